@@ -1,0 +1,4 @@
+// Entry of the VARNINST program.
+#include "varninst.h"
+
+void ProgramMain() { VarninstMain(); }

@@ -1,0 +1,148 @@
+// The services both programs use: DOS file and directory services, the
+// command tail, the text console and the end of the program.
+//
+// One implementation per target is chosen at link time (platform/host for
+// Linux). Program code calls nothing else. Every service that can fail
+// returns a DOS error code: 0 for success, otherwise the number DOS gives.
+#ifndef VARNEL_PLATFORM_DOS_H
+#define VARNEL_PLATFORM_DOS_H
+
+#include <stdint.h>
+#include "str.h"
+
+// ---------------------------------------------------------------- errors
+const uint16_t DOS_OK = 0;
+const uint16_t DOS_FILE_NOT_FOUND = 2;
+const uint16_t DOS_PATH_NOT_FOUND = 3;
+const uint16_t DOS_TOO_MANY_OPEN = 4;
+const uint16_t DOS_ACCESS_DENIED = 5;
+const uint16_t DOS_INVALID_HANDLE = 6;
+const uint16_t DOS_INVALID_ACCESS = 12;
+const uint16_t DOS_INVALID_DRIVE = 15;
+const uint16_t DOS_CURRENT_DIRECTORY = 16;
+const uint16_t DOS_NOT_SAME_DEVICE = 17;
+const uint16_t DOS_NO_MORE_FILES = 18;
+const uint16_t DOS_WRITE_PROTECTED = 19;
+const uint16_t DOS_WRITE_FAULT = 29;
+const uint16_t DOS_READ_FAULT = 30;
+const uint16_t DOS_FILE_EXISTS = 80;
+// The programs' own number for a text-file write that stopped short
+// because the disk is full.
+const uint16_t DOS_DISK_FULL = 101;
+
+// ------------------------------------------------------------ attributes
+const uint8_t ATTR_READONLY = 1;
+const uint8_t ATTR_HIDDEN = 2;
+const uint8_t ATTR_SYSTEM = 4;
+const uint8_t ATTR_VOLUME = 8;
+const uint8_t ATTR_DIRECTORY = 16;
+const uint8_t ATTR_ARCHIVE = 32;
+
+// ------------------------------------------------------- directory search
+// The state of one find-first/find-next search and its current entry.
+// Laid out as the DOS disk transfer area; each search has its own, so
+// nested searches do not disturb one another. DOS has no "end search": a
+// search that is no longer wanted is simply not used again.
+#pragma pack(push, 1)
+struct FindState {
+    uint8_t reserved[21];  // owned by the platform layer
+    uint8_t attr;          // attribute byte of the entry
+    uint16_t time;         // packed DOS time: hour<<11 | minute<<5 | seconds/2
+    uint16_t date;         // packed DOS date: (year-1980)<<9 | month<<5 | day
+    uint32_t size;         // size in bytes
+    char name[13];         // 8.3 name, upper case, zero-terminated
+
+    // Date in the high 16 bits, time in the low 16 bits.
+    uint32_t dateTime() const { return ((uint32_t)date << 16) | time; }
+};
+#pragma pack(pop)
+
+// Finds the first entry matching a path whose last part may hold the
+// wildcards * and ?, with an attribute mask (see ATTR_*: an entry is found
+// when each of its hidden, system, volume and directory bits is also in
+// the mask). 0 and the entry in st, or DOS_NO_MORE_FILES (18) when nothing
+// matches, DOS_PATH_NOT_FOUND (3) when the directory does not exist.
+uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st);
+// The next entry of the search in st; 18 when there is none left.
+uint16_t DosFindNext(FindState& st);
+
+// ------------------------------------------------------------------ files
+typedef int16_t FileHandle;
+
+const uint8_t OPEN_READ = 0;
+const uint8_t OPEN_WRITE = 1;
+const uint8_t OPEN_READWRITE = 2;
+
+// Creates (or truncates) a file with ordinary attributes, open for writing.
+uint16_t DosCreate(const Str& path, FileHandle& h);
+uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h);
+// Reads up to n bytes; got < n only at the end of the file.
+uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got);
+// Writes n bytes. A disk that runs out of room gives 0 and put < n, exactly
+// as DOS does; only other failures are errors. n = 0 cuts the file at the
+// current position.
+uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put);
+uint16_t DosClose(FileHandle h);
+// The packed date and time of an open file (date in the high 16 bits).
+uint16_t DosGetFileTime(FileHandle h, uint32_t& dateTime);
+// Set after the last write; the value stands when the file is closed.
+uint16_t DosSetFileTime(FileHandle h, uint32_t dateTime);
+
+uint16_t DosGetAttr(const Str& path, uint8_t& attr);
+uint16_t DosSetAttr(const Str& path, uint8_t attr);
+uint16_t DosDelete(const Str& path);
+// Never replaces: a target that exists gives DOS_ACCESS_DENIED (5).
+uint16_t DosRename(const Str& from, const Str& to);
+
+// Whether two paths name one and the same existing file or directory,
+// however they are spelled. An error when either does not exist.
+uint16_t DosSameFile(const Str& a, const Str& b, bool& same);
+
+// ------------------------------------------------------------ directories
+uint16_t DosMkDir(const Str& path);
+uint16_t DosRmDir(const Str& path);
+// Changes the directory; a leading drive letter and colon also makes that
+// drive the current one.
+uint16_t DosChDir(const Str& path);
+// Current drive, 1 = A.
+uint8_t DosGetDrive();
+// The current directory of a drive (0 = current drive, 1 = A) as a full
+// path such as C:\DATA, or C:\ for a root.
+uint16_t DosGetCurDir(uint8_t drive, Str& path);
+
+// ------------------------------------------------------------ the drives
+// Free bytes on a drive (1 = A), capped at 2,147,483,647; -1 for a drive
+// that does not exist, holds no disk or is not ready. Never prompts.
+int32_t DosFreeSpace(uint8_t drive);
+void DosSetVerify(bool on);
+bool DosGetVerify();
+
+// ------------------------------------------------------- the command tail
+// Word n (1-based) of the command tail, split at every character of code
+// 32 or below; empty when there is no such word.
+void DosArg(uint8_t n, Str& word);
+
+// ----------------------------------------------------------- the console
+void ConClear();
+void ConWrite(const char* s);
+void ConWrite(const Str& s);
+void ConWriteChar(char c);
+void ConEndLine();
+void ConLine(const char* s);   // text, then end the line
+void ConLine(const Str& s);
+// One key, without echo and without waiting for Enter. Enter gives 13.
+char ConReadKey();
+// One line with echo, Backspace erasing and Enter ending it (the line end
+// is written); at most maxLen characters are taken.
+void ConReadLine(Str& line, uint8_t maxLen);
+void ConPause(uint16_t milliseconds);
+
+// ---------------------------------------------------------------- the end
+// Ends the program with an exit code. Does not return.
+[[noreturn]] void ProgramExit(uint8_t code);
+// A file operation failed that the program does not handle itself: writes
+// a one-line report naming the error number and ends the program with
+// that number as its exit code. Does not return.
+[[noreturn]] void FatalFileError(uint16_t code);
+
+#endif

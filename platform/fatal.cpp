@@ -1,0 +1,30 @@
+// The one-line report of a fatal file error; shared by every target.
+#include "dos.h"
+
+static const char* ErrorText(uint16_t code) {
+    switch (code) {
+    case DOS_FILE_NOT_FOUND: return "file not found";
+    case DOS_PATH_NOT_FOUND: return "path not found";
+    case DOS_TOO_MANY_OPEN: return "too many open files";
+    case DOS_ACCESS_DENIED: return "access denied";
+    case DOS_INVALID_HANDLE: return "invalid handle";
+    case DOS_INVALID_ACCESS: return "invalid access code";
+    case DOS_INVALID_DRIVE: return "invalid drive";
+    case DOS_CURRENT_DIRECTORY: return "attempt to remove the current directory";
+    case DOS_NOT_SAME_DEVICE: return "not the same device";
+    case DOS_NO_MORE_FILES: return "no more files";
+    case DOS_WRITE_PROTECTED: return "disk is write-protected";
+    case DOS_WRITE_FAULT: return "write fault";
+    case DOS_READ_FAULT: return "read fault";
+    case DOS_FILE_EXISTS: return "file exists";
+    case DOS_DISK_FULL: return "disk full";
+    default: return "DOS error";
+    }
+}
+
+void FatalFileError(uint16_t code) {
+    Str line;
+    line.set("File error ").addUnsigned(code).add(": ").add(ErrorText(code)).add(" - program ended.");
+    ConLine(line);
+    ProgramExit((uint8_t)code);
+}

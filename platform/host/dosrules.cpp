@@ -1,0 +1,120 @@
+// DOS name, wildcard, attribute and date rules, as the Linux layer applies
+// them.
+#include "host.h"
+
+#include <time.h>
+
+namespace dosrules {
+
+static bool Forbidden(unsigned char c) {
+    if (c <= 0x20) return true;
+    switch (c) {
+    case '"': case '*': case '+': case ',': case '/': case ':': case ';':
+    case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
+    case '|': case '.':
+        return true;
+    default:
+        return false;
+    }
+}
+
+static char Up(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+
+bool IsValidName(const std::string& name) {
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string::npos && ext.empty()) return false;
+    for (char c : base)
+        if (Forbidden((unsigned char)c)) return false;
+    for (char c : ext)
+        if (Forbidden((unsigned char)c)) return false;
+    return true;
+}
+
+std::string NormaliseName(const std::string& name) {
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (base.empty()) return std::string();
+    for (char c : base)
+        if (Forbidden((unsigned char)c)) return std::string();
+    for (char c : ext)
+        if (Forbidden((unsigned char)c)) return std::string();
+    if (base.size() > 8) base.resize(8);
+    if (ext.size() > 3) ext.resize(3);
+    std::string out;
+    for (char c : base) out += Up(c);
+    if (!ext.empty()) {
+        out += '.';
+        for (char c : ext) out += Up(c);
+    }
+    return out;
+}
+
+static void Fill(std::string& out, const std::string& part, size_t width) {
+    size_t start = out.size();
+    for (char c : part) {
+        if (out.size() - start == width) break;
+        if (c == '*') {
+            while (out.size() - start < width) out += '?';
+            break;
+        }
+        out += Up(c);
+    }
+    while (out.size() - start < width) out += ' ';
+}
+
+std::string Expand(const std::string& name) {
+    std::string out;
+    if (name == "." || name == "..") {
+        Fill(out, name, 8);
+        Fill(out, std::string(), 3);
+        return out;
+    }
+    size_t dot = name.find('.');
+    Fill(out, name.substr(0, dot), 8);
+    Fill(out, dot == std::string::npos ? std::string() : name.substr(dot + 1), 3);
+    return out;
+}
+
+bool Matches(const std::string& pattern, const std::string& name) {
+    std::string p = Expand(pattern), n = Expand(name);
+    for (size_t i = 0; i < 11; ++i)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+bool MaskAdmits(uint8_t mask, uint8_t attr) {
+    const uint8_t significant = 2 | 4 | 8 | 16;
+    return (attr & significant & (uint8_t)~mask) == 0;
+}
+
+uint32_t PackTime(int64_t seconds) {
+    time_t t = (time_t)seconds;
+    struct tm tm;
+    if (!localtime_r(&t, &tm)) return (0u << 25) | (1u << 21) | (1u << 16);
+    int year = tm.tm_year + 1900;
+    if (year < 1980) return (1u << 21) | (1u << 16);  // 1 January 1980, 00:00
+    if (year > 2107)
+        return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+    uint32_t date = ((uint32_t)(year - 1980) << 9) | ((uint32_t)(tm.tm_mon + 1) << 5) | (uint32_t)tm.tm_mday;
+    uint32_t tod = ((uint32_t)tm.tm_hour << 11) | ((uint32_t)tm.tm_min << 5) | (uint32_t)(tm.tm_sec / 2);
+    return (date << 16) | tod;
+}
+
+int64_t UnpackTime(uint32_t dateTime) {
+    uint32_t date = dateTime >> 16, tod = dateTime & 0xFFFF;
+    struct tm tm = {};
+    tm.tm_year = (int)(date >> 9) + 80;
+    tm.tm_mon = (int)((date >> 5) & 15) - 1;
+    tm.tm_mday = (int)(date & 31);
+    tm.tm_hour = (int)(tod >> 11);
+    tm.tm_min = (int)((tod >> 5) & 63);
+    tm.tm_sec = (int)(tod & 31) * 2;
+    tm.tm_isdst = -1;
+    return (int64_t)mktime(&tm);
+}
+
+}  // namespace dosrules

@@ -1,0 +1,46 @@
+// Linux side of the platform layer: set-up of a run, and the DOS rules the
+// layer applies (exposed for tests).
+#ifndef VARNEL_PLATFORM_HOST_H
+#define VARNEL_PLATFORM_HOST_H
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+// Prepares a run: the drive table (the text of VARNEL_DRIVES, or null or
+// empty for "drive C is hostCwd"), the current drive and directory from
+// hostCwd, and the command tail from the words. Forgets every earlier run
+// (open files, searches, verify flag, free-space overrides). False, with a
+// one-line message in error, when the drive table is malformed.
+bool HostInit(const char* drivesEnv, const std::string& hostCwd,
+              const std::vector<std::string>& words, std::string& error);
+// Closes whatever the run left open.
+void HostShutdown();
+
+// Tests: make DosFreeSpace report a given figure for a drive (1 = A).
+void HostOverrideFreeSpace(uint8_t drive, int32_t bytes);
+
+// The host directory a DOS path resolves to (for tests and diagnostics);
+// empty when it does not resolve.
+std::string HostPathOf(const char* dosPath);
+
+namespace dosrules {
+// Whether a host file name is a valid 8.3 name (case ignored).
+bool IsValidName(const std::string& name);
+// A name component as DOS stores it: upper case, base cut to 8 and
+// extension to 3 characters. Empty when it holds characters DOS refuses.
+std::string NormaliseName(const std::string& name);
+// The 11-character 8+3 form of a pattern or name ("*" fills its part with
+// "?", longer parts are cut).
+std::string Expand(const std::string& name);
+// Whether a name matches a wildcard pattern as DOS matches it.
+bool Matches(const std::string& pattern, const std::string& name);
+// Whether an entry with these attributes is found by a search mask.
+bool MaskAdmits(uint8_t mask, uint8_t attr);
+// Packed DOS date (high 16 bits) and time from host seconds, local time,
+// clamped to 1980..2107; and back.
+uint32_t PackTime(int64_t seconds);
+int64_t UnpackTime(uint32_t dateTime);
+}  // namespace dosrules
+
+#endif

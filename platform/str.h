@@ -1,0 +1,62 @@
+// Fixed-capacity string used by all program code.
+//
+// At most 255 characters. Appending never overflows: whatever does not fit
+// is cut off. The text is always kept zero-terminated so it can be handed to
+// services that want a C string. The type is a plain aggregate (no
+// constructors), so globals of it need no start-up code.
+#ifndef VARNEL_PLATFORM_STR_H
+#define VARNEL_PLATFORM_STR_H
+
+#include <stdint.h>
+
+struct Str {
+    enum { Capacity = 255 };
+
+    uint8_t len;
+    char text[Capacity + 1];
+
+    // Contents
+    uint8_t length() const { return len; }
+    bool empty() const { return len == 0; }
+    const char* c_str() const { return text; }
+    char at(uint8_t i) const { return i < len ? text[i] : '\0'; }
+    char first() const { return len ? text[0] : '\0'; }   // '\0' when empty
+    char last() const { return len ? text[len - 1] : '\0'; }
+
+    // Building; every call returns *this so calls chain.
+    Str& clear();
+    Str& set(const char* s);
+    Str& set(const Str& s);
+    Str& add(const char* s);
+    Str& add(const char* s, uint16_t n);   // at most n characters of s
+    Str& add(const Str& s);
+    Str& add(char c);
+    Str& addNum(int32_t v);        // decimal, '-' for negatives, no blanks
+    Str& addUnsigned(uint32_t v);  // decimal, no blanks
+    Str& cut(uint16_t n);          // keep at most the first n characters
+    Str& dropLast();               // remove the last character, if any
+    Str& upper();                  // ASCII a-z to A-Z, nothing else
+    Str& padRight(int16_t width);  // blanks on the right up to width; never cuts
+    Str& padLeft(int16_t width);   // blanks on the left up to width; never cuts
+    Str& substr(const Str& s, uint8_t from, uint8_t count);  // part of s
+
+    // Comparison: exact and case-sensitive.
+    bool equals(const char* s) const;
+    bool equals(const Str& s) const;
+    // Byte-wise on unsigned codes; a text that begins a longer one sorts
+    // first. Negative, zero or positive.
+    int compare(const Str& s) const;
+    // Position of the first c at or after from, or -1.
+    int16_t find(char c, uint8_t from = 0) const;
+
+    // The whole text as a signed decimal number: leading blanks allowed, an
+    // optional sign, at least one digit, nothing after the digits, and the
+    // value within 32 bits. False (and v untouched) otherwise.
+    bool toInt(int32_t& v) const;
+};
+
+// C-string helpers for program code that may not use the C library.
+uint16_t StrLen(const char* s);
+bool StrEq(const char* a, const char* b);
+
+#endif

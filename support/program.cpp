@@ -1,0 +1,4 @@
+// Entry of the VARNHLP program.
+#include "varnhlp.h"
+
+void ProgramMain() { VarnhlpMain(); }

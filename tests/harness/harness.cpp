@@ -1,0 +1,192 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <algorithm>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+void MakeDirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            mkdir(part.c_str(), 0777);
+        }
+    }
+}
+
+void RemoveAll(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        chmod(path.c_str(), 0777);
+        if (DIR* d = opendir(path.c_str())) {
+            std::vector<std::string> names;
+            while (struct dirent* e = readdir(d))
+                if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+            closedir(d);
+            for (auto& n : names) RemoveAll(path + "/" + n);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+}  // namespace
+
+TempTree::TempTree() {
+    char tmpl[] = "/tmp/varnel-test-XXXXXX";
+    char* p = mkdtemp(tmpl);
+    if (!p) throw std::runtime_error("mkdtemp failed");
+    root_ = p;
+}
+
+TempTree::~TempTree() { RemoveAll(root_); }
+
+void TempTree::dir(const std::string& rel) const { MakeDirs(root_ + "/" + rel); }
+
+void TempTree::file(const std::string& rel, const std::string& content) const {
+    std::string full = root_ + "/" + rel;
+    size_t slash = full.rfind('/');
+    MakeDirs(full.substr(0, slash));
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + full);
+    out << content;
+}
+
+void TempTree::dosattr(const std::string& rel, unsigned bits) const {
+    char value[16];
+    snprintf(value, sizeof value, "0x%x", bits);
+    std::string full = root_ + "/" + rel;
+    if (setxattr(full.c_str(), "user.DOSATTRIB", value, strlen(value), 0) != 0)
+        throw std::runtime_error("setxattr failed on " + full);
+}
+
+void TempTree::readOnly(const std::string& rel, bool on) const {
+    std::string full = root_ + "/" + rel;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0) throw std::runtime_error("no " + full);
+    mode_t m = st.st_mode & 07777;
+    chmod(full.c_str(), on ? (m & ~(mode_t)0222) : (m | S_IWUSR));
+}
+
+void TempTree::mtime(const std::string& rel, int year, int month, int day, int hour, int minute,
+                     int second) const {
+    struct tm tm = {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = mktime(&tm);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    std::string full = root_ + "/" + rel;
+    utimensat(AT_FDCWD, full.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool TempTree::exists(const std::string& rel) const {
+    struct stat st;
+    return lstat((root_ + "/" + rel).c_str(), &st) == 0;
+}
+
+std::string TempTree::read(const std::string& rel) const {
+    std::ifstream in(root_ + "/" + rel, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + rel);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> TempTree::list(const std::string& rel) const {
+    std::vector<std::string> names;
+    std::string full = rel.empty() ? root_ : root_ + "/" + rel;
+    if (DIR* d = opendir(full.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (auto& l : lines) out += l + "\n";
+    return out;
+}
+
+std::string LastScreen(const std::string& screen) {
+    size_t p = screen.rfind('\f');
+    return p == std::string::npos ? screen : screen.substr(p + 1);
+}
+
+static std::string ReadAll(int fd) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, (size_t)n);
+    }
+    return out;
+}
+
+ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::string& drives, const std::string& input,
+                         bool setDrives) {
+    char inName[] = "/tmp/varnel-in-XXXXXX";
+    char outName[] = "/tmp/varnel-out-XXXXXX";
+    char errName[] = "/tmp/varnel-err-XXXXXX";
+    int in = mkstemp(inName), out = mkstemp(outName), err = mkstemp(errName);
+    if (write(in, input.data(), input.size()) != (ssize_t)input.size()) throw std::runtime_error("write");
+    lseek(in, 0, SEEK_SET);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        if (setDrives) setenv("VARNEL_DRIVES", drives.c_str(), 1);
+        else unsetenv("VARNEL_DRIVES");
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(binary.c_str()));
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ProcessResult r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    lseek(out, 0, SEEK_SET);
+    lseek(err, 0, SEEK_SET);
+    r.out = ReadAll(out);
+    r.err = ReadAll(err);
+    close(in);
+    close(out);
+    close(err);
+    unlink(inName);
+    unlink(outName);
+    unlink(errName);
+    return r;
+}

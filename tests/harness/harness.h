@@ -1,0 +1,78 @@
+// Test harness: run a whole program in-process against a temporary drive
+// tree with a scripted console, or run a built program end to end.
+#ifndef VARNEL_TESTS_HARNESS_H
+#define VARNEL_TESTS_HARNESS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A temporary directory tree, removed with everything in it at the end.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    const std::string& path() const { return root_; }
+    std::string operator/(const std::string& rel) const { return root_ + "/" + rel; }
+
+    // Creates a directory (and its parents) below the root.
+    void dir(const std::string& rel) const;
+    // Creates a file with the given content (parents are made).
+    void file(const std::string& rel, const std::string& content = "") const;
+    // user.DOSATTRIB as the hex form ("0x2" hidden, ...).
+    void dosattr(const std::string& rel, unsigned bits) const;
+    void readOnly(const std::string& rel, bool on = true) const;
+    // Modification time from a local date and time.
+    void mtime(const std::string& rel, int year, int month, int day, int hour, int minute, int second = 0) const;
+
+    bool exists(const std::string& rel) const;
+    std::string read(const std::string& rel) const;
+    // Sorted names in a directory ("" = the root).
+    std::vector<std::string> list(const std::string& rel = "") const;
+
+private:
+    std::string root_;
+};
+
+// What a run left.
+struct RunResult {
+    int exitCode = 0;
+    std::string screen;                // "\f" where the screen was cleared
+    std::vector<unsigned> pauses;      // milliseconds, in order
+    bool inputEnded = false;           // a key or line was awaited after the script ran out
+    size_t keysLeft = 0;               // script characters not read
+};
+
+struct RunSpec {
+    std::string drives;                // VARNEL_DRIVES text; "" = drive C is cwd
+    std::string cwd;                   // host working directory
+    std::vector<std::string> args;     // command-line words
+    std::string keys;                  // keys, and lines ended by "\n"; "\n" is Enter
+    // Free space the platform reports, by drive letter (tests only).
+    std::vector<std::pair<char, int32_t>> freeSpace;
+};
+
+RunResult RunVarnhlp(const RunSpec& spec);
+RunResult RunVarninst(const RunSpec& spec);
+
+// Lines joined with "\n", each ended by it.
+std::string Lines(const std::vector<std::string>& lines);
+
+// The screen after the last clear.
+std::string LastScreen(const std::string& screen);
+
+// Runs a built program as a child process with piped input and output.
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    double seconds = 0;
+};
+ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& args,
+                         const std::string& cwd, const std::string& drives, const std::string& input,
+                         bool setDrives = true);
+
+#endif
