@@ -1,10 +1,16 @@
 // The VARNHLP front end: start-up, the ends of a run, the command word,
-// the replace question and the drive check.
+// the replace question, the completion file and the drive check.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "dos.h"
 #include "harness.h"
 
 namespace {
+
+const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
+const char kReturning[] = "Returning to 1-2-3.....";
 
 struct FrontEnd : ::testing::Test {
     TempTree c;
@@ -16,23 +22,205 @@ struct FrontEnd : ::testing::Test {
         s.keys = std::move(keys);
         return s;
     }
+    static bool StartsWith(const std::string& s, const std::string& prefix) {
+        return s.compare(0, prefix.size(), prefix) == 0;
+    }
 };
 
-TEST_F(FrontEnd, EmptyFirstArgumentShowsOnlyTheReleaseLine) {
+// ------------------------------------------------------- ends of a run
+
+TEST_F(FrontEnd, EmptyFirstArgumentShowsOnlyTheReleaseLineAndTouchesNothing) {
     c.file("RES.OK", "old\r\n");
     RunResult r = RunVarnhlp(spec({}));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, "\f" + Lines({"Release 1.0 of VARNHLP.EXE"}));
+    EXPECT_EQ(r.screen, "\f" + Lines({kRelease}));
     EXPECT_TRUE(r.pauses.empty());
     EXPECT_EQ(c.read("RES.OK"), "old\r\n");
+    EXPECT_TRUE(DosGetVerify());
 }
 
 TEST_F(FrontEnd, RunWithoutOperandsWritesTheCompletionFileAndPausesThreeSeconds) {
     RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES"}));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, "\f" + Lines({"Release 1.0 of VARNHLP.EXE", "", "", "Returning to 1-2-3....."}));
+    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{3000});
     EXPECT_EQ(c.read("RES.OK"), " procedure completed successfully\r\n");
+    EXPECT_TRUE(DosGetVerify());
+}
+
+TEST_F(FrontEnd, RunWithTwoArgumentsWritesNoFileAndStillPausesThreeSeconds) {
+    RunResult r = RunVarnhlp(spec({"X", "C"}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", kReturning}));
+    EXPECT_EQ(r.pauses, std::vector<unsigned>{3000});
+    EXPECT_TRUE(c.list().empty());
+}
+
+TEST_F(FrontEnd, AReadOnlyHiddenCompletionFileOfAnEarlierRunIsReplaced) {
+    c.file("RES.OK", "stale\r\n");
+    c.dosattr("RES.OK", 0x22);
+    c.readOnly("RES.OK");
+    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES"}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(c.read("RES.OK"), " procedure completed successfully\r\n");
+    struct stat st;
+    ASSERT_EQ(stat((c / "RES.OK").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR) << "the new completion file is an ordinary file";
+}
+
+// Unrecognised words: the run closes at once after removing the stale
+// completion file, so none exists afterwards.
+TEST_F(FrontEnd, UnrecognisedCommandsCloseNormallyWithoutACompletionFile) {
+    for (const char* word : {"c", "Copy", "f", "FIND", "copydir", "X"}) {
+        SCOPED_TRACE(word);
+        c.file("RES.OK", "stale\r\n");
+        c.dir("DATA");
+        RunResult r = RunVarnhlp(spec({"X", word, "C:\\RES", "C:\\DATA", "C:\\DEST", "BUDGET", "WK3"}));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", kReturning}));
+        EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
+        EXPECT_FALSE(c.exists("RES.OK"));
+    }
+}
+
+TEST_F(FrontEnd, TheCompletionFileCannotBeWrittenIsAFatalFileError) {
+    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\NODIR\\RES"}));
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", "File error 3: path not found - program ended."}));
+    EXPECT_TRUE(r.pauses.empty());
+}
+
+// ------------------------------------------------------ replace question
+
+struct ReplaceQuestion : FrontEnd {
+    void SetUp() override {
+        c.file("DATA/BUDGET.WK3", "new");
+        c.file("SAVE/BUDGET.WK3", "old");
+    }
+    std::vector<std::string> question() const {
+        return {"A file by the same name (BUDGET.WK3) already exists in the",
+                "destination directory (C:\\SAVE).", "Do you wish to replace it (Y/N)?"};
+    }
+};
+
+TEST_F(ReplaceQuestion, AnyOtherKeyRepeatsTheQuestionAndNEndsTheRun) {
+    c.file("RES.OK", "stale\r\n");
+    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "q\rnZ"));
+    std::vector<std::string> expected = {kRelease, ""};
+    for (const char* echo : {"Q", "\r", "N"}) {
+        for (auto& l : question()) expected.push_back(l);
+        expected.push_back(echo);
+    }
+    for (const char* l : {"No file copied or moved.", "", "Press enter to exit."}) expected.push_back(l);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(expected));
+    EXPECT_EQ(r.keysLeft, 0u) << "the final key is read by the exit prompt";
+    EXPECT_TRUE(r.pauses.empty());
+    EXPECT_FALSE(c.exists("RES.OK"));
+    EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), "old");
+}
+
+TEST_F(ReplaceQuestion, YesIsEchoedInCapitalsAndTheCommandGoesOn) {
+    for (const char* key : {"y", "Y"}) {
+        SCOPED_TRACE(key);
+        for (const char* word : {"C", "COPY", "M", "MOVE"}) {
+            SCOPED_TRACE(word);
+            c.file("DATA/BUDGET.WK3", "new");
+            c.file("SAVE/BUDGET.WK3", "old");
+            RunResult r = RunVarnhlp(spec({"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
+                                          std::string(key) + "\n\n\n\n"));
+            std::vector<std::string> expected = {kRelease, ""};
+            for (auto& l : question()) expected.push_back(l);
+            expected.push_back("Y");
+            EXPECT_TRUE(StartsWith(r.screen, "\f" + Lines(expected))) << r.screen;
+            EXPECT_TRUE(r.screen.size() >= Lines({"", kReturning}).size() &&
+                        r.screen.substr(r.screen.size() - Lines({"", kReturning}).size()) == Lines({"", kReturning}))
+                << r.screen;
+            EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
+        }
+    }
+}
+
+TEST_F(ReplaceQuestion, IsAskedBeforeTheMissingSourceIsReported) {
+    c.file("SAVE/GONE.WK3", "old");
+    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "GONE", "WK3"}, "y\n\n\n"));
+    EXPECT_TRUE(StartsWith(r.screen, "\f" + Lines({kRelease, "", "A file by the same name (GONE.WK3) already exists in the"})))
+        << r.screen;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(c.read("SAVE/GONE.WK3"), "old");
+}
+
+TEST_F(ReplaceQuestion, AHiddenOrSystemFileInTheWayIsNotAsked) {
+    for (unsigned bits : {0x2u, 0x4u}) {
+        SCOPED_TRACE(bits);
+        c.file("SAVE/BUDGET.WK3", "old");
+        c.dosattr("SAVE/BUDGET.WK3", bits);
+        RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n\n\n\n"));
+        EXPECT_EQ(r.screen.find("Do you wish to replace it"), std::string::npos) << r.screen;
+    }
+}
+
+TEST_F(ReplaceQuestion, NotypeLooksForTheBareDottedName) {
+    c.file("DATA/BUDGET", "new");
+    c.file("SAVE/BUDGET", "old");
+    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "NOTYPE"}, "n\n"));
+    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "A file by the same name (BUDGET.) already exists in the",
+                                      "destination directory (C:\\SAVE).", "Do you wish to replace it (Y/N)?", "N",
+                                      "No file copied or moved.", "", "Press enter to exit."}));
+}
+
+TEST_F(ReplaceQuestion, DuplicateNeverAsks) {
+    c.file("DATA/PLAN.WK3", "taken");
+    RunResult r = RunVarnhlp(spec({"X", "DUPL", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n\n\n\n"));
+    EXPECT_EQ(r.screen.find("Do you wish to replace it"), std::string::npos) << r.screen;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// ------------------------------------------------------------ drive check
+
+TEST_F(FrontEnd, CheckDriveRepeatsUntilEAndThenEndsWithoutClosing) {
+    c.file("RES.OK", "stale\r\n");
+    RunSpec s = spec({"X", "F", "C:\\RES", "A:\\DATA", "WK3"}, "\rxe");
+    s.drives = "C=" + c.path() + ";A=" + c.path() + "/nofloppy";
+    RunResult r = RunVarnhlp(s);
+    std::vector<std::string> expected = {kRelease, ""};
+    for (const char* echo : {"\r", "X", "E"}) {
+        expected.push_back("Disk A:\\DATA could not be accessed.");
+        expected.push_back("Press enter to chk disk again or type \"E\" to EXIT.");
+        expected.push_back(echo);
+    }
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(expected));
+    EXPECT_TRUE(r.pauses.empty());
+    EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+TEST_F(FrontEnd, CheckDriveTestsOnlyTheDriveAndNeverPassesALowerCaseLetter) {
+    // A missing directory on a ready drive passes the check.
+    RunResult ok = RunVarnhlp(spec({"X", "Q", "C:\\RES", "C:\\NO\\SUCH\\DIR"}));
+    EXPECT_EQ(ok.screen, "\f" + Lines({kRelease, "", "", kReturning}));
+
+    RunResult lower = RunVarnhlp(spec({"X", "Q", "C:\\RES", "c:\\data"}, "\n\nE"));
+    size_t prompts = 0;
+    for (size_t p = 0; (p = lower.screen.find("Disk c:\\data could not be accessed.", p)) != std::string::npos; ++p)
+        ++prompts;
+    EXPECT_EQ(prompts, 3u);
+    EXPECT_EQ(lower.exitCode, 0);
+}
+
+TEST_F(FrontEnd, CheckDriveOfTheDestinationForCopy) {
+    c.file("DATA/BUDGET.WK3", "x");
+    RunSpec s = spec({"X", "C", "C:\\RES", "C:\\DATA", "B:\\SAVE", "BUDGET", "WK3"}, "E");
+    RunResult r = RunVarnhlp(s);
+    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "Disk B:\\SAVE could not be accessed.",
+                                      "Press enter to chk disk again or type \"E\" to EXIT.", "E"}));
+}
+
+TEST_F(FrontEnd, InputEndingWhileAKeyIsAwaitedEndsTheRun) {
+    RunSpec s = spec({"X", "F", "C:\\RES", "A:\\DATA"});
+    RunResult r = RunVarnhlp(s);
+    EXPECT_TRUE(r.inputEnded);
+    EXPECT_NE(r.exitCode, 0);
 }
 
 }  // namespace
