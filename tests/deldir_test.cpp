@@ -1,0 +1,314 @@
+// DELDIR: the listing and its pages, the one question, the deletion of
+// exactly the files listed, the removal of the directory and its failure,
+// the bare-drive and root forms, and the not-found report.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "harness.h"
+
+namespace {
+
+const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
+const char kReturning[] = "Returning to 1-2-3.....";
+const char kCompletion[] = "DELDIR procedure completed successfully\r\n";
+
+struct DelDir : ::testing::Test {
+    TempTree c;
+
+    RunSpec spec(const std::string& path, std::string keys, const std::string& cwd = "") {
+        RunSpec s;
+        s.drives = "C=" + c.path();
+        s.cwd = cwd.empty() ? c.path() : c / cwd;
+        s.args = {"X", "DELDIR", "C:\\OUT\\RES", path};
+        s.keys = std::move(keys);
+        c.dir("OUT");
+        return s;
+    }
+
+    // The screen up to the file list: release line, announcement.
+    static std::vector<std::string> Head(const std::string& path, bool directoryWording = true) {
+        std::vector<std::string> l = {kRelease, ""};
+        if (directoryWording) l.push_back("The option to delete directory " + path + " and all its files");
+        else l.push_back("The option to delete all the files in " + path);
+        l.push_back("has been selected.");
+        l.push_back("The following is a list of files to be deleted:");
+        l.push_back("");
+        return l;
+    }
+
+    static void Question(std::vector<std::string>& l, const std::string& path, const std::string& echo,
+                         bool directoryWording = true) {
+        l.push_back("");
+        if (directoryWording) {
+            l.push_back("Do you wish to delete directory " + path);
+            l.push_back("and all files in it (Y/N)?");
+        } else {
+            l.push_back("Do you wish to delete all files in " + path + " (Y/N)?");
+        }
+        l.push_back(echo);
+    }
+
+    static void Add(std::vector<std::string>& l, std::initializer_list<std::string> more) {
+        l.insert(l.end(), more.begin(), more.end());
+    }
+};
+
+// ------------------------------------------------------------ the listing
+
+TEST_F(DelDir, AnEmptyDirectoryIsRemovedAndTheCompletionFileWritten) {
+    c.dir("DATA/OLD");
+    c.file("DATA/KEEP.WK3", "keep");
+    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "y"));
+    std::vector<std::string> l = Head("C:\\DATA\\OLD");
+    l.push_back("No files in the directory");
+    Question(l, "C:\\DATA\\OLD", "Y");
+    Add(l, {"", "Directory C:\\DATA\\OLD deleted.", "", kReturning});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
+    EXPECT_FALSE(c.exists("DATA/OLD"));
+    EXPECT_EQ(c.list("DATA"), std::vector<std::string>{"KEEP.WK3"});
+    EXPECT_EQ(c.read("OUT/RES.OK"), kCompletion);
+}
+
+// A page holds 17 names; the pause comes only when another name follows.
+TEST_F(DelDir, TheListPausesAfterEvery17NamesWhenMoreFollow) {
+    struct Case {
+        int files;
+        std::vector<int> pauseAfter;
+    };
+    for (const Case& k : std::vector<Case>{{17, {}}, {18, {17}}, {34, {17}}, {35, {17, 34}}}) {
+        SCOPED_TRACE(k.files);
+        TempTree t;
+        for (int i = 1; i <= k.files; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "F%02d.WK3", i);
+            t.file(std::string("DATA/OLD/") + name, "x");
+        }
+        t.dir("OUT");
+        RunSpec s;
+        s.drives = "C=" + t.path();
+        s.cwd = t.path();
+        s.args = {"X", "DELDIR", "C:\\OUT\\RES", "C:\\DATA\\OLD"};
+        // One key for each pause (any key will do), then the answer.
+        s.keys = std::string(k.pauseAfter.size(), '\r') + "Y";
+        RunResult r = RunVarnhlp(s);
+
+        std::vector<std::string> l = Head("C:\\DATA\\OLD");
+        size_t pause = 0;
+        for (int i = 1; i <= k.files; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "F%02d.WK3", i);
+            l.push_back(std::string("  ") + name);
+            if (pause < k.pauseAfter.size() && k.pauseAfter[pause] == i) {
+                Add(l, {"", "Press enter to see additional filenames in C:\\DATA\\OLD"});
+                ++pause;
+            }
+        }
+        Question(l, "C:\\DATA\\OLD", "Y");
+        for (int i = 1; i <= k.files; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "F%02d.WK3", i);
+            l.push_back(std::string("Deleting C:\\DATA\\OLD\\") + name);
+        }
+        Add(l, {"", "Directory C:\\DATA\\OLD deleted.", "", kReturning});
+        EXPECT_EQ(r.screen, "\f" + Lines(l));
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_FALSE(t.exists("DATA/OLD"));
+    }
+}
+
+// ------------------------------------------------- what is and is not deleted
+
+TEST_F(DelDir, ReadOnlyAndHiddenFilesGoButASystemFileStaysAndRemovalFails) {
+    c.file("DATA/OLD/PLAIN.WK3", "1");
+    c.file("DATA/OLD/RO.WK3", "2");
+    c.readOnly("DATA/OLD/RO.WK3");
+    c.file("DATA/OLD/HIDDEN.WK3", "3");
+    c.dosattr("DATA/OLD/HIDDEN.WK3", 0x2);
+    c.file("DATA/OLD/SYSTEM.SYS", "4");
+    c.dosattr("DATA/OLD/SYSTEM.SYS", 0x4);
+    c.file("OUT/RES.OK", "stale\r\n");
+    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "Yx"));
+    std::vector<std::string> l = Head("C:\\DATA\\OLD");
+    Add(l, {"  HIDDEN.WK3", "  PLAIN.WK3", "  RO.WK3"});
+    Question(l, "C:\\DATA\\OLD", "Y");
+    Add(l, {"Deleting C:\\DATA\\OLD\\HIDDEN.WK3", "Deleting C:\\DATA\\OLD\\PLAIN.WK3", "Deleting C:\\DATA\\OLD\\RO.WK3",
+            "", "Cannot Remove directory C:\\DATA\\OLD",
+            "There are still files remaining (possibly hidden files) or the",
+            "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_EQ(r.keysLeft, 0u) << "the last key answers the exit prompt";
+    EXPECT_TRUE(r.pauses.empty()) << "the run ends without the closing line";
+    EXPECT_EQ(c.list("DATA/OLD"), std::vector<std::string>{"SYSTEM.SYS"});
+    EXPECT_FALSE(c.exists("OUT/RES.OK"));
+}
+
+TEST_F(DelDir, ASubdirectoryAndEverythingInItIsLeftAlone) {
+    c.file("DATA/OLD/A.WK3", "a");
+    c.file("DATA/OLD/SUB/INNER.WK3", "inner");
+    c.file("DATA/OLD/SUB/DEEP/MORE.WK3", "more");
+    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "Y\r"));
+    std::vector<std::string> l = Head("C:\\DATA\\OLD");
+    l.push_back("  A.WK3");
+    Question(l, "C:\\DATA\\OLD", "Y");
+    Add(l, {"Deleting C:\\DATA\\OLD\\A.WK3", "", "Cannot Remove directory C:\\DATA\\OLD",
+            "There are still files remaining (possibly hidden files) or the",
+            "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_EQ(c.list("DATA/OLD"), std::vector<std::string>{"SUB"});
+    EXPECT_EQ(c.read("DATA/OLD/SUB/INNER.WK3"), "inner");
+    EXPECT_EQ(c.read("DATA/OLD/SUB/DEEP/MORE.WK3"), "more");
+    EXPECT_FALSE(c.exists("OUT/RES.OK"));
+}
+
+TEST_F(DelDir, AnyKeyButYOrNAsksAgainAndNDeletesNothing) {
+    c.file("DATA/OLD/A.WK3", "a");
+    c.file("DATA/OLD/B.WK3", "b");
+    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "q\rn"));
+    std::vector<std::string> l = Head("C:\\DATA\\OLD");
+    Add(l, {"  A.WK3", "  B.WK3"});
+    Question(l, "C:\\DATA\\OLD", "Q");
+    Question(l, "C:\\DATA\\OLD", "\r");
+    Question(l, "C:\\DATA\\OLD", "N");
+    Add(l, {"No files deleted", "", kReturning});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_EQ(c.list("DATA/OLD"), (std::vector<std::string>{"A.WK3", "B.WK3"}));
+    EXPECT_FALSE(c.exists("OUT/RES.OK"));
+}
+
+TEST_F(DelDir, NothingIsDeletedWhenTheInputEndsBeforeTheAnswer) {
+    c.file("DATA/OLD/A.WK3", "a");
+    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", ""));
+    EXPECT_TRUE(r.inputEnded);
+    EXPECT_EQ(c.list("DATA/OLD"), std::vector<std::string>{"A.WK3"});
+}
+
+// -------------------------------------------------------- roots and drives
+
+TEST_F(DelDir, ABareDriveDeletesTheFilesOfItsRootOnly) {
+    // Drive A's current directory is a subdirectory: "A:" still means the root.
+    c.file("A/ROOT1.WK3", "1");
+    c.file("A/ROOT2.TXT", "2");
+    c.file("A/SUB/INNER.WK3", "inner");
+    RunSpec s = spec("A:", "y");
+    s.drives = "C=" + (c / "C") + ";A=" + (c / "A");
+    s.cwd = c / "A/SUB";
+    s.args[2] = "C:\\RES";
+    c.dir("C");
+    RunResult r = RunVarnhlp(s);
+    std::vector<std::string> l = Head("A:", false);
+    Add(l, {"  ROOT1.WK3", "  ROOT2.TXT"});
+    Question(l, "A:", "Y", false);
+    Add(l, {"Deleting A:\\ROOT1.WK3", "Deleting A:\\ROOT2.TXT", "", kReturning});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_EQ(c.list("A"), std::vector<std::string>{"SUB"});
+    EXPECT_EQ(c.read("A/SUB/INNER.WK3"), "inner");
+    EXPECT_FALSE(c.exists("C/RES.OK"));
+}
+
+TEST_F(DelDir, AThreeCharacterPathUsesTheDirectoryWordingButRemovesNothing) {
+    c.file("ROOT.WK3", "r");
+    c.file("DATA/KEEP.WK3", "keep");
+    RunResult r = RunVarnhlp(spec("C:\\", "Y"));
+    std::vector<std::string> l = Head("C:\\");
+    l.push_back("  ROOT.WK3");
+    Question(l, "C:\\", "Y");
+    Add(l, {"Deleting C:\\\\ROOT.WK3", "", kReturning});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_EQ(c.list(), (std::vector<std::string>{"DATA", "OUT"}));
+    EXPECT_EQ(c.read("DATA/KEEP.WK3"), "keep");
+    EXPECT_FALSE(c.exists("OUT/RES.OK"));
+}
+
+// --------------------------------------------------------- paths not found
+
+TEST_F(DelDir, APathThatDoesNotExistIsReportedWithNothingListed) {
+    for (const char* path : {"C:\\DATA\\GONE", "C:\\DATA\\A.WK3", "C:\\*.*"}) {
+        SCOPED_TRACE(path);
+        c.file("DATA/A.WK3", "a");
+        c.file("OUT/RES.OK", "stale\r\n");
+        RunResult r = RunVarnhlp(spec(path, "\r"));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", std::string("Directory ") + path + " not found.", "",
+                                          "Some possible reasons are:", "    - Disk can not be accessed",
+                                          "    - If a floppy, the wrong floppy is in the drive",
+                                          "    - Directory has already been deleted", "", "Press enter to exit."}));
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_TRUE(r.pauses.empty());
+        EXPECT_EQ(c.read("DATA/A.WK3"), "a");
+        EXPECT_FALSE(c.exists("OUT/RES.OK"));
+    }
+}
+
+// A search pattern longer than DOS allows would have to be cut, and a cut
+// pattern names other files: such a path is refused like a missing one.
+TEST_F(DelDir, APathTooLongForItsSearchPatternIsRefused) {
+    std::string host = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH/II";
+    std::string dos = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH\\II";
+    ASSERT_EQ(dos.size(), 77u);  // with "\*.*" 81 characters
+    c.file(host + "/DATA", "d");
+    c.file(host + "/A.WK3", "a");
+    RunResult r = RunVarnhlp(spec(dos, "\rY"));
+    EXPECT_NE(r.screen.find("Directory " + dos + " not found."), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find("Deleting"), std::string::npos);
+    EXPECT_EQ(c.list(host), (std::vector<std::string>{"A.WK3", "DATA"}));
+}
+
+// --------------------------------------------------- relative paths stay put
+
+// A path relative to the drive's current directory still names that one
+// directory after the change to the root; the files of another directory
+// that the same words would name from the root are never touched.
+TEST_F(DelDir, ARelativePathNamesTheSameDirectoryThroughout) {
+    c.file("DATA/OLD/A.WK3", "a");
+    c.file("DATA/OLD/O/OLD/KEEP.WK3", "keep");  // what "OLD" means from C:\DATA\OLD\O
+    c.file("OLD/ROOTKEEP.WK3", "keep");         // what "OLD" means from the root
+    RunResult r = RunVarnhlp(spec("C:OLD", "Y\r", "DATA"));
+    std::vector<std::string> l = Head("C:OLD");
+    l.push_back("  A.WK3");
+    Question(l, "C:OLD", "Y");
+    Add(l, {"Deleting C:OLD\\A.WK3", "", "Cannot Remove directory C:OLD",
+            "There are still files remaining (possibly hidden files) or the",
+            "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_FALSE(c.exists("DATA/OLD/A.WK3"));
+    EXPECT_EQ(c.read("DATA/OLD/O/OLD/KEEP.WK3"), "keep");
+    EXPECT_EQ(c.read("OLD/ROOTKEEP.WK3"), "keep");
+}
+
+// ------------------------------------------------------------ fatal errors
+
+// A file that cannot be deleted ends the run at once; the files deleted
+// before it stay deleted, the ones after it stay.
+TEST_F(DelDir, AFileThatCannotBeDeletedIsAFatalFileError) {
+    c.file("DATA/OLD/A.WK3", "a");
+    c.file("DATA/OLD/B.WK3", "b");
+    c.file("DATA/OLD/C.WK3", "c");
+    std::string locked = c / "DATA/OLD/B.WK3";
+    if (system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not available";
+    struct Unlock {
+        std::string path;
+        ~Unlock() { (void)system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
+    } unlock{locked};
+    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "Y"));
+    EXPECT_EQ(r.exitCode, 5);
+    std::vector<std::string> l = Head("C:\\DATA\\OLD");
+    Add(l, {"  A.WK3", "  B.WK3", "  C.WK3"});
+    Question(l, "C:\\DATA\\OLD", "Y");
+    Add(l, {"Deleting C:\\DATA\\OLD\\A.WK3", "Deleting C:\\DATA\\OLD\\B.WK3",
+            "File error 5: access denied - program ended."});
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_EQ(c.list("DATA/OLD"), (std::vector<std::string>{"B.WK3", "C.WK3"}));
+    EXPECT_FALSE(c.exists("OUT/RES.OK"));
+}
+
+}  // namespace
