@@ -1,4 +1,183 @@
-// FINDFILES: not built yet; the command closes like an unrecognised one.
+// FINDFILES: lists every file of one type in a directory, and on request
+// in the whole tree below it, into the fixed-column list file that the
+// worksheet imports.
+//
+// List file: three header lines, then for each directory visited (pre-order)
+// its directory line and one 112-character file line per qualifying file.
+// Both kinds of line begin with the directory, without its final
+// backslash, in a column of 68 characters that a longer directory pushes
+// to the right.
+//
+// Stack: the same code runs as a 16-bit DOS program, so each level of the
+// walk holds only its own find state. The directory text is one buffer
+// that grows and shrinks with the walk, and lines are built in buffers
+// shared by the whole run (only one line is ever being built).
+#include "common.h"
+#include "search.h"
 #include "varnhlp.h"
 
-void FindFiles() {}
+namespace {
+
+TextFile g_list;         // the list file, open during the walk
+bool g_withSubdirs;      // argument 6 is exactly "1"
+Str g_dirText;           // the directory being visited
+Str g_line;              // the line being built
+Str g_field;             // one field of it
+Str g_searchPath;        // directory text and type pattern
+FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
+
+const uint8_t kPatternLimit = 79;
+const int16_t kDirColumn = 68;
+
+void AddZeroPadded(Str& line, uint32_t value, int16_t width) {
+    ZeroPad(g_field, value, width);
+    line.add(g_field);
+}
+
+// The directory column: the directory text without its final backslash,
+// filled to 68 characters.
+void StartLine(const Str& dirText) {
+    g_line.set(dirText);
+    DropLastChar(g_line);
+    PadRight(g_line, kDirColumn);
+}
+
+void WriteFileLine(const Str& dirText, const FindState& e) {
+    StartLine(dirText);
+    g_field.set(e.name);
+    PadRight(g_field, 14);
+    g_line.add(g_field);
+    g_line.add(' ');
+    AddZeroPadded(g_line, (e.date >> 5) & 15, 2);   // month
+    g_line.add('/');
+    AddZeroPadded(g_line, e.date & 31, 2);          // day
+    g_line.add('/');
+    AddZeroPadded(g_line, (1980u + (e.date >> 9)) % 100, 2);
+    g_line.add("   ");
+    AddZeroPadded(g_line, e.time >> 11, 2);         // hour
+    g_line.add(':');
+    AddZeroPadded(g_line, (e.time >> 5) & 63, 2);   // minute
+    g_line.add(' ');
+    g_field.clear().addUnsigned(e.size).padLeft(12);
+    g_line.add(g_field);
+    TextWriteLine(g_list, g_line);
+}
+
+// A listed entry: not "." or "..", and not a plain directory. The test is
+// equality with 16, so a directory with any other bit set is listed.
+bool Qualifies(const FindState& e) { return e.name[0] != '.' && e.attr != ATTR_DIRECTORY; }
+
+}  // namespace
+
+void PadRight(Str& text, int16_t width) { text.padRight(width); }
+
+void DropLastChar(Str& text) { text.dropLast(); }
+
+void ZeroPad(Str& out, uint32_t value, int16_t width) {
+    out.clear();
+    if (width > Str::Capacity) width = Str::Capacity;
+    for (int16_t i = 0; i < width; ++i) out.add('0');
+    for (int16_t i = width - 1; i >= 0; --i) {
+        out.text[i] = (char)('0' + value % 10);
+        value /= 10;
+    }
+}
+
+void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& foundCount) {
+    g_line.set(dirText);
+    PadRight(g_line, 30);
+    ConWrite("Searching ");
+    ConWrite(g_line);
+    ConWrite("  ");
+
+    // Not cut to 79 characters: the whole pattern is needed to list the
+    // right files of a directory whose text is near that length.
+    g_searchPath.set(dirText).add(typePattern);
+    uint32_t count = 0;
+    for (uint16_t err = DosFindFirst(g_searchPath, 55, g_fileSearch); err == DOS_OK;
+         err = DosFindNext(g_fileSearch)) {
+        if (!Qualifies(g_fileSearch)) continue;
+        WriteFileLine(dirText, g_fileSearch);
+        ++count;
+    }
+
+    g_line.clear().addUnsigned(count).padLeft(3).add(" qualifying files found");
+    ConLine(g_line);
+    foundCount += count;
+}
+
+void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
+    StartLine(dirText);
+    g_line.add('0');
+    TextWriteLine(g_list, g_line);
+    SearchDirectory(dirText, typePattern, foundCount);
+    if (g_withSubdirs) SearchSubdirectories(dirText, typePattern, foundCount);
+}
+
+void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
+    uint8_t given = dirText.length();
+    if (dirText.last() != '\\') dirText.add('\\');
+    uint8_t base = dirText.length();
+    dirText.add("*.");
+    FindState st;
+    uint16_t err = DosFindFirst(dirText, 55, st);
+    dirText.cut(base);
+    for (; err == DOS_OK; err = DosFindNext(st)) {
+        if (st.name[0] == '.' || !(st.attr & ATTR_DIRECTORY)) continue;
+        // A subdirectory whose text would not fit is not visited: a cut
+        // text would name another directory (and could lead the walk back
+        // into the same one for ever).
+        if (base + StrLen(st.name) + 1 > kDirTextLimit) continue;
+        dirText.add(st.name).add('\\');
+        SearchTree(dirText, typePattern, foundCount);
+        dirText.cut(base);
+    }
+    dirText.cut(given);
+}
+
+void FindFiles() {
+    Str start;
+    DosArg(4, start);
+    // A start directory whose text would not fit the walk's limit is
+    // refused like one that does not exist (DOS itself refuses such paths).
+    if (start.length() + 1 > kDirTextLimit || DosChDir(start) != DOS_OK) {
+        Str line;
+        line.set("directory  ").add(start).add(" not found");
+        ConLine(line);
+        return;
+    }
+    Str arg;
+    DosArg(6, arg);
+    g_withSubdirs = arg.equals("1");
+    // The count is 32 bits so that the total is right for any tree.
+    uint32_t foundCount = 0;
+
+    // A relative name lies in the start directory, which is now current.
+    // The name is used whole: a cut one would leave the list file where
+    // the worksheet does not look while the completion file says success.
+    DosArg(3, arg);
+    arg.add(".LST");
+    TextCreate(g_list, arg);
+    arg.set("This file may be deleted - it is a temporary file");
+    TextWriteLine(g_list, arg);
+    arg.set("created by the Varnel program.  Normally, it is");
+    TextWriteLine(g_list, arg);
+    arg.set("deleted when the macro completes execution.");
+    TextWriteLine(g_list, arg);
+
+    g_dirText.set(start).add('\\');
+    Str type, pattern;
+    DosArg(5, type);
+    pattern.set("*.").add(type).cut(kPatternLimit);
+    SearchTree(g_dirText, pattern, foundCount);
+    TextClose(g_list);
+
+    WriteCompletionFile();
+    ConEndLine();
+    g_line.set("File search complete.  ")
+        .addUnsigned(foundCount)
+        .add(" qualifying files found with a ")
+        .add(type)
+        .add(" filetype");
+    ConLine(g_line);
+}
