@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
-flags=(-DVARNEL_WERROR=ON)
+flags=(-DVARNEL_WERROR=ON -DVARNEL_TESTS=ON)  # sample.sh may have switched the tests off in build/
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   flags+=(-DVARNEL_SANITIZE=ON)
