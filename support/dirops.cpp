@@ -155,4 +155,332 @@ void DeleteDirectory() {
 
 // =============================================================== COPYDIR
 
-void CopyDirectory() {}
+static const uint8_t kMaxEntries = 100;
+static const uint8_t kPageEntries = 10;
+static const int16_t kLastPageFirst = 91;
+static const uint8_t kNameWidth = 12;
+static const uint8_t kEntryChars = 19;  // a name filled to 12, then " copied"
+static const int32_t kMaxBytes = 2147483647;
+static const uint8_t kCopyable = 32;      // ordinary and read-only files
+static const uint8_t kDestFiles = 35;     // ordinary, read-only and hidden files
+static const uint8_t kListPerPage = 16;
+
+// One menu entry: a file name, or once copied the name filled to 12
+// characters followed by " copied".
+struct MenuEntry {
+    uint8_t len;
+    char text[kEntryChars + 1];
+};
+
+// The menu, sorted once; entries 1 to g_count are g_entries[0 .. g_count-1].
+static MenuEntry g_entries[kMaxEntries];
+static uint8_t g_count;
+// How many files matched, also beyond the 100 the menu holds.
+static uint32_t g_matching;
+
+static void EntryText(uint8_t n, Str& out) {
+    const MenuEntry& e = g_entries[n - 1];
+    out.clear().add(e.text, e.len);
+}
+
+static void SetEntry(uint8_t n, const Str& text) {
+    MenuEntry& e = g_entries[n - 1];
+    uint8_t len = text.length() > kEntryChars ? kEntryChars : text.length();
+    for (uint8_t i = 0; i < len; ++i) e.text[i] = text.at(i);
+    e.text[len] = '\0';
+    e.len = len;
+}
+
+static bool IsMarked(uint8_t n) {
+    const MenuEntry& e = g_entries[n - 1];
+    return e.len >= 6 && StrEq(e.text + e.len - 6, "copied");
+}
+
+// Byte-wise on unsigned codes; a text that begins a longer one sorts first.
+static int CompareEntry(const MenuEntry& e, const char* name) {
+    for (uint8_t i = 0;; ++i) {
+        unsigned char a = i < e.len ? (unsigned char)e.text[i] : 0;
+        unsigned char b = (unsigned char)name[i];
+        if (a != b || a == 0) return (int)a - (int)b;
+    }
+}
+
+// Puts a name into its sorted place. With the menu full, a name that sorts
+// after every entry is left out, and otherwise the last entry makes room,
+// so the menu holds the first 100 names in sorted order.
+static void InsertSorted(const char* name) {
+    uint8_t at = 0;
+    while (at < g_count && CompareEntry(g_entries[at], name) < 0) ++at;
+    if (at == kMaxEntries) return;
+    uint8_t last = g_count < kMaxEntries ? g_count : (uint8_t)(kMaxEntries - 1);
+    for (uint8_t i = last; i > at; --i) g_entries[i] = g_entries[i - 1];
+    if (g_count < kMaxEntries) ++g_count;
+    Str text;
+    text.set(name);
+    SetEntry((uint8_t)(at + 1), text);
+}
+
+static void CollectEntries(const Str& type) {
+    g_count = 0;
+    g_matching = 0;
+    Str pattern;
+    pattern.set(SourceDir).add("\\*.").add(type);
+    FindState st;
+    for (uint16_t e = DosFindFirst(pattern, kCopyable, st); e == DOS_OK; e = DosFindNext(st)) {
+        ++g_matching;
+        InsertSorted(st.name);
+    }
+}
+
+// Makes a directory current. A path that does not begin with its drive and
+// root is replaced by the full path it names, so that every later path built
+// from it means the same directory whatever is current by then.
+static bool EnterDirectory(Str& dir) {
+    if (DosChDir(dir) != DOS_OK) return false;
+    bool full = dir.length() >= 3 && dir.at(1) == ':' && dir.at(2) == '\\';
+    Str resolved;
+    if (!full && DosGetCurDir(0, resolved) == DOS_OK) dir.set(resolved);
+    return true;
+}
+
+// Needed: the bytes of every ordinary and read-only file of the source
+// directory. The sum stops at the largest signed 32-bit figure instead of
+// wrapping negative; no drive reports more free space than that, so a
+// stopped sum always warns. Free: the destination drive's free bytes, -1
+// for a drive DOS does not know.
+static void EstimateSpace(const Str& source, const Str& dest, int32_t& needed, int32_t& freeBytes) {
+    uint32_t sum = 0;
+    Str pattern;
+    pattern.set(source).add("\\*.*");
+    FindState st;
+    for (uint16_t e = DosFindFirst(pattern, kCopyable, st); e == DOS_OK; e = DosFindNext(st)) {
+        sum = st.size > (uint32_t)kMaxBytes - sum ? (uint32_t)kMaxBytes : sum + st.size;
+    }
+    needed = (int32_t)sum;
+    freeBytes = DosFreeSpace((uint8_t)((uint8_t)dest.first() - 64));
+}
+
+static void SplitFileName(const Str& entry) {
+    int16_t dot = entry.find('.');
+    if (dot < 0) {
+        FileName.set(entry);
+        FileType.clear();
+    } else {
+        FileName.substr(entry, 0, (uint8_t)dot);
+        FileType.substr(entry, (uint8_t)(dot + 1), (uint8_t)(entry.length() - dot - 1));
+    }
+}
+
+static char ConfirmReplace() {
+    Str path;
+    path.set(DestDir).add('\\').add(FileName).add('.').add(FileType);
+    if (FindError(path, 63) != DOS_OK) return 'Y';
+    Str mode;
+    DosArg(7, mode);
+    bool note = CommandWord.equals("COPYDIR") && mode.equals("B");
+    Str exists, replace;
+    exists.set("File ").add(FileName).add('.').add(FileType).add(" already exists in ").add(DestDir);
+    replace.set("Do you wish to replace with the file in ").add(SourceDir).add(" (Y/N)?");
+    char answer;
+    do {
+        ConClear();
+        ConEndLine();
+        ConEndLine();
+        ConLine(exists);
+        ConEndLine();
+        ConLine(replace);
+        if (note) {
+            ConEndLine();
+            ConLine("      Please note that if you replace the existing file, any documentation");
+            ConLine("      that exists in the Varnel spreadsheet will be retained.");
+            ConEndLine();
+        }
+        answer = AskKey();
+    } while (answer != 'Y' && answer != 'N');
+    return answer;
+}
+
+enum CopyOutcome { COPY_DONE, COPY_DECLINED, COPY_FAILED };
+
+static CopyOutcome CopyEntry(uint8_t n) {
+    Str text;
+    EntryText(n, text);
+    SplitFileName(text);
+    if (ConfirmReplace() == 'N') return COPY_DECLINED;
+    Str operation;
+    operation.set("COPY");
+    TransferWorksheet(operation);
+    // The copy's presence alone tells whether it succeeded.
+    Str copy;
+    copy.set(DestDir).add('\\').add(text);
+    if (FindError(copy, kDestFiles) == DOS_OK) {
+        text.padRight(kNameWidth).add(" copied");
+        SetEntry(n, text);
+        return COPY_DONE;
+    }
+    ConLine("File was not copied.  Press enter.");
+    WaitKey();
+    return COPY_FAILED;
+}
+
+static void CopyPage(int16_t first) {
+    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
+        if (IsMarked((uint8_t)n)) continue;
+        if (CopyEntry((uint8_t)n) == COPY_FAILED) return;
+    }
+}
+
+static void EraseDestination() {
+    Str pattern;
+    pattern.set(DestDir).add("\\*.*");
+    FindState st;
+    for (uint16_t e = DosFindFirst(pattern, kDestFiles, st); e == DOS_OK; e = DosFindNext(st)) {
+        Str file;
+        file.set(DestDir).add('\\').add(st.name);
+        Line2("Erasing ", file);
+        (void)DosSetAttr(file, ATTR_ARCHIVE);  // a failure shows in the deletion
+        uint16_t err = DosDelete(file);
+        if (err) FatalFileError(err);
+    }
+}
+
+// The files on the destination, 16 names a page, with the offer to erase
+// them all. The key that answers the erase question is no menu command.
+static void ListDestination() {
+    ConClear();
+    ConEndLine();
+    Line2("The following is a list of files on ", DestDir);
+    ConEndLine();
+    Str pattern;
+    pattern.set(DestDir).add("\\*.*");
+    FindState st;
+    uint8_t onPage = 0;
+    bool any = false;
+    for (uint16_t e = DosFindFirst(pattern, kDestFiles, st); e == DOS_OK; e = DosFindNext(st)) {
+        if (onPage == kListPerPage) {
+            ConEndLine();
+            ConLine("Press enter to see more files");
+            WaitKey();
+            onPage = 0;
+        }
+        ConLine(st.name);
+        ++onPage;
+        any = true;
+    }
+    ConEndLine();
+    if (!any) {
+        Line2("No files present on ", DestDir);
+        ConEndLine();
+        ConLine("Press enter to return to the previous menu");
+    } else {
+        ConEndLine();
+        ConLine("Press enter to return to the previous menu,");
+        Line2("or enter \"E\" to erase the files on ", DestDir);
+    }
+    if (AskKey() != 'E') return;
+    Line3("Do you really want to erase all files on ", DestDir, "?");
+    if (AskKey() == 'Y') EraseDestination();
+}
+
+static void WriteListFile() {
+    Str name;
+    DosArg(3, name);
+    if (name.empty()) return;  // like the completion file: no prefix, no file
+    name.add(".LST");
+    TextFile f;
+    TextCreate(f, name);
+    Str line;
+    line.set("this is a temporary file created by Varnel");
+    TextWriteLine(f, line);
+    for (uint8_t n = 1; n <= g_count; ++n) {
+        EntryText(n, line);
+        TextWriteLine(f, line);
+    }
+    TextClose(f);
+}
+
+static void WriteMenu(int16_t first) {
+    int16_t last = first + kPageEntries - 1;
+    if (last > g_count) last = g_count;
+    Str line;
+    ConEndLine();
+    Line2("Please select a file to be copied from ", SourceDir);
+    Line3("to ", DestDir, " by entering its number,");
+    line.set("\"A\" to copy all (files ").addNum(first).add(" to ").addNum(last).add("), or \"E\" to EXIT");
+    ConLine(line);
+    ConEndLine();
+    if (g_count > kPageEntries) Line3("To list files on ", DestDir, ", enter a \"L\".");
+    ConEndLine();
+    line.set("There are a total of ").addNum(g_count).add(" files on ").add(SourceDir).add(", the source directory.");
+    ConLine(line);
+    ConLine("To see more files, enter \"N\" for the next list, \"P\" for the previous list.");
+    ConEndLine();
+    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
+        Str text;
+        EntryText((uint8_t)n, text);
+        line.clear().padRight(n < 10 ? 11 : 10).addNum(n).add("  ").add(text);
+        ConLine(line);
+    }
+    ConEndLine();
+}
+
+void CopyDirectory() {
+    if (!EnterDirectory(SourceDir)) {
+        Line3("Directory ", SourceDir, " not found.");
+        ConLine("No files copied.");
+        return;
+    }
+    if (!EnterDirectory(DestDir)) {
+        Line3("Directory ", DestDir, " not found.");
+        return;
+    }
+    Str type, mode;
+    DosArg(6, type);
+    DosArg(7, mode);
+    CollectEntries(type);
+
+    int16_t first = 1;
+    Str choice;
+    choice.set("x");
+    for (;;) {
+        int32_t needed = 0, freeBytes = 0;
+        EstimateSpace(SourceDir, DestDir, needed, freeBytes);
+        if (freeBytes < needed || needed == kMaxBytes) {
+            Str line;
+            line.set("There may not be enough space to copy all ").addNum(g_count).add(" files");
+            ConLine(line);
+        }
+        if (g_matching > g_count) {
+            Str line;
+            line.set("Only the first ").addNum(g_count).add(" of the ").addUnsigned(g_matching)
+                .add(" files found are offered.");
+            ConLine(line);
+        }
+        WriteMenu(first);
+
+        ConReadLine(choice, Str::Capacity);
+        ConEndLine();
+        // An empty line has no command letter and shows the menu again.
+        char letter = Upper(choice.first());
+        if (letter == 'E') {
+            if (mode.equals("A")) WriteListFile();
+            ProgramExit(0);
+        }
+        int32_t value = 0;
+        int32_t selected = 0;
+        if (choice.toInt(value) && value >= 0 && value <= g_count) selected = value;
+        if (letter == 'N') first = (int16_t)(first + kPageEntries);
+        if (letter == 'P') first = (int16_t)(first - kPageEntries);
+        if (letter == 'L') ListDestination();
+        if (first > kLastPageFirst) first = kLastPageFirst;
+        if (first > g_count) first = (int16_t)(first - kPageEntries);
+        if (first < 1) first = 1;
+        // A number beyond the page shown is ignored; one from an earlier
+        // page is taken.
+        if (selected > first + kPageEntries - 1) selected = 0;
+        if (selected > 0 && IsMarked((uint8_t)selected)) selected = 0;
+        if (selected > 0) (void)CopyEntry((uint8_t)selected);
+        if (letter == 'A') CopyPage(first);
+        ConClear();
+    }
+}

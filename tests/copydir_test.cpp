@@ -1,0 +1,416 @@
+// COPYDIR: the sorted, numbered menu and its pages, the answer line, the
+// destination listing and its erase, the space warning, the copies with
+// their replace question and marks, and the list file of mode A.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "harness.h"
+
+namespace {
+
+const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
+const char kReturning[] = "Returning to 1-2-3.....";
+
+std::string Name(const char* format, int i) {
+    char buf[32];
+    snprintf(buf, sizeof buf, format, i);
+    return buf;
+}
+
+// The expected screen of a run, built cycle by cycle.
+struct Screen {
+    std::string src = "C:\\DATA";
+    std::string dst = "C:\\SAVE";
+    std::string text = "\f" + Lines({kRelease, ""});
+
+    // One menu; entries holds every entry text, 1 to Count.
+    Screen& menu(int first, const std::vector<std::string>& entries) {
+        int count = (int)entries.size();
+        int last = std::min(first + 9, count);
+        std::vector<std::string> l = {"",
+                                      "Please select a file to be copied from " + src,
+                                      "to " + dst + " by entering its number,",
+                                      "\"A\" to copy all (files " + std::to_string(first) + " to " +
+                                          std::to_string(last) + "), or \"E\" to EXIT",
+                                      ""};
+        if (count > 10) l.push_back("To list files on " + dst + ", enter a \"L\".");
+        l.push_back("");
+        l.push_back("There are a total of " + std::to_string(count) + " files on " + src + ", the source directory.");
+        l.push_back("To see more files, enter \"N\" for the next list, \"P\" for the previous list.");
+        l.push_back("");
+        for (int n = first; n <= last; ++n)
+            l.push_back(std::string(n < 10 ? 11 : 10, ' ') + std::to_string(n) + "  " + entries[n - 1]);
+        l.push_back("");
+        text += Lines(l);
+        return *this;
+    }
+    // The echoed answer line and the empty line after it.
+    Screen& answer(const std::string& a) {
+        text += Lines({a, ""});
+        return *this;
+    }
+    Screen& lines(const std::vector<std::string>& l) {
+        text += Lines(l);
+        return *this;
+    }
+    Screen& clear() {
+        text += "\f";
+        return *this;
+    }
+};
+
+struct CopyDir : ::testing::Test {
+    TempTree c;
+
+    RunSpec spec(std::string keys, const std::string& type = "WK3", const std::string& mode = "",
+                 const std::string& src = "C:\\DATA", const std::string& dst = "C:\\SAVE") {
+        c.dir("OUT");
+        RunSpec s;
+        s.drives = "C=" + c.path();
+        s.cwd = c.path();
+        s.args = {"X", "D", "C:\\OUT\\RES", src, dst, type, mode};
+        s.keys = std::move(keys);
+        return s;
+    }
+
+    // n files named by format (1 to n) in a directory of the drive; returns
+    // their names.
+    std::vector<std::string> files(const std::string& dir, int n, const char* format = "F%02d.WK3") {
+        std::vector<std::string> names;
+        for (int i = 1; i <= n; ++i) {
+            names.push_back(Name(format, i));
+            c.file(dir + "/" + names.back(), names.back());
+        }
+        return names;
+    }
+};
+
+// ------------------------------------------------------------ the menu
+
+TEST_F(CopyDir, PagesOfTenStopAtBothEnds) {
+    auto names = files("DATA", 25);
+    c.dir("SAVE");
+    RunResult r = RunVarnhlp(spec("P\nN\nn\nnext\np\nE\n"));
+    Screen s;
+    s.menu(1, names).answer("P").clear();          // P on the first page stays
+    s.menu(1, names).answer("N").clear();
+    s.menu(11, names).answer("n").clear();
+    s.menu(21, names).answer("next").clear();      // N on the last page stays
+    s.menu(21, names).answer("p").clear();
+    s.menu(11, names).answer("E");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, s.text);
+    EXPECT_TRUE(r.pauses.empty()) << "leaving with E writes no closing line";
+    EXPECT_FALSE(c.exists("OUT/RES.OK"));
+    EXPECT_FALSE(c.exists("OUT/RES.LST")) << "no list file outside mode A";
+}
+
+TEST_F(CopyDir, ExactlyTenFilesShowNoListLineButLStillLists) {
+    auto names = files("DATA", 10);
+    c.file("SAVE/OLD.WK3", "old");
+    RunResult r = RunVarnhlp(spec("N\nL\n\re\n"));
+    Screen s;
+    s.menu(1, names).answer("N").clear();   // one page: N stays on it
+    s.menu(1, names).answer("L").clear();
+    s.lines({"", "The following is a list of files on C:\\SAVE", "", "OLD.WK3", "", "",
+             "Press enter to return to the previous menu,", "or enter \"E\" to erase the files on C:\\SAVE", "\r"})
+        .clear();
+    s.menu(1, names).answer("e");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, s.text);
+    EXPECT_EQ(c.read("SAVE/OLD.WK3"), "old");
+}
+
+// The command letter is the first character, upper-cased; a number is the
+// whole line. Everything else shows the menu again and copies nothing.
+TEST_F(CopyDir, AnswersThatAreNoCommandShowTheMenuAgain) {
+    auto names = files("DATA", 12);
+    c.dir("SAVE");
+    const std::vector<std::string> answers = {"", "15", "0", "-3", "3x", "x3", " Exit", "13", "99999999999",
+                                              "Q"};
+    std::string keys;
+    for (auto& a : answers) keys += a + "\n";
+    keys += "  Exit\n";  // the first character is a blank: no command either
+    keys += "exit\n";
+    RunResult r = RunVarnhlp(spec(keys));
+    Screen s;
+    for (auto& a : answers) s.menu(1, names).answer(a).clear();
+    s.menu(1, names).answer("  Exit").clear();
+    s.menu(1, names).answer("exit");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, s.text);
+    EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{});
+}
+
+TEST_F(CopyDir, EntriesAreSortedByteWiseAndOnlyOrdinaryAndReadOnlyFilesAreOffered) {
+    for (const char* n : {"ABC.WK3", "AB.WK3", "B", "A1.WK3", "AB.WK1", "A.B", "_X.WK3", "ZZ.WK3"})
+        c.file(std::string("DATA/") + n, n);
+    c.readOnly("DATA/ZZ.WK3");
+    c.file("DATA/HIDDEN.WK3", "h");
+    c.dosattr("DATA/HIDDEN.WK3", 0x2);
+    c.file("DATA/SYSTEM.WK3", "s");
+    c.dosattr("DATA/SYSTEM.WK3", 0x4);
+    c.dir("DATA/SUBDIR");
+    c.dir("SAVE");
+    RunResult r = RunVarnhlp(spec("E\n", "*"));
+    Screen s;
+    s.menu(1, {"A.B", "A1.WK3", "AB.WK1", "AB.WK3", "ABC.WK3", "B", "ZZ.WK3", "_X.WK3"}).answer("E");
+    EXPECT_EQ(r.screen, s.text);
+}
+
+TEST_F(CopyDir, TheFileTypeSelectsTheEntriesAndNoMatchGivesAnEmptyMenu) {
+    c.file("DATA/BUDGET.WK3", "b");
+    c.file("DATA/PLAIN", "p");
+    c.dir("SAVE");
+    struct Case {
+        const char* type;
+        std::vector<std::string> entries;
+    };
+    for (const Case& k : std::vector<Case>{{"WK?", {"BUDGET.WK3"}}, {"", {"PLAIN"}}, {"XLS", {}},
+                                           {"NOTYPE", {}}}) {
+        SCOPED_TRACE(k.type);
+        RunResult r = RunVarnhlp(spec("N\nE\n", k.type));
+        Screen s;
+        s.menu(1, k.entries).answer("N").clear();
+        s.menu(1, k.entries).answer("E");
+        EXPECT_EQ(r.screen, s.text);
+    }
+}
+
+// The menu holds 100 entries; the further files are named above the menu
+// instead of being dropped without a word, and the entries are the first
+// 100 in sorted order.
+TEST_F(CopyDir, MoreThanAHundredFilesAreSaidSoAboveTheMenu) {
+    std::vector<std::string> names;
+    for (int i = 120; i >= 1; --i) c.file("DATA/" + Name("F%03d.WK3", i), "x");
+    for (int i = 1; i <= 100; ++i) names.push_back(Name("F%03d.WK3", i));
+    c.dir("SAVE");
+    std::string keys;
+    for (int i = 0; i < 11; ++i) keys += "N\n";
+    keys += "E\n";
+    RunResult r = RunVarnhlp(spec(keys));
+    const std::string note = "Only the first 100 of the 120 files found are offered.";
+    Screen s;
+    for (int first = 1; first <= 91; first += 10) s.lines({note}).menu(first, names).answer("N").clear();
+    s.lines({note}).menu(91, names).answer("N").clear();  // the last page is 91 to 100
+    s.lines({note}).menu(91, names).answer("E");
+    EXPECT_EQ(r.screen, s.text);
+}
+
+TEST_F(CopyDir, AMissingDirectoryIsReportedAndTheRunCloses) {
+    c.file("DATA/A.WK3", "a");
+    c.dir("SAVE");
+    struct Case {
+        const char* src;
+        const char* dst;
+        std::vector<std::string> report;
+    };
+    for (const Case& k : std::vector<Case>{
+             {"C:\\NODATA", "C:\\SAVE", {"Directory C:\\NODATA not found.", "No files copied."}},
+             {"C:\\DATA", "C:\\NOSAVE", {"Directory C:\\NOSAVE not found."}},
+             {"C:\\DATA\\A.WK3", "C:\\SAVE", {"Directory C:\\DATA\\A.WK3 not found.", "No files copied."}}}) {
+        SCOPED_TRACE(k.src);
+        RunResult r = RunVarnhlp(spec("", "WK3", "A", k.src, k.dst));
+        std::vector<std::string> l = {kRelease, ""};
+        l.insert(l.end(), k.report.begin(), k.report.end());
+        l.push_back("");
+        l.push_back(kReturning);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.screen, "\f" + Lines(l));
+        EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
+        EXPECT_FALSE(c.exists("OUT/RES.OK"));
+        EXPECT_FALSE(c.exists("OUT/RES.LST"));
+    }
+}
+
+// ------------------------------------------------------ the space estimate
+
+TEST_F(CopyDir, ShortSpaceWarnsInEveryCycleAndNamesTheMenuEntries) {
+    c.file("DATA/A.WK3", std::string(600, 'a'));
+    c.file("DATA/B.WK3", std::string(600, 'b'));
+    c.file("DATA/OTHER.TXT", std::string(600, 'o'));  // summed, not counted
+    c.dir("SAVE");
+    std::vector<std::string> names = {"A.WK3", "B.WK3"};
+    const std::string warning = "There may not be enough space to copy all 2 files";
+    struct Case {
+        int32_t free;
+        bool warns;
+    };
+    for (const Case& k : std::vector<Case>{{1799, true}, {1800, false}, {0, true}}) {
+        SCOPED_TRACE(k.free);
+        RunSpec sp = spec("N\nL\n\rE\n");
+        sp.freeSpace = {{'C', k.free}};
+        RunResult r = RunVarnhlp(sp);
+        Screen s;
+        auto head = [&] { if (k.warns) s.lines({warning}); };
+        head();
+        s.menu(1, names).answer("N").clear();
+        head();
+        s.menu(1, names).answer("L").clear();
+        s.lines({"", "The following is a list of files on C:\\SAVE", "", "", "No files present on C:\\SAVE", "",
+                 "Press enter to return to the previous menu", "\r"})
+            .clear();
+        head();
+        s.menu(1, names).answer("E");
+        EXPECT_EQ(r.screen, s.text);
+    }
+}
+
+// Sizes are summed in 32 bits; a sum past 2 GiB must not wrap negative
+// and hide the warning.
+TEST_F(CopyDir, ASourceOfMoreThanTwoGigabytesStillWarns) {
+    c.file("DATA/BIG1.WK3");
+    c.file("DATA/BIG2.WK3");
+    c.dir("SAVE");
+    const off_t size = (off_t)3 << 29;  // 1.5 GiB each, sparse
+    if (truncate((c / "DATA/BIG1.WK3").c_str(), size) != 0 || truncate((c / "DATA/BIG2.WK3").c_str(), size) != 0)
+        GTEST_SKIP() << "no sparse files here";
+    RunSpec sp = spec("E\n");
+    sp.freeSpace = {{'C', 2147483647}};
+    RunResult r = RunVarnhlp(sp);
+    Screen s;
+    s.lines({"There may not be enough space to copy all 2 files"}).menu(1, {"BIG1.WK3", "BIG2.WK3"}).answer("E");
+    EXPECT_EQ(r.screen, s.text);
+}
+
+// -------------------------------------------------- the destination listing
+
+TEST_F(CopyDir, TheListingPausesAfterEvery16NamesAndShowsEachOnce) {
+    auto names = files("DATA", 1);
+    std::vector<std::string> dest = files("SAVE", 40, "D%02d.TXT");
+    c.file("SAVE/SYSTEM.SYS", "s");
+    c.dosattr("SAVE/SYSTEM.SYS", 0x4);
+    c.dir("SAVE/SUB");
+    c.file("SAVE/HIDDEN.TXT", "h");
+    c.dosattr("SAVE/HIDDEN.TXT", 0x2);
+    dest.push_back("HIDDEN.TXT");
+    std::sort(dest.begin(), dest.end());
+    RunResult r = RunVarnhlp(spec("L\nabQE\n"));
+    Screen s;
+    s.menu(1, names).answer("L").clear();
+    std::vector<std::string> l = {"", "The following is a list of files on C:\\SAVE", ""};
+    for (size_t i = 0; i < dest.size(); ++i) {
+        l.push_back(dest[i]);
+        if (i + 1 == 16 || i + 1 == 32) {
+            l.push_back("");
+            l.push_back("Press enter to see more files");
+        }
+    }
+    for (const char* t : {"", "", "Press enter to return to the previous menu,",
+                          "or enter \"E\" to erase the files on C:\\SAVE", "Q"})
+        l.push_back(t);
+    s.lines(l).clear();
+    s.menu(1, names).answer("E");
+    EXPECT_EQ(r.screen, s.text);
+    EXPECT_EQ(r.keysLeft, 0u);
+    EXPECT_EQ(c.list("SAVE").size(), 43u) << "nothing erased";
+}
+
+TEST_F(CopyDir, EraseTakesReadOnlyAndHiddenFilesButNotSystemFilesOrSubdirectories) {
+    auto names = files("DATA", 2);
+    c.file("SAVE/PLAIN.WK3", "p");
+    c.file("SAVE/RO.WK3", "r");
+    c.readOnly("SAVE/RO.WK3");
+    c.file("SAVE/HIDDEN.WK3", "h");
+    c.dosattr("SAVE/HIDDEN.WK3", 0x2);
+    c.file("SAVE/SYSTEM.SYS", "s");
+    c.dosattr("SAVE/SYSTEM.SYS", 0x4);
+    c.file("SAVE/SUB/INNER.WK3", "inner");
+    // Erase, then list again: "E" is still offered after "No files
+    // present", and Enter at the confirmation erases nothing.
+    RunResult r = RunVarnhlp(spec("L\ney" "L\nE\r" "E\n"));
+    Screen s;
+    s.menu(1, names).answer("L").clear();
+    s.lines({"", "The following is a list of files on C:\\SAVE", "", "HIDDEN.WK3", "PLAIN.WK3", "RO.WK3", "", "",
+             "Press enter to return to the previous menu,", "or enter \"E\" to erase the files on C:\\SAVE", "E",
+             "Do you really want to erase all files on C:\\SAVE?", "Y", "Erasing C:\\SAVE\\HIDDEN.WK3",
+             "Erasing C:\\SAVE\\PLAIN.WK3", "Erasing C:\\SAVE\\RO.WK3"})
+        .clear();
+    s.menu(1, names).answer("L").clear();
+    s.lines({"", "The following is a list of files on C:\\SAVE", "", "", "No files present on C:\\SAVE", "",
+             "Press enter to return to the previous menu", "E", "Do you really want to erase all files on C:\\SAVE?",
+             "\r"})
+        .clear();
+    s.menu(1, names).answer("E");
+    EXPECT_EQ(r.screen, s.text);
+    EXPECT_EQ(c.list("SAVE"), (std::vector<std::string>{"SUB", "SYSTEM.SYS"}));
+    EXPECT_EQ(c.read("SAVE/SUB/INNER.WK3"), "inner");
+    EXPECT_EQ(c.list("DATA"), names) << "the source is never touched";
+}
+
+// The key that answers the erase question only answers it: "A" there
+// copies nothing and "E" there does not end the menu.
+TEST_F(CopyDir, TheKeyAtTheEraseQuestionIsNoMenuCommand) {
+    auto names = files("DATA", 2);
+    c.file("SAVE/OLD.WK3", "old");
+    RunResult r = RunVarnhlp(spec("L\nea" "L\nEE" "E\n"));
+    Screen s;
+    for (const char* key : {"A", "E"}) {
+        s.menu(1, names).answer("L").clear();
+        s.lines({"", "The following is a list of files on C:\\SAVE", "", "OLD.WK3", "", "",
+                 "Press enter to return to the previous menu,", "or enter \"E\" to erase the files on C:\\SAVE", "E",
+                 "Do you really want to erase all files on C:\\SAVE?", key})
+            .clear();
+    }
+    s.menu(1, names).answer("E");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, s.text);
+    EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{"OLD.WK3"});
+    EXPECT_FALSE(c.exists("OUT/RES.OK"));
+}
+
+// A destination given relative to the current directory is taken as the
+// directory it names when the run starts; the listing and the erase work
+// on that directory and no other.
+TEST_F(CopyDir, ARelativeDestinationMeansOneDirectoryThroughout) {
+    auto names = files("DATA", 1);
+    c.file("DATA/SAVE/MINE.WK3", "mine");          // C:SAVE once C:\DATA is current
+    c.file("DATA/SAVE/SAVE/DECOY.WK3", "decoy");   // C:SAVE from C:\DATA\SAVE
+    RunResult r = RunVarnhlp(spec("L\nEY" "E\n", "WK3", "", "C:\\DATA", "C:SAVE"));
+    Screen s;
+    s.dst = "C:\\DATA\\SAVE";
+    s.menu(1, names).answer("L").clear();
+    s.lines({"", "The following is a list of files on C:\\DATA\\SAVE", "", "MINE.WK3", "", "",
+             "Press enter to return to the previous menu,", "or enter \"E\" to erase the files on C:\\DATA\\SAVE",
+             "E", "Do you really want to erase all files on C:\\DATA\\SAVE?", "Y",
+             "Erasing C:\\DATA\\SAVE\\MINE.WK3"})
+        .clear();
+    s.menu(1, names).answer("E");
+    EXPECT_EQ(r.screen, s.text);
+    EXPECT_FALSE(c.exists("DATA/SAVE/MINE.WK3"));
+    EXPECT_EQ(c.read("DATA/SAVE/SAVE/DECOY.WK3"), "decoy");
+}
+
+// -------------------------------------------------------- the list file
+
+TEST_F(CopyDir, ModeAWritesTheListFileOnLeaving) {
+    auto names = files("DATA", 3);
+    c.dir("SAVE");
+    c.file("OUT/RES.LST", "stale");
+    RunResult r = RunVarnhlp(spec("Exit\n", "WK3", "A"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(c.read("OUT/RES.LST"),
+              "this is a temporary file created by Varnel\r\nF01.WK3\r\nF02.WK3\r\nF03.WK3\r\n");
+    for (const char* mode : {"a", "B", "AA"}) {
+        SCOPED_TRACE(mode);
+        c.file("OUT/RES.LST", "stale");
+        RunVarnhlp(spec("E\n", "WK3", mode));
+        EXPECT_EQ(c.read("OUT/RES.LST"), "stale");
+    }
+}
+
+TEST_F(CopyDir, AListFileThatCannotBeWrittenIsAFatalFileError) {
+    files("DATA", 1);
+    c.dir("SAVE");
+    RunSpec sp = spec("E\n", "WK3", "A");
+    sp.args[2] = "C:\\NOWHERE\\RES";
+    RunResult r = RunVarnhlp(sp);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.screen.find("File error 3: path not found - program ended."), std::string::npos) << r.screen;
+}
+
+}  // namespace
