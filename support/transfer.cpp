@@ -1,6 +1,364 @@
-// COPY, MOVE, DUPL and RENAME: not built yet; the commands close like an
-// unrecognised one.
+// COPY, MOVE, DUPL and RENAME: a worksheet travels with its companion
+// format file. The companion rule is the table below; the commands only
+// read it.
+#include "transfer.h"
+
+#include "common.h"
 #include "varnhlp.h"
 
-void TransferWorksheet(const Str&) {}
-void RenameWorksheet() {}
+// ------------------------------------------------------ companion rule
+
+namespace {
+
+struct CompanionRule {
+    const char* type;           // worksheet extension; 0 = any other value
+    const char* copyProbes[3];  // probed in this order, a later hit replacing an earlier one
+    CompanionList cleared;      // deleted in the destination before a COPY or MOVE
+    CompanionList renamed;      // renamed along with the worksheet
+};
+
+const CompanionRule kCompanionRules[] = {
+    {"WK3", {"ALL", "FMT", "FM3"}, {1, {"FM3", 0}}, {1, {"FM3", 0}}},
+    {"WK4", {"ALL", "FMT", "FM4"}, {1, {"FM4", 0}}, {1, {"FM4", 0}}},
+    {"WKS", {"ALL", "FMT", 0}, {2, {"FMT", "ALL"}}, {2, {"FMT", "ALL"}}},
+    {"WK1", {"ALL", "FMT", 0}, {2, {"FMT", "ALL"}}, {2, {"FMT", "ALL"}}},
+    {0, {"ALL", "FMT", 0}, {0, {0, 0}}, {0, {0, 0}}},
+};
+const unsigned kRuleCount = sizeof kCompanionRules / sizeof kCompanionRules[0];
+
+// Exact, case-sensitive: a lower-case wk3 is "any other value".
+const CompanionRule& RuleFor(const Str& type) {
+    for (unsigned i = 0; i + 1 < kRuleCount; ++i)
+        if (type.equals(kCompanionRules[i].type)) return kCompanionRules[i];
+    return kCompanionRules[kRuleCount - 1];
+}
+
+void FilePath(Str& path, const Str& dir, const Str& name, const char* ext) {
+    path.set(dir).add('\\').add(name).add('.').add(ext);
+}
+
+void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) {
+    path.set(dir).add('\\').add(name).add('.').add(ext);
+}
+
+// An ordinary or read-only file of that name (not hidden, system or a
+// directory).
+bool Present(const Str& path) { return FindError(path, 32) == 0; }
+
+}  // namespace
+
+bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext) {
+    const CompanionRule& rule = RuleFor(type);
+    ext.clear();
+    Str path;
+    for (unsigned i = 0; i < 3 && rule.copyProbes[i]; ++i) {
+        FilePath(path, dir, name, rule.copyProbes[i]);
+        if (Present(path)) ext.set(rule.copyProbes[i]);
+    }
+    return !ext.empty();
+}
+
+CompanionList CompanionsToClear(const Str& type) { return RuleFor(type).cleared; }
+
+CompanionList CompanionsToRename(const Str& type) { return RuleFor(type).renamed; }
+
+// ----------------------------------------------------- single-file copy
+
+namespace {
+
+const uint16_t kBlock = 2048;
+
+// Kept outside the stack: the DOS build has a small one.
+uint8_t g_copyBuffer[kBlock];
+
+// The base name a copy takes in DestDir.
+void DestBaseName(const Str& name, Str& base) {
+    if (CommandWord.equals("DUPL")) DosArg(6, base);
+    else base.set(name);
+}
+
+// The handled end of a copy that cannot start: the destination directory
+// cannot take the file.
+[[noreturn]] void CannotWriteDestination() {
+    ConClear();
+    ConEndLine();
+    Str line;
+    line.set(DestDir).add(" could not be written to.  Press enter to exit.");
+    ConLine(line);
+    WaitKey();
+    ProgramExit(0);
+}
+
+}  // namespace
+
+void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
+    Str source, dest, base;
+    FilePath(source, SourceDir, name, ext);
+    DestBaseName(name, base);
+    FilePath(dest, DestDir, base, ext);
+
+    // The destination is created only once the source is open, so a source
+    // that cannot be read leaves no empty file behind.
+    FileHandle in = 0, out = 0;
+    uint32_t stamp = 0;
+    bool stamped = false;
+    uint16_t openErr = DosOpen(source, OPEN_READ, in);
+    if (openErr == 0) {
+        stamped = DosGetFileTime(in, stamp) == 0;
+        if (DosCreate(dest, out) != 0) {
+            (void)DosClose(in);
+            openErr = DOS_ACCESS_DENIED;
+        }
+    }
+    if (openErr) CannotWriteDestination();
+
+    bool complete = false;
+    for (;;) {
+        uint16_t got = 0, put = 0;
+        uint16_t err = DosRead(in, g_copyBuffer, kBlock, got);
+        if (err) FatalFileError(err);
+        if (got) {
+            err = DosWrite(out, g_copyBuffer, got, put);
+            if (err) FatalFileError(err);
+        }
+        ConWriteChar('.');
+        if (got == 0) {
+            complete = true;
+            break;
+        }
+        if (put < got) break;
+    }
+
+    if (stamped) (void)DosSetFileTime(out, stamp);
+    uint16_t err = DosClose(in);
+    if (err) FatalFileError(err);
+    err = DosClose(out);
+    if (err) FatalFileError(err);
+    ConEndLine();
+
+    if (complete) {
+        copyResult = COPY_DONE;
+        return;
+    }
+    Str line;
+    line.set("FILE ").add(name).add('.').add(ext).add(" NOT COPIED - There may be insufficient room");
+    ConLine(line);
+    err = DosDelete(dest);
+    if (err) FatalFileError(err);
+    copyResult = COPY_FAILED;
+}
+
+// ------------------------------------------------- copy, move, duplicate
+
+namespace {
+
+// Deletes a file after making it writable; the DOS error of the deletion.
+uint16_t ForceDelete(const Str& path) {
+    (void)DosSetAttr(path, 32);
+    return DosDelete(path);
+}
+
+// Old copies of the worksheet and its companions go before a COPY or MOVE.
+void ClearDestination() {
+    Str path;
+    FilePath(path, DestDir, FileName, FileType);
+    if (Present(path) && ForceDelete(path) != 0) CannotWriteDestination();
+    CompanionList clear = CompanionsToClear(FileType);
+    for (uint8_t i = 0; i < clear.count; ++i) {
+        FilePath(path, DestDir, FileName, clear.ext[i]);
+        if (!Present(path)) continue;
+        uint16_t err = ForceDelete(path);
+        if (err) FatalFileError(err);
+    }
+}
+
+// "copied", "moved" or "duplicated" for the operation word.
+const char* DoneWord(const Str& operation) {
+    if (operation.equals("MOVE")) return "moved";
+    if (operation.equals("DUPL")) return "duplicated";
+    return "copied";
+}
+
+// A destination worksheet that is the source worksheet itself (the same
+// directory however spelled, or a duplicate under its own name) would be
+// deleted or truncated before it is read. Ends the program before anything
+// is touched.
+void RefuseSameFile(const Str& operation) {
+    Str source, dest, base;
+    FilePath(source, SourceDir, FileName, FileType);
+    DestBaseName(FileName, base);
+    FilePath(dest, DestDir, base, FileType);
+    bool same = false;
+    if (DosSameFile(source, dest, same) != 0 || !same) return;
+
+    Str line;
+    line.set(FileName).add('.').add(FileType).add(" not ").add(DoneWord(operation)).add(": ");
+    if (CommandWord.equals("DUPL"))
+        line.add(base).add('.').add(FileType).add(" is the worksheet's own name.");
+    else
+        line.add(SourceDir).add(" and ").add(DestDir).add(" are the same directory.");
+    ConEndLine();
+    ConLine(line);
+    ConEndLine();
+    ConLine("Press enter to exit.");
+    WaitKey();
+    ProgramExit(0);
+}
+
+}  // namespace
+
+void TransferWorksheet(const Str& operation) {
+    RefuseSameFile(operation);
+
+    ConEndLine();
+    ConWrite("working");
+
+    if (!CommandWord.equals("DUPL")) ClearDestination();
+
+    int16_t sheetResult = COPY_FAILED;
+    CopyOneFile(FileName, FileType, sheetResult);
+    bool copied = sheetResult == COPY_DONE;
+
+    Str companion;
+    bool hasCompanion = copied && CompanionForCopy(SourceDir, FileName, FileType, companion);
+    if (hasCompanion) {
+        int16_t companionResult = COPY_FAILED;
+        CopyOneFile(FileName, companion, companionResult);
+        if (companionResult != COPY_DONE) {
+            ConEndLine();
+            ConLine("File not copied - The format file could not be copied");
+            ConEndLine();
+            ConLine("Press enter to continue.");
+            WaitKey();
+            Str base, path;
+            DestBaseName(FileName, base);
+            FilePath(path, DestDir, base, FileType);
+            uint16_t err = DosDelete(path);
+            if (err) FatalFileError(err);
+            copied = false;
+        }
+    }
+    if (!copied) return;
+
+    // Both copies are complete and closed before a source is deleted.
+    Str line;
+    line.set(FileName).add('.').add(FileType);
+    if (operation.equals("MOVE")) {
+        Str path;
+        FilePath(path, SourceDir, FileName, FileType);
+        uint16_t err = DosDelete(path);
+        if (err) FatalFileError(err);
+        if (hasCompanion) {
+            FilePath(path, SourceDir, FileName, companion);
+            err = DosDelete(path);
+            if (err) FatalFileError(err);
+        }
+        WriteCompletionFile();
+        line.add(" moved from ").add(SourceDir).add(" to ").add(DestDir);
+    } else if (operation.equals("COPY")) {
+        WriteCompletionFile();
+        line.add(" copied from ").add(SourceDir).add(" to ").add(DestDir);
+    } else if (operation.equals("DUPL")) {
+        WriteCompletionFile();
+        Str base;
+        DosArg(6, base);
+        line.add(" duplicated as ").add(base).add('.').add(FileType);
+    } else {
+        return;
+    }
+    ConLine(line);
+}
+
+// ---------------------------------------------------------------- rename
+
+int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext) {
+    Str from, to;
+    FilePath(to, SourceDir, newName, ext);
+    if (Present(to)) {
+        uint16_t err = DosDelete(to);
+        if (err) FatalFileError(err);
+    }
+    FilePath(from, SourceDir, oldName, ext);
+    if (!Present(from)) return RENAME_ABSENT;
+    return (int16_t)DosRename(from, to);
+}
+
+namespace {
+
+// The handled end of a rename that did not fully succeed.
+[[noreturn]] void EndRename() {
+    ConEndLine();
+    ConLine("Press enter to exit.");
+    WaitKey();
+    ProgramExit(0);
+}
+
+// The worksheet went to its new name but a format file could not follow:
+// the worksheet is given its old name again. Ends the program.
+[[noreturn]] void RollBackRename(const char* companionLine, const char* keptLine) {
+    Str from, to;
+    FilePath(from, SourceDir, NewName, FileType);
+    FilePath(to, SourceDir, FileName, FileType);
+    if (DosRename(from, to) != 0) {
+        Str line;
+        line.set("The worksheet ").add(FileName).add(" was renamed to ").add(NewName).add('.');
+        ConLine(line);
+        ConLine(companionLine);
+        ConLine("And, the worksheet could not be renamed back to the original name.");
+        ConLine("Use a utility such as Norton Desktop to determine what the problem is, and");
+        ConLine("to rename either the worksheet or the format file before loading.");
+        WriteCompletionFile();  // the worksheet now bears the new name
+    } else {
+        ConLine("The worksheet could not be renamed due to a problem renaming the");
+        ConLine(keptLine);
+    }
+    EndRename();
+}
+
+}  // namespace
+
+void RenameWorksheet() {
+    Str from, to;
+    FilePath(from, SourceDir, FileName, FileType);
+    FilePath(to, SourceDir, NewName, FileType);
+    int16_t sheet = (int16_t)DosRename(from, to);
+
+    // outcome[0]: the format file; outcome[1]: the Allways file.
+    int16_t outcome[2] = {RENAME_ABSENT, RENAME_ABSENT};
+    if (sheet == 0) {
+        CompanionList list = CompanionsToRename(FileType);
+        for (uint8_t i = 0; i < list.count; ++i) {
+            if (i > 0 && outcome[i - 1] > 0) break;
+            outcome[i] = RenameCompanion(FileName, NewName, list.ext[i]);
+        }
+    }
+
+    if (sheet > 0) {
+        Str line;
+        line.set(FileName).add(" not renamed.  Some possible reasons are:");
+        ConLine(line);
+        ConLine("     - a file by the same name may already exists,");
+        ConLine("     - the new file name may be invalid,");
+        ConLine("     - there may be a problem with the file or disk.");
+        EndRename();
+    }
+    if (outcome[0] > 0)
+        RollBackRename("However, the WYSIWYG format file could not be renamed.", "WYSIWYG format file.  No files renamed.");
+    if (outcome[1] > 0 && outcome[0] == RENAME_ABSENT)
+        RollBackRename("However, the ALLWAYS format file could not be renamed.", "format file.  No files renamed.");
+    if (outcome[1] > 0) {
+        ConLine("The worksheet file and WYSIWYG format file were successfully renamed.");
+        ConLine("However, the Allways format file that was present could not be renamed.");
+        ConLine("Use either DOS commands or a utility like Norton Desktop to rename the");
+        ConLine("Allways format file if you still need it.");
+        ConEndLine();
+        ConLine("Press enter to continue.");
+        WaitKey();
+        WriteCompletionFile();
+        return;
+    }
+    Str line;
+    line.set(FileName).add('.').add(FileType).add(" renamed to ").add(NewName).add('.').add(FileType);
+    ConLine(line);
+    WriteCompletionFile();
+}
