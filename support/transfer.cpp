@@ -137,7 +137,7 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
     ConEndLine();
 
     if (complete) {
-        copyResult = COPY_DONE;
+        copyResult = COPY_RESULT_DONE;
         return;
     }
     Str line;
@@ -145,7 +145,7 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
     ConLine(line);
     err = DosDelete(dest);
     if (err) FatalFileError(err);
-    copyResult = COPY_FAILED;
+    copyResult = COPY_RESULT_FAILED;
 }
 
 // ------------------------------------------------- copy, move, duplicate
@@ -215,16 +215,16 @@ void TransferWorksheet(const Str& operation) {
 
     if (!CommandWord.equals("DUPL")) ClearDestination();
 
-    int16_t sheetResult = COPY_FAILED;
+    int16_t sheetResult = COPY_RESULT_FAILED;
     CopyOneFile(FileName, FileType, sheetResult);
-    bool copied = sheetResult == COPY_DONE;
+    bool copied = sheetResult == COPY_RESULT_DONE;
 
     Str companion;
     bool hasCompanion = copied && CompanionForCopy(SourceDir, FileName, FileType, companion);
     if (hasCompanion) {
-        int16_t companionResult = COPY_FAILED;
+        int16_t companionResult = COPY_RESULT_FAILED;
         CopyOneFile(FileName, companion, companionResult);
-        if (companionResult != COPY_DONE) {
+        if (companionResult != COPY_RESULT_DONE) {
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
             ConEndLine();
