@@ -34,9 +34,10 @@ const int16_t COPY_RESULT_DONE = 1;
 // Copies SourceDir\name.ext to DestDir under the same name (under the
 // duplicate name, command-line argument 6, when CommandWord is DUPL), in
 // 2048-byte blocks with one console dot per block, and keeps the source's
-// date and time. COPY_RESULT_DONE when complete; COPY_RESULT_FAILED when the destination
-// ran out of room (the partial copy is then deleted). Ends the program
-// when the source cannot be opened or the destination cannot be created.
+// date and time. COPY_RESULT_DONE when complete; COPY_RESULT_FAILED when
+// the destination ran out of room (the partial copy is then deleted).
+// Ends the program when the source cannot be opened or the destination
+// cannot be created.
 void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult);
 
 // ---------------------------------------------------------- rename
