@@ -300,13 +300,13 @@ static char ConfirmReplace() {
     return answer;
 }
 
-enum CopyOutcome { COPY_DONE, COPY_DECLINED, COPY_FAILED };
+enum EntryOutcome { ENTRY_COPIED, ENTRY_DECLINED, ENTRY_NOT_COPIED };
 
-static CopyOutcome CopyEntry(uint8_t n) {
+static EntryOutcome CopyEntry(uint8_t n) {
     Str text;
     EntryText(n, text);
     SplitFileName(text);
-    if (ConfirmReplace() == 'N') return COPY_DECLINED;
+    if (ConfirmReplace() == 'N') return ENTRY_DECLINED;
     Str operation;
     operation.set("COPY");
     TransferWorksheet(operation);
@@ -316,17 +316,17 @@ static CopyOutcome CopyEntry(uint8_t n) {
     if (FindError(copy, kDestFiles) == DOS_OK) {
         text.padRight(kNameWidth).add(" copied");
         SetEntry(n, text);
-        return COPY_DONE;
+        return ENTRY_COPIED;
     }
     ConLine("File was not copied.  Press enter.");
     WaitKey();
-    return COPY_FAILED;
+    return ENTRY_NOT_COPIED;
 }
 
 static void CopyPage(int16_t first) {
     for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
         if (IsMarked((uint8_t)n)) continue;
-        if (CopyEntry((uint8_t)n) == COPY_FAILED) return;
+        if (CopyEntry((uint8_t)n) == ENTRY_NOT_COPIED) return;
     }
 }
 
