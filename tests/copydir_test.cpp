@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "disk_faults.h"
 #include "harness.h"
 
 namespace {
@@ -62,6 +63,37 @@ struct Screen {
         return *this;
     }
 };
+
+// The screen cut at every clear: one piece per menu cycle (or question).
+std::vector<std::string> Segments(const std::string& screen) {
+    std::vector<std::string> out;
+    size_t start = 1;  // the run begins with a clear
+    for (size_t p; (p = screen.find('\f', start)) != std::string::npos; start = p + 1)
+        out.push_back(screen.substr(start, p - start));
+    out.push_back(screen.substr(start));
+    return out;
+}
+
+std::string MenuText(int first, const std::vector<std::string>& entries) {
+    Screen s;
+    s.text.clear();
+    s.menu(first, entries);
+    return s.text;
+}
+
+// An entry once copied: the name filled to 12 characters, then " copied".
+std::string Mark(std::string name) {
+    name.resize(12, ' ');
+    return name + " copied";
+}
+
+size_t Occurrences(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = 0; (p = s.find(what, p)) != std::string::npos; p += what.size()) ++n;
+    return n;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 struct CopyDir : ::testing::Test {
     TempTree c;
@@ -411,6 +443,181 @@ TEST_F(CopyDir, AListFileThatCannotBeWrittenIsAFatalFileError) {
     RunResult r = RunVarnhlp(sp);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.screen.find("File error 3: path not found - program ended."), std::string::npos) << r.screen;
+}
+
+// ------------------------------------------------------------ the copies
+
+// A number from the page shown, or from an earlier one, copies that entry;
+// a number beyond the page shown is ignored; a copied entry is marked and
+// never copied again.
+TEST_F(CopyDir, ANumberCopiesItsEntryOnceAndMarksIt) {
+    auto names = files("DATA", 15);
+    c.dir("SAVE");
+    RunResult r = RunVarnhlp(spec("15\nN\n 3\n3\nP\nE\n"));
+    auto seg = Segments(r.screen);
+    ASSERT_EQ(seg.size(), 6u) << r.screen;
+    auto marked = names;
+    marked[2] = Mark("F03.WK3");
+    EXPECT_EQ(seg[0], Lines({kRelease, ""}) + MenuText(1, names) + Lines({"15", ""}));
+    EXPECT_EQ(seg[1], MenuText(1, names) + Lines({"N", ""}));
+    EXPECT_TRUE(StartsWith(seg[2], MenuText(11, names) + Lines({" 3", ""}))) << seg[2];
+    EXPECT_NE(seg[2].find("F03.WK3 copied from C:\\DATA to C:\\SAVE"), std::string::npos) << seg[2];
+    EXPECT_EQ(seg[3], MenuText(11, marked) + Lines({"3", ""})) << "a marked entry is not copied again";
+    EXPECT_EQ(seg[4], MenuText(11, marked) + Lines({"P", ""}));
+    EXPECT_EQ(seg[5], MenuText(1, marked) + Lines({"E", ""}));
+    EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{"F03.WK3"});
+    EXPECT_EQ(c.read("SAVE/F03.WK3"), "F03.WK3");
+    EXPECT_EQ(c.read("OUT/RES.OK"), "COPYDIR procedure completed successfully\r\n");
+}
+
+// "A" copies the entries of the page shown that are not marked yet, each
+// with its companion file; the other pages are left alone.
+TEST_F(CopyDir, ACopiesThePageAndSkipsMarkedEntries) {
+    auto names = files("DATA", 12);
+    c.file("DATA/F04.FM3", "format");
+    c.dir("SAVE");
+    RunResult r = RunVarnhlp(spec("2\nall\nE\n"));
+    auto seg = Segments(r.screen);
+    ASSERT_EQ(seg.size(), 3u) << r.screen;
+    EXPECT_EQ(Occurrences(r.screen, "F02.WK3 copied from"), 1u);
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(Occurrences(seg[1], Name("F%02d.WK3", i) + " copied from"), i == 2 ? 0u : 1u) << i;
+    auto marked = names;
+    for (int i = 0; i < 10; ++i) marked[i] = Mark(names[i]);
+    EXPECT_EQ(seg[2], MenuText(1, marked) + Lines({"E", ""}));
+    std::vector<std::string> expected(names.begin(), names.begin() + 10);
+    expected.insert(expected.begin() + 3, "F04.FM3");
+    EXPECT_EQ(c.list("SAVE"), expected);
+    EXPECT_EQ(c.read("SAVE/F04.FM3"), "format");
+}
+
+// A copy that does not arrive stops a page copy after its message and one
+// key; the entry stays unmarked and the rest of the page is not tried.
+TEST_F(CopyDir, APageCopyStopsAtTheFirstFileNotCopied) {
+    SmallDisk disk(c / "D", "64k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    c.file("DATA/A.WK3", "small a");
+    c.file("DATA/B.WK3", std::string(100 * 1024, 'b'));
+    c.file("DATA/C.WK3", "small c");
+    RunSpec sp = spec("A\nx" "E\n", "WK3", "A", "C:\\DATA", "D:\\");
+    sp.drives = "C=" + c.path() + ";D=" + (c / "D");
+    RunResult r = RunVarnhlp(sp);
+    auto seg = Segments(r.screen);
+    ASSERT_EQ(seg.size(), 2u) << r.screen;
+    EXPECT_NE(seg[0].find("A.WK3 copied from C:\\DATA to D:\\"), std::string::npos) << seg[0];
+    EXPECT_TRUE(seg[0].size() > 40 && seg[0].substr(seg[0].size() - 35) == "File was not copied.  Press enter.\n")
+        << seg[0];
+    EXPECT_EQ(seg[0].find("C.WK3 copied"), std::string::npos);
+    EXPECT_EQ(r.keysLeft, 0u) << "the message waits for one key";
+    EXPECT_EQ(c.list("D"), std::vector<std::string>{"A.WK3"});
+    EXPECT_EQ(c.read("OUT/RES.LST"), "this is a temporary file created by Varnel\r\n" + Mark("A.WK3") +
+                                         "\r\nB.WK3\r\nC.WK3\r\n");
+}
+
+// The mark fills the name to 12 characters; the list file of mode A holds
+// every entry as the menu shows it, in menu order.
+TEST_F(CopyDir, ModeAListsEveryEntryWithItsMark) {
+    for (const char* n : {"ABCDEFGH.WK3", "A.B", "PLAIN", "BUDGET.WK1", "X.Y", "MID.TXT", "ZZ.WK3"})
+        c.file(std::string("DATA/") + n, n);
+    c.dir("SAVE");
+    // Sorted: A.B, ABCDEFGH.WK3, BUDGET.WK1, MID.TXT, PLAIN, X.Y, ZZ.WK3
+    RunResult r = RunVarnhlp(spec("2\n5\n1\nE\n", "*", "A"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Mark("ABCDEFGH.WK3"), "ABCDEFGH.WK3 copied");
+    EXPECT_EQ(Mark("A.B"), "A.B" + std::string(9, ' ') + " copied");
+    EXPECT_EQ(c.read("OUT/RES.LST"), "this is a temporary file created by Varnel\r\n" + Mark("A.B") + "\r\n" +
+                                         Mark("ABCDEFGH.WK3") + "\r\nBUDGET.WK1\r\nMID.TXT\r\n" + Mark("PLAIN") +
+                                         "\r\nX.Y\r\nZZ.WK3\r\n");
+    EXPECT_EQ(c.list("SAVE"), (std::vector<std::string>{"A.B", "ABCDEFGH.WK3", "PLAIN"}));
+    EXPECT_EQ(c.read("SAVE/PLAIN"), "PLAIN");
+}
+
+TEST_F(CopyDir, ModeAAfterCopyingEntriesTwoAndFiveOfSeven) {
+    auto names = files("DATA", 7);
+    c.dir("SAVE");
+    RunResult r = RunVarnhlp(spec("2\n5\nE\n", "WK3", "A"));
+    std::string expected = "this is a temporary file created by Varnel\r\n";
+    for (int i = 0; i < 7; ++i) expected += (i == 1 || i == 4 ? Mark(names[i]) : names[i]) + "\r\n";
+    EXPECT_EQ(c.read("OUT/RES.LST"), expected);
+    EXPECT_EQ(c.list("SAVE"), (std::vector<std::string>{"F02.WK3", "F05.WK3"}));
+}
+
+// ------------------------------------------------------ the replace question
+
+TEST_F(CopyDir, TheReplaceQuestionCarriesTheNoteInModeBOnly) {
+    auto names = files("DATA", 1);
+    for (const char* mode : {"B", "A", "", "b"}) {
+        SCOPED_TRACE(mode);
+        c.file("SAVE/F01.WK3", "old");
+        RunResult r = RunVarnhlp(spec("1\nqn" "E\n", "WK3", mode));
+        std::vector<std::string> q = {"", "", "File F01.WK3 already exists in C:\\SAVE", "",
+                                      "Do you wish to replace with the file in C:\\DATA (Y/N)?"};
+        if (std::string(mode) == "B") {
+            for (const char* l : {"", "      Please note that if you replace the existing file, any documentation",
+                                  "      that exists in the Varnel spreadsheet will be retained.", ""})
+                q.push_back(l);
+        }
+        auto ask = [&](const char* echo) {
+            auto l = q;
+            l.push_back(echo);
+            return Lines(l);
+        };
+        auto seg = Segments(r.screen);
+        ASSERT_EQ(seg.size(), 4u) << r.screen;
+        EXPECT_EQ(seg[1], ask("Q"));
+        EXPECT_EQ(seg[2], ask("N")) << "declined: no copy and no message";
+        EXPECT_EQ(seg[3], MenuText(1, names) + Lines({"E", ""}));
+        EXPECT_EQ(c.read("SAVE/F01.WK3"), "old");
+    }
+}
+
+// Also a read-only or hidden file of the name is asked about; after Y it
+// is replaced and the entry marked. A page copy goes on past an entry
+// whose question was answered N.
+TEST_F(CopyDir, AFileInTheWayIsReplacedOnlyAfterY) {
+    auto names = files("DATA", 3);
+    c.file("SAVE/F01.WK3", "old 1");
+    c.readOnly("SAVE/F01.WK3");
+    c.file("SAVE/F02.WK3", "old 2");
+    c.dosattr("SAVE/F02.WK3", 0x2);
+    RunResult r = RunVarnhlp(spec("A\nyn" "E\n", "WK3", "A"));
+    EXPECT_EQ(Occurrences(r.screen, "already exists in C:\\SAVE"), 2u) << r.screen;
+    EXPECT_EQ(r.screen.find("File was not copied"), std::string::npos) << r.screen;
+    EXPECT_EQ(c.read("SAVE/F01.WK3"), "F01.WK3");
+    struct stat st;
+    ASSERT_EQ(stat((c / "SAVE/F01.WK3").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR) << "the copy is an ordinary file";
+    EXPECT_EQ(c.read("SAVE/F02.WK3"), "old 2");
+    EXPECT_EQ(c.read("SAVE/F03.WK3"), "F03.WK3");
+    EXPECT_EQ(c.read("OUT/RES.LST"), "this is a temporary file created by Varnel\r\n" + Mark("F01.WK3") +
+                                         "\r\nF02.WK3\r\n" + Mark("F03.WK3") + "\r\n");
+}
+
+// ------------------------------------------------ marks and the destination
+
+// An erase does not unmark entries: what was copied once is not offered
+// for copying again in this run.
+TEST_F(CopyDir, AnEraseLeavesTheMarksAndMarkedEntriesStayUncopied) {
+    auto names = files("DATA", 2);
+    c.dir("SAVE");
+    RunResult r = RunVarnhlp(spec("1\nL\nEy" "1\nE\n", "WK3", "A"));
+    auto marked = names;
+    marked[0] = Mark(names[0]);
+    auto seg = Segments(r.screen);
+    ASSERT_EQ(seg.size(), 5u) << r.screen;
+    EXPECT_NE(seg[2].find("Erasing C:\\SAVE\\F01.WK3"), std::string::npos) << seg[2];
+    EXPECT_EQ(seg[3], MenuText(1, marked) + Lines({"1", ""}));
+    EXPECT_EQ(seg[4], MenuText(1, marked) + Lines({"E", ""}));
+    EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{});
+}
+
+TEST_F(CopyDir, ARelativeDestinationReceivesTheCopies) {
+    auto names = files("DATA", 1);
+    c.dir("DATA/SAVE/SAVE");
+    RunResult r = RunVarnhlp(spec("1\nE\n", "WK3", "", "C:\\DATA", "C:SAVE"));
+    EXPECT_NE(r.screen.find("F01.WK3 copied from C:\\DATA to C:\\DATA\\SAVE"), std::string::npos) << r.screen;
+    EXPECT_EQ(c.list("DATA/SAVE"), (std::vector<std::string>{"F01.WK3", "SAVE"}));
+    EXPECT_EQ(c.list("DATA/SAVE/SAVE"), std::vector<std::string>{});
 }
 
 }  // namespace

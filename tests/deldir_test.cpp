@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.h"
 
@@ -283,6 +284,36 @@ TEST_F(DelDir, ARelativePathNamesTheSameDirectoryThroughout) {
     EXPECT_FALSE(c.exists("DATA/OLD/A.WK3"));
     EXPECT_EQ(c.read("DATA/OLD/O/OLD/KEEP.WK3"), "keep");
     EXPECT_EQ(c.read("OLD/ROOTKEEP.WK3"), "keep");
+}
+
+// Links lead out of a drive: one inside the directory is neither listed
+// nor followed, and a path through one is not found.
+TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
+    c.file("A/OTHER.WK3", "other");
+    c.file("A/SUB/DEEP.WK3", "deep");
+    c.file("DATA/OLD/MINE.WK3", "mine");
+    ASSERT_EQ(symlink((c / "A").c_str(), (c / "DATA/OLD/LINKDIR").c_str()), 0);
+    ASSERT_EQ(symlink((c / "A/OTHER.WK3").c_str(), (c / "DATA/OLD/LINK.WK3").c_str()), 0);
+    ASSERT_EQ(symlink((c / "A/SUB").c_str(), (c / "DATA/VIA").c_str()), 0);
+
+    RunSpec s = spec("C:\\DATA\\OLD", "Y\r");
+    s.drives += ";A=" + (c / "A");
+    RunResult r = RunVarnhlp(s);
+    std::vector<std::string> l = Head("C:\\DATA\\OLD");
+    l.push_back("  MINE.WK3");
+    Question(l, "C:\\DATA\\OLD", "Y");
+    Add(l, {"Deleting C:\\DATA\\OLD\\MINE.WK3", "", "Cannot Remove directory C:\\DATA\\OLD",
+            "There are still files remaining (possibly hidden files) or the",
+            "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+
+    RunSpec via = spec("C:\\DATA\\VIA", "\r");
+    via.drives += ";A=" + (c / "A");
+    RunResult v = RunVarnhlp(via);
+    EXPECT_NE(v.screen.find("Directory C:\\DATA\\VIA not found."), std::string::npos) << v.screen;
+
+    EXPECT_EQ(c.read("A/OTHER.WK3"), "other");
+    EXPECT_EQ(c.read("A/SUB/DEEP.WK3"), "deep");
 }
 
 // ------------------------------------------------------------ fatal errors
