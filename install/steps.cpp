@@ -1,0 +1,193 @@
+// The installer's file steps: the stop on an empty answer, upper-casing,
+// the source path, the directory test, the copy of a shipped file with its
+// free-space test, and the rename of an installed file to its backup name.
+#include "steps.h"
+
+namespace {
+
+const uint8_t MASK_ANY_ENTRY = 63;
+const uint8_t MASK_ORDINARY_FILES = 32;
+
+// Below this many free bytes on the destination drive no copy starts.
+const int32_t MINIMUM_FREE_SPACE = 300;
+
+const uint16_t COPY_BLOCK = 2048;
+// One buffer for every copy; kept out of the stack, which is small on DOS.
+uint8_t g_copyBuffer[COPY_BLOCK];
+
+bool HasWildcards(const Str& s) { return s.find('*') >= 0 || s.find('?') >= 0; }
+
+}  // namespace
+
+void ReadAnswer(Str& answer) { ConReadLine(answer, ANSWER_LENGTH); }
+
+void WaitForEnter() {
+    Str discarded;
+    ConReadLine(discarded, ANSWER_LENGTH);
+}
+
+void ShowStopLineAndWait() {
+    ConLine("Installation halted.  Press enter to exit.");
+    WaitForEnter();
+}
+
+void StopInstallation() {
+    ShowStopLineAndWait();
+    ProgramExit(0);
+}
+
+bool EntryExists(const Str& path) {
+    FindState st;
+    return DosFindFirst(path, MASK_ANY_ENTRY, st) == DOS_OK;
+}
+
+void StopIfEmpty(const Str& answer) {
+    if (!answer.empty()) return;
+    ConLine("No information entered.  Installation halted.");
+    ConLine("Press enter to exit.");
+    WaitForEnter();
+    ProgramExit(0);
+}
+
+void UpperCase(Str& s) { s.upper(); }
+
+void NormaliseSource(const Str& answer, Str& sourcePath) {
+    if (answer.length() < 4) {
+        // A drive letter, with or without ":" and "\": only the letter counts.
+        sourcePath.clear().add(answer.first()).add(":\\");
+    } else {
+        sourcePath.set(answer);
+        if (sourcePath.last() != '\\') sourcePath.add('\\');
+    }
+    if (sourcePath.at(1) == ':' && sourcePath.at(2) == '\\') return;
+    ConWrite("Your response, ");
+    ConWrite(answer);
+    ConWrite(", is either not a valid disk drive or ");
+    ConEndLine();
+    ConLine("is not a valid path and directory.");
+    StopInstallation();
+}
+
+void CheckDirectory(const Str& dir) {
+    Str pattern;
+    if (dir.length() > 2) {
+        if (dir.at(1) != ':' || dir.at(2) != '\\') {
+            ConWrite("Your response, ");
+            ConWrite(dir);
+            ConWrite(", is not a valid directory name.");
+            ConEndLine();
+            StopInstallation();
+        }
+        pattern.set(dir);
+    } else {
+        // A drive such as C:, which counts when its root holds any entry.
+        pattern.set(dir).add("\\*.*");
+    }
+    // The directory must exist under exactly the name given; a wildcard
+    // would let the search find some other entry and the copies fail later.
+    if (HasWildcards(dir) || !EntryExists(pattern)) {
+        ConWrite("The directory specified, ");
+        ConWrite(dir);
+        ConWrite(" either does not exist,");
+        ConEndLine();
+        ConLine("or can not be accessed.");
+        StopInstallation();
+    }
+}
+
+void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir) {
+    Str source;
+    source.set(sourcePath).add(name);
+    FindState found;
+    if (DosFindFirst(source, MASK_ORDINARY_FILES, found) != DOS_OK) {
+        ConWrite("The disk specified, ");
+        ConWrite(sourcePath);
+        ConWrite(" does not contain ");
+        ConWrite(name);
+        ConEndLine();
+        StopInstallation();
+    }
+
+    // Drive number from the destination's first character (A = 1); anything
+    // that is not a drive letter is an invalid drive, never the current one.
+    char letter = destDir.first();
+    int32_t freeBytes = (letter >= 'A' && letter <= 'Z') ? DosFreeSpace((uint8_t)(letter - 64)) : -1;
+    if (freeBytes < MINIMUM_FREE_SPACE) {
+        ConWrite("There is insufficient space to copy ");
+        ConWrite(name);
+        ConEndLine();
+        Str counts;
+        counts.clear().addUnsigned(found.size).add(" bytes required, ").addNum(freeBytes).add(" available");
+        ConLine(counts);
+        ConLine("Installation halted.  Press enter to exit");
+        WaitForEnter();
+        ProgramExit(0);
+    }
+
+    ConEndLine();
+    ConWrite("Copying ");
+    ConWrite(sourcePath);
+    ConWrite(name);
+    ConWrite(" to ");
+    ConWrite(destDir);
+    ConEndLine();
+
+    Str dest;
+    dest.set(destDir).add('\\').add(name);
+    FileHandle in, out;
+    uint16_t err = DosOpen(source, OPEN_READ, in);
+    if (err) FatalFileError(err);
+    err = DosCreate(dest, out);
+    if (err) FatalFileError(err);
+    bool complete = false;
+    for (;;) {
+        uint16_t got = 0, put = 0;
+        err = DosRead(in, g_copyBuffer, COPY_BLOCK, got);
+        if (err) FatalFileError(err);
+        if (got == 0) {
+            complete = true;
+            break;
+        }
+        err = DosWrite(out, g_copyBuffer, got, put);
+        if (err) FatalFileError(err);
+        if (put < got) break;  // the destination disk is full
+    }
+    err = DosClose(in);
+    if (err) FatalFileError(err);
+    err = DosClose(out);
+    if (err) FatalFileError(err);
+
+    if (!complete) {
+        ConWrite(name);
+        ConWrite(" was not successfully copied.");
+        ConEndLine();
+        StopInstallation();
+    }
+    ConWrite(name);
+    ConWrite(" copied to ");
+    ConWrite(destDir);
+    ConEndLine();
+    ConEndLine();
+}
+
+void RenameToBackup(const Str& dir, const char* name, const char* backup) {
+    Str current, old;
+    current.set(dir).add('\\').add(name);
+    old.set(dir).add('\\').add(backup);
+    if (EntryExists(old)) {
+        uint16_t err = DosDelete(old);
+        if (err) FatalFileError(err);
+    }
+    if (DosRename(current, old) != DOS_OK) {
+        ConWrite(name);
+        ConWrite(" could not be renamed to ");
+        ConWrite(backup);
+        ConEndLine();
+        ConLine("You will need to rename it manually before proceeding");
+        StopInstallation();
+    }
+    ConWrite(name);
+    ConWrite(" renamed to ");
+    ConWrite(backup);
+    ConEndLine();
+}

@@ -1,0 +1,51 @@
+// The installer's file steps and the stop sequence they share. Each step
+// either returns, meaning it succeeded, or ends the installation itself
+// after its own message (exit code 0, after a wait for Enter).
+#ifndef VARNEL_INSTALL_STEPS_H
+#define VARNEL_INSTALL_STEPS_H
+
+#include "dos.h"
+
+// Every answer and every wait for Enter is one line of at most this many
+// characters.
+const uint8_t ANSWER_LENGTH = 126;
+
+// Reads one answer: echoed, Backspace erases, Enter ends it.
+void ReadAnswer(Str& answer);
+// Waits for Enter: one line is read and whatever was typed is discarded.
+void WaitForEnter();
+
+// The stop line and the wait for Enter, without ending the program.
+void ShowStopLineAndWait();
+// The stop sequence: the stop line, a wait for Enter, exit code 0.
+[[noreturn]] void StopInstallation();
+
+// Ends the installation when the answer is empty (blanks are not empty).
+void StopIfEmpty(const Str& answer);
+
+// a-z become A-Z in place; every other character stays.
+void UpperCase(Str& s);
+
+// Turns the upper-cased, non-empty source answer into the source path: a
+// drive character, ":", "\" and optionally a path, always ending in "\".
+// Ends the installation when a long answer lacks ":" second or "\" third.
+void NormaliseSource(const Str& answer, Str& sourcePath);
+
+// Ends the installation unless the destination directory (no trailing
+// backslash; a drive alone as "C:") has a usable form and can be found.
+void CheckDirectory(const Str& dir);
+
+// Copies one shipped file from the source path (ending in "\") into a
+// destination directory after a free-space test. Ends the installation
+// when the file is not an ordinary file of the source, space is short, or
+// the copy ends short (the partial file stays).
+void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir);
+
+// Renames dir\name to dir\backup, deleting an earlier dir\backup first.
+// Ends the installation when the rename fails.
+void RenameToBackup(const Str& dir, const char* name, const char* backup);
+
+// Whether a find-first with mask 63 (any entry) finds the path.
+bool EntryExists(const Str& path);
+
+#endif
