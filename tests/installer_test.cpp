@@ -104,6 +104,8 @@ std::string Tail(const std::string& screen, const std::string& expected) {
     return screen.size() <= expected.size() ? screen : screen.substr(screen.size() - expected.size());
 }
 
+#define ExpectEnding(screen, expected) EXPECT_EQ(Tail(screen, expected), expected)
+
 // Answers, each ended by Enter.
 std::string Keys(const std::vector<std::string>& lines) { return Lines(lines); }
 
@@ -213,8 +215,7 @@ TEST_F(Installer, ShippedFilesAreFoundAndInstalledWhateverTheCaseOfTheirNames) {
     }
     RunResult r = Install(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(Tail(r.screen, Copied("A:\\", "VARNHLP.EXE", "C:\\DOS") + Completed()),
-              Copied("A:\\", "VARNHLP.EXE", "C:\\DOS") + Completed());
+    ExpectEnding(r.screen, Copied("A:\\", "VARNHLP.EXE", "C:\\DOS") + Completed());
     EXPECT_EQ(c.list("123"), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3"}));
     ExpectPartOneInstalled("123");
     EXPECT_EQ(c.list("DOS"), std::vector<std::string>{"VARNHLP.EXE"});
@@ -227,6 +228,31 @@ TEST_F(Installer, EmptyShippedFileIsCopiedAsAnEmptyFile) {
     EXPECT_NE(r.screen.find(Copied("A:\\", "AUTO123.WK3", "C:\\123")), std::string::npos) << r.screen;
     EXPECT_TRUE(c.exists("123/AUTO123.WK3"));
     EXPECT_EQ(c.read("123/AUTO123.WK3"), "");
+}
+
+TEST_F(Installer, LongLocationsAreShownWhole) {
+    std::string host, dos;
+    for (int i = 0; i < 13; ++i) {
+        host += (i ? "/" : "") + std::string("LONGNAME");
+        dos += "\\LONGNAME";
+    }
+    Ship(a, host);
+    c.dir(host);
+    std::string source = "A:" + dos + "\\", dir = "C:" + dos;
+    RunResult r = Install(Keys({"y", "A:" + dos, dir, "", "C:\\DOS", ""}));
+    std::string line = "Copying " + source + "VARNELWK.WK3 to " + dir;
+    ASSERT_GT(line.size(), 255u);
+    EXPECT_NE(r.screen.find("\n" + line + "\nVARNELWK.WK3 copied to " + dir + "\n"), std::string::npos) << r.screen;
+    ExpectPartOneInstalled(host);
+}
+
+TEST_F(Installer, AnswersAreCutAt126Characters) {
+    Ship(a);
+    std::string answer = "C:\\" + std::string(200, 'S');
+    RunResult r = Install(Keys({"y", answer, ""}));
+    EXPECT_EQ(r.exitCode, 0);
+    std::string taken = answer.substr(0, 126);
+    ExpectEnding(r.screen, Stopped({"The location specified, " + taken + ", does not contain VARNELWK.WK3"}));
 }
 
 // ------------------------------------------------------ proceed question
@@ -336,10 +362,8 @@ TEST_F(Installer, SourceLackingAShippedFileNamesTheFirstOneMissing) {
         auto before = Snapshot(c);
         RunResult r = Install(Keys({"y", k.answer, ""}));
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(Tail(r.screen, SourcePrompt(k.answer) +
-                                     Stopped({"The location specified, " + k.shown + ", does not contain " + k.missing})),
-                  SourcePrompt(k.answer) +
-                      Stopped({"The location specified, " + k.shown + ", does not contain " + k.missing}));
+        ExpectEnding(r.screen, SourcePrompt(k.answer) + Stopped({"The location specified, " + k.shown +
+                                                                 ", does not contain " + k.missing}));
         EXPECT_EQ(Snapshot(c), before);
     }
 }
@@ -349,10 +373,8 @@ TEST_F(Installer, HiddenShippedFileIsFoundButNotCopied) {
     a.dosattr("AUTO123.WK3", 0x2);
     RunResult r = Install(Keys({"y", "a", "C:\\123", ""}));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(Tail(r.screen, Copied("A:\\", "VARNELWK.FM3", "C:\\123") + "\n" +
-                                 Stopped({"The disk specified, A:\\ does not contain AUTO123.WK3"})),
-              Copied("A:\\", "VARNELWK.FM3", "C:\\123") + "\n" +
-                  Stopped({"The disk specified, A:\\ does not contain AUTO123.WK3"}));
+    ExpectEnding(r.screen, Copied("A:\\", "VARNELWK.FM3", "C:\\123") + "\n" +
+                                 Stopped({"The disk specified, A:\\ does not contain AUTO123.WK3"}));
     EXPECT_EQ(c.list("123"), (std::vector<std::string>{"VARNELWK.FM3", "VARNELWK.WK3"}));
 }
 
@@ -377,12 +399,10 @@ TEST_F(Installer, DirectoryAnswerIsNormalisedToADirectoryOrADriveRoot) {
         // Enter alone at the support program prompt ends the run after part one.
         RunResult r = Install(Keys({"y", "a", k.answer, "", "", ""}));
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_NE(r.screen.find(LotusPrompt(k.answer) + "\n" + Copied("A:\\", "VARNELWK.WK3", k.dir) +
-                                Copied("A:\\", "VARNELWK.FM3", k.dir) + "\n" +
-                                Copied("A:\\", "AUTO123.WK3", k.dir) + PartOneEnd() + SupportPrompt("") +
-                                NoInformation()),
-                  std::string::npos)
-            << r.screen;
+        ExpectEnding(r.screen, LotusPrompt(k.answer) + "\n" + Copied("A:\\", "VARNELWK.WK3", k.dir) +
+                                   Copied("A:\\", "VARNELWK.FM3", k.dir) + "\n" +
+                                   Copied("A:\\", "AUTO123.WK3", k.dir) + PartOneEnd() + SupportPrompt("") +
+                                   NoInformation());
         ExpectPartOneInstalled(k.host.empty() ? "." : k.host);
         EXPECT_FALSE(c.exists("VARNHLP.EXE"));
     }
@@ -390,7 +410,6 @@ TEST_F(Installer, DirectoryAnswerIsNormalisedToADirectoryOrADriveRoot) {
 
 TEST_F(Installer, DirectoryAnswerThatIsEmptyMalformedOrMissingStops) {
     Ship(a);
-    c.file("FILE.TXT", "x");
     auto before = Snapshot(c);
     struct Case {
         std::string answer;
@@ -422,8 +441,7 @@ TEST_F(Installer, DriveWithAnEmptyRootIsNotFound) {
     Ship(a);
     TempTree d;
     RunResult r = Install(Keys({"y", "a", "d", ""}), {}, "A=" + a.path() + ";C=" + c.path() + ";D=" + d.path());
-    EXPECT_EQ(Tail(r.screen, Stopped({"The directory specified, D: either does not exist,", "or can not be accessed."})),
-              Stopped({"The directory specified, D: either does not exist,", "or can not be accessed."}));
+    ExpectEnding(r.screen, Stopped({"The directory specified, D: either does not exist,", "or can not be accessed."}));
     EXPECT_TRUE(d.list().empty());
 }
 
@@ -465,7 +483,7 @@ TEST_F(Installer, DirectoryOnTheSourceDriveIsAccepted) {
     EXPECT_EQ(a.read("123/VARNELWK.WK3"), shipped["VARNELWK.WK3"]);
     EXPECT_EQ(a.read("123/AUTO123.WK3"), shipped["AUTO123.WK3"]);
     EXPECT_EQ(c.read("VARNHLP.EXE"), shipped["VARNHLP.EXE"]);
-    EXPECT_EQ(Tail(r.screen, Completed()), Completed());
+    ExpectEnding(r.screen, Completed());
 }
 
 // --------------------------------------------------- an earlier worksheet
@@ -529,8 +547,7 @@ TEST_F(Installer, ReplaceAnswerKeepsOrBacksUpTheEarlierWorksheet) {
         std::string part = ReplaceQuestion("C:\\123", k.answer) + "\f" + k.lines + copies + "\n" +
                            Copied("A:\\", "AUTO123.WK3", "C:\\123") + PartOneEnd();
         EXPECT_NE(r.screen.find(part), std::string::npos) << r.screen;
-        EXPECT_EQ(Tail(r.screen, Copied("A:\\", "VARNHLP.EXE", "C:\\DOS") + Completed()),
-                  Copied("A:\\", "VARNHLP.EXE", "C:\\DOS") + Completed());
+        ExpectEnding(r.screen, Copied("A:\\", "VARNHLP.EXE", "C:\\DOS") + Completed());
 
         std::map<std::string, std::string> want = k.after;
         if (!keep) {
@@ -555,12 +572,9 @@ TEST_F(Installer, BackupThatCannotBeRenamedStopsWithTheManualRenameAdvice) {
     } unfreeze{c / "123"};
     RunResult r = Install(Keys({"y", "a", "C:\\123", "y", ""}));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(Tail(r.screen, ReplaceQuestion("C:\\123", "y") + "\f" +
+    ExpectEnding(r.screen, ReplaceQuestion("C:\\123", "y") + "\f" +
                                  Stopped({"VARNELWK.WK3 could not be renamed to OLDVARN.WK3",
-                                          "You will need to rename it manually before proceeding"})),
-              ReplaceQuestion("C:\\123", "y") + "\f" +
-                  Stopped({"VARNELWK.WK3 could not be renamed to OLDVARN.WK3",
-                           "You will need to rename it manually before proceeding"}));
+                                          "You will need to rename it manually before proceeding"}));
     EXPECT_EQ(c.list("123"), std::vector<std::string>{"VARNELWK.WK3"});
     EXPECT_EQ(c.read("123/VARNELWK.WK3"), "current");
 }
@@ -648,12 +662,13 @@ TEST_F(Installer, SupportDirectoryThatIsTheSourceUnderAnotherSpellingIsRefused) 
 TEST_F(Installer, RunAfterAnInstallationStoppedAfterPartOneMeetsItsOwnWorksheet) {
     Ship(a);
     RunResult first = Install(Keys({"y", "a", "C:\\123", "", "", ""}));
-    EXPECT_EQ(Tail(first.screen, NoInformation()), NoInformation());
+    ExpectEnding(first.screen, NoInformation());
     RunResult second = Install(Keys({"y", "a", "C:\\123", "n", "", "", "C:\\DOS", ""}));
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(second.screen.find(ReplaceQuestion("C:\\123", "n") + "\f" +
                                  Lines({"VARNELWK.WK3 not copied.  Press enter to continue.", "", ""}) +
-                                 Lines({"", "", "The Directory specified, C:\\123, already contains an AUTO123 spreadsheet"})),
+                                 Lines({"", "",
+                                        "The Directory specified, C:\\123, already contains an AUTO123 spreadsheet"})),
               std::string::npos)
         << second.screen;
     ExpectPartOneInstalled("123");
@@ -672,21 +687,17 @@ TEST_F(Installer, FreeSpaceBelowThreeHundredBytesStopsTheCopy) {
         SCOPED_TRACE(k.free);
         std::filesystem::remove_all(c / "123");
         c.dir("123");
-        RunResult r = Install(k.copies ? Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}) : Keys({"y", "a", "C:\\123", ""}),
-                              {{'C', k.free}});
+        std::string keys = k.copies ? Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}) : Keys({"y", "a", "C:\\123", ""});
+        RunResult r = Install(keys, {{'C', k.free}});
         EXPECT_EQ(r.exitCode, 0);
         if (k.copies) {
             ExpectPartOneInstalled("123");
-            EXPECT_EQ(Tail(r.screen, Completed()), Completed());
+            ExpectEnding(r.screen, Completed());
         } else {
-            EXPECT_EQ(Tail(r.screen, LotusPrompt("C:\\123") + "\n" +
+            ExpectEnding(r.screen, LotusPrompt("C:\\123") + "\n" +
                                          Lines({"There is insufficient space to copy VARNELWK.WK3",
                                                 "5000 bytes required, " + std::to_string(k.free) + " available",
-                                                "Installation halted.  Press enter to exit", ""})),
-                      LotusPrompt("C:\\123") + "\n" +
-                          Lines({"There is insufficient space to copy VARNELWK.WK3",
-                                 "5000 bytes required, " + std::to_string(k.free) + " available",
-                                 "Installation halted.  Press enter to exit", ""}));
+                                                "Installation halted.  Press enter to exit", ""}));
             EXPECT_TRUE(c.list("123").empty());
         }
     }
@@ -728,11 +739,9 @@ TEST_F(Installer, CopyThatRunsOutOfRoomLeavesItsPartialFileAndStops) {
     small.dir("123");
     RunResult r = Install(Keys({"y", "a", "C:\\123", ""}), {}, "A=" + a.path() + ";C=" + small.path());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(Tail(r.screen, LotusPrompt("C:\\123") + "\n" +
+    ExpectEnding(r.screen, LotusPrompt("C:\\123") + "\n" +
                                  Lines({"", "Copying A:\\VARNELWK.WK3 to C:\\123"}) +
-                                 Stopped({"VARNELWK.WK3 was not successfully copied."})),
-              LotusPrompt("C:\\123") + "\n" + Lines({"", "Copying A:\\VARNELWK.WK3 to C:\\123"}) +
-                  Stopped({"VARNELWK.WK3 was not successfully copied."}));
+                                 Stopped({"VARNELWK.WK3 was not successfully copied."}));
     ASSERT_EQ(small.list("123"), std::vector<std::string>{"VARNELWK.WK3"});
     std::string partial = small.read("123/VARNELWK.WK3");
     EXPECT_GT(partial.size(), 0u);
@@ -772,7 +781,7 @@ TEST_F(Installer, FileErrorWithoutAMessageOfItsOwnEndsAtOnceWithItsNumber) {
         k.setUp();
         RunResult r = Install(Keys({"y", "a", k.dir}) + k.keys);
         EXPECT_EQ(r.exitCode, k.code);
-        EXPECT_EQ(Tail(r.screen, k.tail), k.tail);
+        ExpectEnding(r.screen, k.tail);
     }
     EXPECT_EQ(c.read("123/VARNELWK.WK3"), "current");
     EXPECT_EQ(c.read("123/OLDVARN.WK3"), "earlier");
