@@ -224,3 +224,42 @@ TEST_F(FrontEnd, InputEndingWhileAKeyIsAwaitedEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The destination directory is searched only when it is longer than a
+// drive root; RENAME keeps the word NOTYPE as an extension.
+TEST_F(FrontEnd, ADriveRootDestinationIsTakenAsPresentWithoutASearch) {
+    c.file("DATA/BUDGET.WK3", "sheet");
+    RunResult root = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\", "BUDGET", "WK3"}));
+    EXPECT_EQ(root.screen.find("not found"), std::string::npos) << root.screen;
+    EXPECT_EQ(c.read("BUDGET.WK3"), "sheet");
+
+    RunResult sub = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\X", "BUDGET", "WK3"}, "\n"));
+    EXPECT_NE(sub.screen.find("Directory C:\\X not found."), std::string::npos) << sub.screen;
+    EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+TEST_F(FrontEnd, RenameTakesNotypeAsTheExtensionNot) {
+    c.file("DATA/BUDGET.NOT", "sheet");
+    RunResult r = RunVarnhlp(spec({"X", "RENAME", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "NOTYPE"}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(c.exists("DATA/PLAN.NOT")) << r.screen;
+    EXPECT_EQ(c.read("RES.OK"), "RENAME procedure completed successfully\r\n");
+}
+
+TEST_F(FrontEnd, TheWholeScreenOfACopyThatReplacesAFile) {
+    c.file("DATA/BUDGET.WK3", "new");
+    c.file("SAVE/BUDGET.WK3", "old");
+    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "y"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "A file by the same name (BUDGET.WK3) already exists in the",
+                                      "destination directory (C:\\SAVE).", "Do you wish to replace it (Y/N)?", "Y",
+                                      "", "working..", "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE", "",
+                                      kReturning}));
+    EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
+    EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), "new");
+    EXPECT_EQ(c.read("RES.OK"), "COPY procedure completed successfully\r\n");
+}
+
+}  // namespace
