@@ -92,13 +92,15 @@ bool MaskAdmits(uint8_t mask, uint8_t attr) {
 }
 
 uint32_t PackTime(int64_t seconds) {
+    const uint32_t first = (1u << 21) | (1u << 16);  // 1 January 1980, 00:00:00
+    const uint32_t last = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
     time_t t = (time_t)seconds;
     struct tm tm;
-    if (!localtime_r(&t, &tm)) return (0u << 25) | (1u << 21) | (1u << 16);
+    // Beyond what the calendar can hold the sign tells which end applies.
+    if (!localtime_r(&t, &tm)) return seconds < 0 ? first : last;
     int year = tm.tm_year + 1900;
-    if (year < 1980) return (1u << 21) | (1u << 16);  // 1 January 1980, 00:00
-    if (year > 2107)
-        return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+    if (year < 1980) return first;
+    if (year > 2107) return last;
     uint32_t date = ((uint32_t)(year - 1980) << 9) | ((uint32_t)(tm.tm_mon + 1) << 5) | (uint32_t)tm.tm_mday;
     uint32_t tod = ((uint32_t)tm.tm_hour << 11) | ((uint32_t)tm.tm_min << 5) | (uint32_t)(tm.tm_sec / 2);
     return (date << 16) | tod;

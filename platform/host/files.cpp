@@ -16,7 +16,6 @@
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace {
 
@@ -35,10 +34,12 @@ struct Entry {
     uint32_t size;
 };
 
+// A search's entries, found at find-first. The position within them lives
+// in the FindState itself (as in the DOS transfer area), so a copy of a
+// state goes on by itself.
 struct Search {
-    uint32_t generation;
     std::vector<Entry> entries;
-    size_t next;
+    const FindState* owner;  // the state that started it
 };
 
 struct Handle {
@@ -57,8 +58,13 @@ bool g_verify = false;
 bool g_hasOverride[26];
 int32_t g_override[26];
 Handle g_handles[kHandles];
-std::unordered_map<const FindState*, Search> g_searches;
-uint32_t g_generation = 0;
+// Live searches by number, oldest first. A search goes when the state that
+// started it reaches its end or starts another one; beyond kMaxSearches
+// abandoned ones the oldest goes.
+std::map<uint32_t, Search> g_searches;
+uint32_t g_lastSearch = 0;
+const size_t kMaxSearches = 256;
+const uint8_t kSearchMark = 0x5A;
 
 std::string Upper(std::string s) {
     for (char& c : s)
@@ -146,13 +152,15 @@ char TypeOfEntry(const std::string& dir, const struct dirent* e) {
 
 // The host name of the visible entry with this DOS name in a directory, or
 // empty. Where several host names differ only in case, the one that sorts
-// first (byte order) is the visible one; an all-capital name always does.
+// first (byte order) is the visible one; an all-capital name always does,
+// so it is tried first and costs one lstat.
 std::string Lookup(const std::string& hostDir, const std::string& dosName, char* type) {
     char t = TypeOf(hostDir + "/" + dosName);
     if (t) {
         if (type) *type = t;
         return dosName;
     }
+    if (type) *type = 0;
     DIR* d = opendir(hostDir.c_str());
     if (!d) return std::string();
     std::string best;
@@ -178,6 +186,11 @@ uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t cou
                     std::string& host, std::vector<std::string>* canonical) {
     host = g_drives[drive].root;
     if (canonical) canonical->clear();
+    if (count == 0) {
+        // A drive whose directory is gone is not ready: no path on it exists.
+        struct stat st;
+        if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DOS_PATH_NOT_FOUND;
+    }
     for (size_t i = 0; i < count; ++i) {
         std::string name = dosrules::NormaliseName(parts[i]);
         if (name.empty()) return DOS_PATH_NOT_FOUND;
@@ -252,15 +265,51 @@ uint16_t ResolveExisting(const Str& path, std::string& host, char& type,
 
 // ----------------------------------------------------------- attributes
 
+uint32_t LittleEndian(const unsigned char* p, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The hidden, system and archive bits of a user.DOSATTRIB value: the hex
+// text "0x.." (Wine, DOSBox, and Samba ahead of its binary form), or
+// Samba's binary versions 3 to 5 (after an empty text: the version as 16
+// and as 32 bits, the valid-field flags, the attribute word). False for
+// anything else, which then counts as no attribute at all.
+bool ParseDosAttrib(const unsigned char* v, size_t n, uint8_t& bits) {
+    const uint8_t kept = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+    size_t text = 0;
+    while (text < n && v[text]) ++text;
+    if (text > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        uint32_t value = 0;
+        for (size_t i = 2; i < text; ++i) {
+            unsigned char c = v[i];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0 || i > 9) return false;
+            value = value << 4 | (uint32_t)digit;
+        }
+        bits = (uint8_t)(value & kept);
+        return true;
+    }
+    if (text == n) return false;
+    size_t at = (text + 2) & ~(size_t)1;  // the text, its zero, to an even offset
+    if (n < at + 14) return false;
+    uint32_t version = LittleEndian(v + at, 2);
+    if (version < 3 || version > 5 || LittleEndian(v + at + 2, 4) != version) return false;
+    const uint32_t kAttribValid = 1;
+    if (!(LittleEndian(v + at + 6, 4) & kAttribValid)) return false;
+    bits = (uint8_t)(LittleEndian(v + at + 10, 4) & kept);
+    return true;
+}
+
 uint8_t StoredBits(const std::string& hostPath, bool* present) {
-    char buf[64];
-    ssize_t n = lgetxattr(hostPath.c_str(), kAttrName, buf, sizeof buf - 1);
-    if (present) *present = n > 0;
-    if (n <= 0) return 0;
-    buf[n] = '\0';
-    if (n > 2 && buf[0] == '0' && (buf[1] == 'x' || buf[1] == 'X'))
-        return (uint8_t)(strtoul(buf + 2, nullptr, 16) & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE));
-    return 0;
+    unsigned char buf[256];
+    ssize_t n = lgetxattr(hostPath.c_str(), kAttrName, buf, sizeof buf);
+    uint8_t bits = 0;
+    bool ok = n > 0 && ParseDosAttrib(buf, (size_t)n, bits);
+    if (present) *present = ok;
+    return ok ? bits : 0;
 }
 
 uint8_t AttrOf(const std::string& hostPath, const struct stat& st) {
@@ -310,6 +359,30 @@ uint16_t OpenHandle(int fd, bool writable, FileHandle& h) {
     return DOS_TOO_MANY_OPEN;
 }
 
+// Whether a host directory is the current directory of some drive (2),
+// holds one (1), or neither (0). Drives may share host directories, so
+// the real paths are compared.
+int HoldsCurrent(const std::string& hostDir) {
+    char* r = realpath(hostDir.c_str(), nullptr);
+    if (!r) return 0;
+    std::string dir = r;
+    free(r);
+    int result = 0;
+    for (int d = 0; d < 26; ++d) {
+        if (!g_drives[d].mapped) continue;
+        std::string host;
+        const std::vector<std::string>& cur = g_drives[d].current;
+        if (ResolveDir(d, cur, cur.size(), host, nullptr) != DOS_OK) continue;
+        char* c = realpath(host.c_str(), nullptr);
+        if (!c) continue;
+        std::string current = c;
+        free(c);
+        if (current == dir) return 2;
+        if (current.compare(0, dir.size() + 1, dir + "/") == 0) result = 1;
+    }
+    return result;
+}
+
 }  // namespace
 
 // ================================================================ set-up
@@ -345,8 +418,10 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
             }
             char letter = item[0];
             if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
-            if (item.size() < 3 || letter < 'A' || letter > 'Z' || item[1] != '=' || item[2] == '\0') {
-                error = "VARNEL_DRIVES: \"" + item + "\" is not of the form LETTER=DIRECTORY";
+            if (item.size() < 3 || letter < 'A' || letter > 'Z' || item[1] != '=') {
+                std::string shown;
+                for (char ch : item) shown += (unsigned char)ch < 32 ? '?' : ch;  // one line
+                error = "VARNEL_DRIVES: \"" + shown + "\" is not of the form LETTER=DIRECTORY";
                 return false;
             }
             int d = letter - 'A';
@@ -366,10 +441,13 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
             order.push_back(d);
         }
         if (order.empty()) {
-            g_drives[2].mapped = true;
-            g_drives[2].root = hostCwd;
-            order.push_back(2);
+            error = "VARNEL_DRIVES: no drive is given";
+            return false;
         }
+    }
+    if (order.size() == 1 && table.empty() && hostCwd.empty()) {
+        error = "the working directory cannot be read, and VARNEL_DRIVES is not set";
+        return false;
     }
 
     // Current drive and directory: the drive whose directory holds the host
@@ -389,18 +467,22 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
             (bestLen == 0 || root.size() + 1 > bestLen)) {
             bestLen = root.size() + 1;
             g_currentDrive = d;
+            // The DOS path below the root, when each name on the way is the
+            // visible one; otherwise the drive's root.
             std::vector<std::string> parts;
             std::string rest = cwd.substr(std::min(cwd.size(), root.size()));
             std::string host = g_drives[d].root;
             size_t i = 0;
             bool ok = true;
-            while (i < rest.size()) {
+            while (ok && i < rest.size()) {
                 while (i < rest.size() && rest[i] == '/') ++i;
                 size_t j = rest.find('/', i);
                 if (j == std::string::npos) j = rest.size();
                 if (j > i) {
                     std::string name = rest.substr(i, j - i);
-                    if (!dosrules::IsValidName(name)) { ok = false; break; }
+                    char type = 0;
+                    ok = dosrules::IsValidName(name) && Lookup(host, Upper(name), &type) == name && type == 'd';
+                    host += "/" + name;
                     parts.push_back(Upper(name));
                 }
                 i = j;
@@ -454,8 +536,39 @@ std::string HostPathOf(const char* dosPath) {
 
 // ==================================================== directory search
 
+namespace {
+
+// The search a state refers to, or null. Its position is in reserved.
+struct SearchRef {
+    uint32_t id;
+    uint32_t next;
+};
+
+bool ReadRef(const FindState& st, SearchRef& ref) {
+    if (st.reserved[0] != kSearchMark) return false;
+    memcpy(&ref.id, st.reserved + 1, sizeof ref.id);
+    memcpy(&ref.next, st.reserved + 5, sizeof ref.next);
+    return true;
+}
+
+void WriteRef(FindState& st, const SearchRef& ref) {
+    st.reserved[0] = kSearchMark;
+    memcpy(st.reserved + 1, &ref.id, sizeof ref.id);
+    memcpy(st.reserved + 5, &ref.next, sizeof ref.next);
+}
+
+// Forgets the search this state started, when it started one.
+void DropOwnSearch(const FindState& st) {
+    SearchRef ref;
+    if (!ReadRef(st, ref)) return;
+    auto it = g_searches.find(ref.id);
+    if (it != g_searches.end() && it->second.owner == &st) g_searches.erase(it);
+}
+
+}  // namespace
+
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
-    g_searches.erase(&st);
+    DropOwnSearch(st);
     memset(st.reserved, 0, sizeof st.reserved);
     Parsed p;
     uint16_t err = Parse(pattern, p);
@@ -471,7 +584,9 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     for (char c : pat)
         if ((unsigned char)c < 0x20) return DOS_PATH_NOT_FOUND;
 
-    // Candidates: DOS name -> host name, the visible one of each name.
+    // Candidates: DOS name -> host name, the visible one of each name. One
+    // read of the directory; names are matched in memory, and only those
+    // that match are looked at further.
     std::map<std::string, std::string> found;
     if (!HasWildcards(pat)) {
         std::string name = dosrules::NormaliseName(pat);
@@ -480,7 +595,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
         if (!host.empty()) found[name] = host;
     } else {
         DIR* d = opendir(hostDir.c_str());
-        if (!d) return DOS_NO_MORE_FILES;
+        if (!d) return errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
         while (struct dirent* e = readdir(d)) {
             std::string n = e->d_name;
             if (n[0] == '.' || !dosrules::IsValidName(n)) continue;
@@ -495,10 +610,9 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     }
 
     Search s;
-    s.generation = ++g_generation;
-    s.next = 0;
+    s.owner = &st;
     struct stat sb;
-    if (!p.parts.empty() && p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && HasWildcards(pat)) {
+    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && HasWildcards(pat)) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
         if (lstat(hostDir.c_str(), &sb) == 0) {
             uint32_t dt = dosrules::PackTime(sb.st_mtime);
@@ -516,28 +630,28 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
                              S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size)});
     }
     if (s.entries.empty()) return DOS_NO_MORE_FILES;
-    uint32_t gen = s.generation;
-    memcpy(st.reserved, &gen, sizeof gen);
-    st.reserved[4] = 0x5A;
     Fill(st, s.entries[0]);
-    s.next = 1;
-    if (s.entries.size() > 1) g_searches[&st] = std::move(s);
+    if (s.entries.size() > 1) {
+        if (++g_lastSearch == 0) ++g_lastSearch;
+        if (g_searches.size() >= kMaxSearches) g_searches.erase(g_searches.begin());
+        g_searches[g_lastSearch] = std::move(s);
+        WriteRef(st, SearchRef{g_lastSearch, 1});
+    }
     return DOS_OK;
 }
 
 uint16_t DosFindNext(FindState& st) {
-    auto it = g_searches.find(&st);
-    uint32_t gen;
-    memcpy(&gen, st.reserved, sizeof gen);
-    if (it == g_searches.end() || st.reserved[4] != 0x5A || it->second.generation != gen)
-        return DOS_NO_MORE_FILES;
-    Search& s = it->second;
-    if (s.next >= s.entries.size()) {
-        g_searches.erase(it);
+    SearchRef ref;
+    if (!ReadRef(st, ref)) return DOS_NO_MORE_FILES;
+    auto it = g_searches.find(ref.id);
+    if (it == g_searches.end()) return DOS_NO_MORE_FILES;
+    const Search& s = it->second;
+    if (ref.next >= s.entries.size()) {
+        if (s.owner == &st) g_searches.erase(it);
         return DOS_NO_MORE_FILES;
     }
-    Fill(st, s.entries[s.next++]);
-    if (s.next >= s.entries.size()) g_searches.erase(it);
+    Fill(st, s.entries[ref.next++]);
+    WriteRef(st, ref);
     return DOS_OK;
 }
 
@@ -551,7 +665,7 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
     int fd;
     if (!t.hostName.empty()) {
         if (t.type != 'f' || ReadOnly(t.hostPath())) return DOS_ACCESS_DENIED;
-        fd = open(t.hostPath().c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+        fd = open(t.hostPath().c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
         fremovexattr(fd, kAttrName);  // created anew with ordinary attributes
     } else {
@@ -567,6 +681,7 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
 }
 
 uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
+    mode &= 7;  // the sharing and inheritance bits mean nothing here
     if (mode > OPEN_READWRITE) return DOS_INVALID_ACCESS;
     Target t;
     uint16_t err = ResolveTarget(path, t);
@@ -575,7 +690,7 @@ uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
     if (t.type != 'f') return DOS_ACCESS_DENIED;
     if (mode != OPEN_READ && ReadOnly(t.hostPath())) return DOS_ACCESS_DENIED;
     int flags = mode == OPEN_READ ? O_RDONLY : mode == OPEN_WRITE ? O_WRONLY : O_RDWR;
-    int fd = open(t.hostPath().c_str(), flags | O_CLOEXEC);
+    int fd = open(t.hostPath().c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
     return OpenHandle(fd, mode != OPEN_READ, h);
 }
@@ -677,24 +792,38 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     if (lstat(host.c_str(), &st) != 0) return DOS_FILE_NOT_FOUND;
     mode_t mode = st.st_mode & 07777;
     mode_t want = (attr & ATTR_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
-    if (want != mode && chmod(host.c_str(), want) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
 
     uint8_t bits = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
     uint8_t plain = dir ? 0 : ATTR_ARCHIVE;
-    if (bits == plain) {
+    bool stored = false;
+    uint8_t storedBits = StoredBits(host, &stored);
+    bool present = stored || lgetxattr(host.c_str(), kAttrName, nullptr, 0) >= 0;
+    bool change = bits == plain ? present : !(stored && storedBits == bits);
+
+    // Anyone but root needs write permission to change user extended
+    // attributes: the write bit comes first and goes last.
+    mode_t now = mode;
+    if (change && !(now & S_IWUSR)) {
+        if (chmod(host.c_str(), now | S_IWUSR) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+        now |= S_IWUSR;
+    }
+    err = DOS_OK;
+    if (change && bits == plain) {
         if (lremovexattr(host.c_str(), kAttrName) != 0 && errno != ENODATA && errno != ENOTSUP &&
             errno != EOPNOTSUPP)
-            return FromErrno(errno, DOS_ACCESS_DENIED);
-        return DOS_OK;
+            err = FromErrno(errno, DOS_ACCESS_DENIED);
+    } else if (change) {
+        char value[8];
+        snprintf(value, sizeof value, "0x%x", bits);
+        if (lsetxattr(host.c_str(), kAttrName, value, strlen(value), 0) != 0) {
+            // Without user extended attributes only the archive bit may be lost.
+            bool unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
+            if (!unsupported || (bits & (ATTR_HIDDEN | ATTR_SYSTEM))) err = DOS_ACCESS_DENIED;
+        }
     }
-    char value[8];
-    snprintf(value, sizeof value, "0x%x", bits);
-    if (lsetxattr(host.c_str(), kAttrName, value, strlen(value), 0) != 0) {
-        if ((errno == ENOTSUP || errno == EOPNOTSUPP) && !(bits & (ATTR_HIDDEN | ATTR_SYSTEM)))
-            return DOS_OK;  // only the archive bit would be lost
-        return DOS_ACCESS_DENIED;
-    }
-    return DOS_OK;
+    mode_t final = err ? mode : want;  // a failure leaves the file as it was
+    if (final != now && chmod(host.c_str(), final) != 0 && !err) err = FromErrno(errno, DOS_ACCESS_DENIED);
+    return err;
 }
 
 uint16_t DosDelete(const Str& path) {
@@ -715,12 +844,19 @@ uint16_t DosRename(const Str& from, const Str& to) {
     if (err) return err;
     if (a.typed.empty()) return DOS_PATH_NOT_FOUND;
     if (a.hostName.empty()) return DOS_FILE_NOT_FOUND;
+    Parsed pb;
+    err = Parse(to, pb);
+    if (err == DOS_INVALID_DRIVE || (!err && pb.drive != a.drive)) return DOS_NOT_SAME_DEVICE;
     err = ResolveTarget(to, b);
-    if (err) return err == DOS_INVALID_DRIVE ? DOS_NOT_SAME_DEVICE : err;
-    if (b.drive != a.drive) return DOS_NOT_SAME_DEVICE;
+    if (err) return err;
     if (b.typed.empty() || b.dosName.empty() || HasWildcards(b.typed)) return DOS_PATH_NOT_FOUND;
     if (!b.hostName.empty()) return DOS_ACCESS_DENIED;  // never replaces
-    if (a.type == 'd' && a.hostDir != b.hostDir) return DOS_ACCESS_DENIED;
+    if (a.type == 'd') {
+        // Directories are renamed in place, and not while a drive's current
+        // directory lies in them.
+        if (a.hostDir != b.hostDir) return DOS_ACCESS_DENIED;
+        if (HoldsCurrent(a.hostPath())) return DOS_ACCESS_DENIED;
+    }
     std::string src = a.hostPath(), dst = b.hostDir + "/" + b.dosName;
     struct stat st;
     if (lstat(dst.c_str(), &st) == 0) return DOS_ACCESS_DENIED;  // an invisible entry is in the way
@@ -785,7 +921,7 @@ uint16_t DosRmDir(const Str& path) {
     if (err) return err == DOS_FILE_NOT_FOUND ? DOS_PATH_NOT_FOUND : err;
     if (canonical.empty()) return DOS_ACCESS_DENIED;  // a root
     if (type != 'd') return DOS_PATH_NOT_FOUND;
-    if (canonical == g_drives[drive].current) return DOS_CURRENT_DIRECTORY;
+    if (HoldsCurrent(host) == 2) return DOS_CURRENT_DIRECTORY;
     if (rmdir(host.c_str()) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
     return DOS_OK;
 }

@@ -1,0 +1,234 @@
+// The fixed 255-character string: cutting on append, padding, numbers,
+// comparison.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "str.h"
+
+namespace {
+
+Str S(const std::string& s) {
+    Str r;
+    r.set(s.c_str());
+    return r;
+}
+
+std::string T(const Str& s) { return std::string(s.c_str(), s.length()); }
+
+// The text is always zero-terminated right after its last character.
+void ExpectWellFormed(const Str& s) {
+    EXPECT_EQ(strlen(s.c_str()), (size_t)s.length());
+    EXPECT_LE(s.length(), 255);
+}
+
+TEST(Str, EveryAppendCutsAt255AndStaysTerminated) {
+    const std::string a254(254, 'a'), x255(255, 'x');
+    struct Case {
+        const char* what;
+        std::string start;
+        std::function<void(Str&)> op;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"set a long text", "", [](Str& s) { s.set(std::string(300, 'x').c_str()); }, x255},
+        {"add a C string past the end", a254, [](Str& s) { s.add("BCD"); }, a254 + "B"},
+        {"add at most n characters", "AB", [](Str& s) { s.add("CDEFG", 3); }, "ABCDE"},
+        {"add n characters of a shorter text", "AB", [](Str& s) { s.add("C", 200); }, "ABC"},
+        {"add n characters past the end", a254, [](Str& s) { s.add("BCD", 3); }, a254 + "B"},
+        {"add a character to a full text", x255, [](Str& s) { s.add('y'); }, x255},
+        {"add a Str past the end", a254, [](Str& s) { s.add(S("BCD")); }, a254 + "B"},
+        {"add the text to itself", std::string(200, 'q'), [](Str& s) { s.add(s); }, std::string(255, 'q')},
+        {"add a number to an almost full text", std::string(253, 'a'), [](Str& s) { s.addNum(-12345); },
+         std::string(253, 'a') + "-1"},
+        {"add an unsigned number to a full text", x255, [](Str& s) { s.addUnsigned(7); }, x255},
+        {"set from another Str", "old", [](Str& s) { s.set(S("NEW")); }, "NEW"},
+        {"set from itself", "SAME", [](Str& s) { s.set(s); }, "SAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Str s = S(c.start);
+        c.op(s);
+        EXPECT_EQ(T(s), c.expected);
+        ExpectWellFormed(s);
+    }
+}
+
+TEST(Str, NumbersInDecimalWithoutBlanks) {
+    struct Case {
+        int32_t v;
+        const char* text;
+    } signedCases[] = {{0, "0"}, {7, "7"}, {-7, "-7"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"}};
+    for (auto& c : signedCases) {
+        Str s;
+        s.clear().addNum(c.v);
+        EXPECT_EQ(T(s), c.text);
+    }
+    Str s;
+    s.clear().addUnsigned(4294967295u);
+    EXPECT_EQ(T(s), "4294967295");
+    s.set("N=").addUnsigned(0);
+    EXPECT_EQ(T(s), "N=0");
+}
+
+TEST(Str, PaddingFillsWithBlanksAndNeverCuts) {
+    struct Case {
+        const char* text;
+        int16_t width;
+        const char* right;
+        const char* left;
+    } cases[] = {
+        {"AB", 5, "AB   ", "   AB"},
+        {"", 3, "   ", "   "},
+        {"ABCDEF", 3, "ABCDEF", "ABCDEF"},  // longer than the width: untouched
+        {"ABC", 3, "ABC", "ABC"},
+        {"ABC", 0, "ABC", "ABC"},
+        {"ABC", -4, "ABC", "ABC"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " to " + std::to_string(c.width));
+        Str r = S(c.text), l = S(c.text);
+        r.padRight(c.width);
+        l.padLeft(c.width);
+        EXPECT_EQ(T(r), c.right);
+        EXPECT_EQ(T(l), c.left);
+        ExpectWellFormed(r);
+        ExpectWellFormed(l);
+    }
+    // A width beyond the capacity pads to the capacity and keeps the text.
+    Str r = S("AB"), l = S("AB");
+    r.padRight(400);
+    l.padLeft(400);
+    EXPECT_EQ(T(r), "AB" + std::string(253, ' '));
+    EXPECT_EQ(T(l), std::string(253, ' ') + "AB");
+    Str full = S(std::string(255, 'z'));
+    full.padLeft(300);
+    EXPECT_EQ(T(full), std::string(255, 'z'));
+}
+
+TEST(Str, ToIntAcceptsOnlyAWholeDecimalNumberWithin32Bits) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"0", true, 0},
+        {"42", true, 42},
+        {"   42", true, 42},         // leading blanks
+        {"+7", true, 7},
+        {"-7", true, -7},
+        {"  -7", true, -7},
+        {"007", true, 7},
+        {"000000000000000000000000042", true, 42},  // many digits, small value
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},      // one past the largest
+        {"-2147483649", false, 0},
+        {"4294967296", false, 0},      // wraps to 0 in 32 bits
+        {"99999999999", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"+", false, 0},
+        {"-", false, 0},
+        {"- 1", false, 0},             // blank after the sign
+        {"+-1", false, 0},
+        {"12a", false, 0},             // trailing junk
+        {"12 ", false, 0},             // trailing blank
+        {"1 2", false, 0},
+        {"0x10", false, 0},
+        {"\t5", false, 0},             // only blanks lead
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        int32_t v = 12345;
+        EXPECT_EQ(S(c.text).toInt(v), c.ok);
+        EXPECT_EQ(v, c.ok ? c.value : 12345);  // untouched on failure
+    }
+}
+
+TEST(Str, CompareIsBytewiseUnsignedWithPrefixesFirst) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"", "", 0},
+        {"ABC", "ABC", 0},
+        {"", "A", -1},
+        {"ABC", "ABCD", -1},   // a text that begins a longer one sorts first
+        {"ABD", "ABCD", 1},    // the first differing byte decides, not the length
+        {"B", "A", 1},
+        {"Z", "a", -1},        // case-sensitive: upper case sorts before lower
+        {"\x80", "z", 1},      // codes above 127 are larger, not negative
+        {"A B", "A.B", -1},
+    };
+    auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        EXPECT_EQ(sign(S(c.a).compare(S(c.b))), c.sign);
+        EXPECT_EQ(sign(S(c.b).compare(S(c.a))), -c.sign);
+        EXPECT_EQ(S(c.a).equals(S(c.b)), c.sign == 0);
+        EXPECT_EQ(S(c.a).equals(c.b), c.sign == 0);
+    }
+    // equals on a C string neither stops at a prefix nor runs past it.
+    EXPECT_FALSE(S("AB").equals("ABC"));
+    EXPECT_FALSE(S("ABC").equals("AB"));
+    EXPECT_FALSE(S("ab").equals("AB"));
+}
+
+TEST(Str, EditingAndInspection) {
+    Str s = S("abz{`\xE9" "AZ");
+    s.upper();
+    EXPECT_EQ(T(s), "ABZ{`\xE9" "AZ");  // ASCII letters only
+
+    s.set("HELLO");
+    EXPECT_EQ(s.first(), 'H');
+    EXPECT_EQ(s.last(), 'O');
+    EXPECT_EQ(s.at(4), 'O');
+    EXPECT_EQ(s.at(5), '\0');
+    EXPECT_EQ(s.find('L'), 2);
+    EXPECT_EQ(s.find('L', 3), 3);
+    EXPECT_EQ(s.find('L', 4), -1);
+    EXPECT_EQ(s.find('H', 200), -1);
+
+    s.cut(300);
+    EXPECT_EQ(T(s), "HELLO");
+    s.cut(2);
+    EXPECT_EQ(T(s), "HE");
+    s.dropLast().dropLast().dropLast();
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(s.first(), '\0');
+    EXPECT_EQ(s.last(), '\0');
+    ExpectWellFormed(s);
+
+    struct Part {
+        const char* from;
+        uint8_t start, count;
+        const char* expected;
+    } parts[] = {
+        {"BUDGET.WK3", 0, 6, "BUDGET"},
+        {"BUDGET.WK3", 7, 3, "WK3"},
+        {"BUDGET.WK3", 7, 200, "WK3"},
+        {"BUDGET.WK3", 10, 1, ""},
+        {"BUDGET.WK3", 200, 5, ""},
+        {"BUDGET.WK3", 2, 0, ""},
+    };
+    for (auto& p : parts) {
+        Str out = S("old");
+        out.substr(S(p.from), p.start, p.count);
+        EXPECT_EQ(T(out), p.expected);
+    }
+    Str self = S("BUDGET.WK3");
+    self.substr(self, 7, 3);
+    EXPECT_EQ(T(self), "WK3");
+
+    EXPECT_EQ(StrLen(""), 0);
+    EXPECT_EQ(StrLen("ABC"), 3);
+    EXPECT_TRUE(StrEq("ABC", "ABC"));
+    EXPECT_FALSE(StrEq("ABC", "ABCD"));
+    EXPECT_FALSE(StrEq("ABCD", "ABC"));
+}
+
+}  // namespace
