@@ -8,14 +8,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <string>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace {
 
-bool g_rawActive = false;
+bool g_rawActive = false;   // the terminal is in single-key mode now
+bool g_rawWanted = false;   // single-key mode was entered (and is wanted back after a stop)
 struct termios g_saved;
+struct termios g_raw;
+bool g_midLine = false;     // the screen's last character was not a line end
+int g_pending = -1;         // a byte read ahead and not yet taken
+
+// Bytes of one key's escape sequence arrive together; a lone Escape is
+// followed by nothing for at least this long.
+const int kSequenceGapMs = 50;
 
 void RestoreTerminal() {
     if (g_rawActive) {
@@ -24,10 +33,55 @@ void RestoreTerminal() {
     }
 }
 
-void OnSignal(int sig) {
+// Fatal and ending signals: the terminal is put back, then the signal does
+// what it would have done (it is delivered again once the handler returns).
+void OnEndingSignal(int sig) {
+    int saved = errno;
     RestoreTerminal();
     signal(sig, SIG_DFL);
     raise(sig);
+    errno = saved;
+}
+
+// A stop (Ctrl-Z): the terminal is put back while stopped and single-key
+// mode comes back when the program goes on.
+void OnStop(int) {
+    int saved = errno;
+    bool wasRaw = g_rawActive;
+    RestoreTerminal();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);  // stops here until continued
+    struct sigaction sa = {};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+    if (wasRaw && tcsetattr(STDIN_FILENO, TCSANOW, &g_raw) == 0) g_rawActive = true;
+    errno = saved;
+}
+
+void HookSignals() {
+    static bool hooked = false;
+    if (hooked) return;
+    hooked = true;
+    atexit(RestoreTerminal);
+    const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                          SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+    for (int sig : ending) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // left ignored
+        struct sigaction sa = {};
+        sa.sa_handler = OnEndingSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+    struct sigaction sa = {};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
 }
 
 bool InputIsTerminal() {
@@ -36,28 +90,27 @@ bool InputIsTerminal() {
     return cached == 1;
 }
 
-// Single keys from a terminal: no canonical mode, no echo; signals stay.
-// Once entered, raw mode lasts until the program ends (restored on every
-// way out, signals included).
+// Single keys from a terminal: no canonical mode, no echo; Ctrl-C and
+// Ctrl-Z still signal. Once entered, single-key mode lasts until the
+// program ends; the terminal is restored on every way out, signals
+// included.
 void EnterRaw() {
     if (g_rawActive || !InputIsTerminal()) return;
-    if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
-    struct termios raw = g_saved;
-    raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
-    raw.c_iflag &= ~(tcflag_t)(ICRNL | IXON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    static bool hooked = false;
-    if (!hooked) {
-        atexit(RestoreTerminal);
-        int sigs[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-        for (int s : sigs) signal(s, OnSignal);
-        hooked = true;
+    if (!g_rawWanted) {
+        if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+        g_raw = g_saved;
+        g_raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
+        g_raw.c_iflag &= ~(tcflag_t)(ICRNL | IXON);
+        g_raw.c_cc[VMIN] = 1;
+        g_raw.c_cc[VTIME] = 0;
+        HookSignals();
+        g_rawWanted = true;
     }
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) g_rawActive = true;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &g_raw) == 0) g_rawActive = true;
 }
 
 void WriteOut(const char* p, size_t n) {
+    if (n) g_midLine = p[n - 1] != '\n';
     while (n) {
         ssize_t w = write(STDOUT_FILENO, p, n);
         if (w < 0) {
@@ -72,15 +125,21 @@ void WriteOut(const char* p, size_t n) {
     }
 }
 
-[[noreturn]] void InputEnded() {
+// The input ended while the program waited for it: it cannot go on.
+[[noreturn]] void InputEnded(const char* what) {
     RestoreTerminal();
-    WriteOut("\n", 1);
-    fprintf(stderr, "Input ended while the program was waiting for a key.\n");
+    if (g_midLine) WriteOut("\n", 1);
+    fprintf(stderr, "Input ended while the program was waiting for %s - program ended.\n", what);
     exit(1);
 }
 
 // One byte of input, or -1 at its end.
 int ReadByte() {
+    if (g_pending >= 0) {
+        int c = g_pending;
+        g_pending = -1;
+        return c;
+    }
     for (;;) {
         unsigned char c;
         ssize_t r = read(STDIN_FILENO, &c, 1);
@@ -91,8 +150,65 @@ int ReadByte() {
 }
 
 bool MoreWithin(int ms) {
+    if (g_pending >= 0) return true;
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-    return poll(&p, 1, ms) > 0;
+    for (;;) {
+        int r = poll(&p, 1, ms);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+// The next byte if it arrives at once, or -1.
+int NextOfKey() { return MoreWithin(kSequenceGapMs) ? ReadByte() : -1; }
+
+// The continuation bytes of a UTF-8 character whose first byte is lead, as
+// far as they arrive; a byte that is no continuation is kept for later.
+std::string Utf8Rest(int lead) {
+    int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    std::string rest;
+    for (; more > 0; --more) {
+        int c = NextOfKey();
+        if (c < 0) break;
+        if ((c & 0xC0) != 0x80) {
+            g_pending = c;
+            break;
+        }
+        rest += (char)c;
+    }
+    return rest;
+}
+
+// After an Escape byte: swallows the rest of the escape sequence a key
+// sent (cursor and function keys, Alt with a key). False when nothing
+// followed: the Escape key by itself.
+bool SwallowSequence() {
+    int c = NextOfKey();
+    if (c < 0) return false;
+    if (c == 27) {  // Alt with a key that sends a sequence itself
+        SwallowSequence();
+        return true;
+    }
+    if (c == '[') {
+        // Control sequence: parameter and intermediate bytes up to a final
+        // byte. The Linux console sends its F1 to F5 as ESC [ [ letter.
+        for (int n = 0; n < 32; ++n) {
+            int b = NextOfKey();
+            if (b < 0) return true;
+            if (n == 0 && b == '[') {
+                NextOfKey();
+                return true;
+            }
+            if (b >= 0x40 && b <= 0x7E) return true;
+        }
+        return true;
+    }
+    if (c == 'O') {  // F1 to F4 and the keypad on many terminals
+        NextOfKey();
+        return true;
+    }
+    Utf8Rest(c);  // Alt with an ordinary key
+    return true;
 }
 
 }  // namespace
@@ -100,6 +216,7 @@ bool MoreWithin(int ms) {
 void ConClear() {
     if (isatty(STDOUT_FILENO)) WriteOut("\033[H\033[2J", 7);
     else WriteOut("\f", 1);
+    g_midLine = false;
 }
 
 void ConWrite(const char* s) { WriteOut(s, strlen(s)); }
@@ -117,21 +234,23 @@ void ConLine(const Str& s) {
 
 char ConReadKey() {
     if (!InputIsTerminal()) {
+        // From a pipe or file each byte is one key; a line feed is Enter.
         int c = ReadByte();
-        if (c < 0) InputEnded();
+        if (c < 0) InputEnded("a key");
         return c == '\n' ? '\r' : (char)c;
     }
     EnterRaw();
     for (;;) {
         int c = ReadByte();
-        if (c < 0) InputEnded();
-        if (c == 27 && MoreWithin(30)) {
-            // A key that sends an escape sequence (arrows, function keys):
-            // swallow the whole sequence and wait for a real key.
-            while (MoreWithin(30)) ReadByte();
-            continue;
+        if (c < 0) InputEnded("a key");
+        if (c == 27) {
+            if (SwallowSequence()) continue;  // never taken as letters
+            return 27;
         }
-        return c == '\n' ? '\r' : (char)c;
+        if (c >= 0xC0) Utf8Rest(c);  // one character typed is one key
+        if (c == '\n') return '\r';
+        if (c == 127) return 8;  // the Backspace key
+        return (char)c;
     }
 }
 
@@ -144,7 +263,7 @@ void ConReadLine(Str& line, uint8_t maxLen) {
         for (;;) {
             int c = ReadByte();
             if (c < 0) {
-                if (!any) InputEnded();
+                if (!any) InputEnded("a line");
                 break;
             }
             any = true;
@@ -163,23 +282,27 @@ void ConReadLine(Str& line, uint8_t maxLen) {
     EnterRaw();
     for (;;) {
         int c = ReadByte();
-        if (c < 0) InputEnded();
+        if (c < 0) InputEnded("a line");
         if (c == '\r' || c == '\n') break;
         if (c == 8 || c == 127) {
             if (!line.empty()) {
+                // A whole character goes, however many bytes it took.
+                while (!line.empty() && ((unsigned char)line.last() & 0xC0) == 0x80) line.dropLast();
                 line.dropLast();
                 WriteOut("\b \b", 3);
             }
             continue;
         }
         if (c == 27) {
-            while (MoreWithin(30)) ReadByte();
+            SwallowSequence();
             continue;
         }
-        if ((unsigned char)c < 32) continue;
-        if (line.length() < maxLen) {
-            line.add((char)c);
-            ConWriteChar((char)c);
+        if (c < 32) continue;
+        std::string ch(1, (char)c);
+        if (c >= 0xC0) ch += Utf8Rest(c);
+        if (line.length() + ch.size() <= maxLen) {
+            line.add(ch.c_str());
+            WriteOut(ch.data(), ch.size());
         }
     }
     ConEndLine();

@@ -3,6 +3,7 @@
 #include "dos.h"
 #include "host.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -10,10 +11,12 @@
 void ProgramMain();
 
 int main(int argc, char** argv) {
+    // A screen that is gone shows as a failed write, not as a silent end.
+    signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> words(argv + 1, argv + argc);
     char* cwd = getcwd(nullptr, 0);
     std::string error;
-    bool ok = HostInit(getenv("VARNEL_DRIVES"), cwd ? cwd : "/", words, error);
+    bool ok = HostInit(getenv("VARNEL_DRIVES"), cwd ? cwd : "", words, error);
     free(cwd);
     if (!ok) {
         fprintf(stderr, "%s\n", error.c_str());

@@ -1,0 +1,327 @@
+// Runs of the built VARNHLP: piped keys and the transcript, the real pause,
+// exit codes, the drive table from the environment, the end of the input,
+// and the real console on a pseudo-terminal (single keys, escape
+// sequences, the terminal restored after every way out).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
+const char kPrompt[] = "Press enter to chk disk again or type \"E\" to EXIT.";
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t p = 0; (p = text.find(part, p)) != std::string::npos; p += part.size()) ++n;
+    return n;
+}
+
+// The state letter of a process ('T' when stopped).
+char ProcessState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t p = all.rfind(')');
+    return p == std::string::npos || p + 2 >= all.size() ? '?' : all[p + 2];
+}
+
+bool OneLine(const std::string& s) { return !s.empty() && s.back() == '\n' && Count(s, "\n") == 1; }
+
+TEST(EndToEnd, PipedKeysGiveTheTranscriptWithAFormFeedForTheClearScreen) {
+    TempTree c;
+    ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "F", "C:\\RES", "A:\\DATA"}, c.path(),
+                                 "C=" + c.path() + ";A=" + c.path() + "/nofloppy", "\nxe");
+    std::vector<std::string> expected = {kRelease, ""};
+    for (const char* echo : {"\r", "X", "E"}) {
+        expected.push_back("Disk A:\\DATA could not be accessed.");
+        expected.push_back(kPrompt);
+        expected.push_back(echo);
+    }
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\f" + Lines(expected));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(EndToEnd, WithoutADriveTableCIsTheWorkingDirectoryAndThePauseIsReal) {
+    TempTree t;
+    t.dir("WORK");
+    ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "C", "C:\\RES"}, t / "WORK", "", "", false);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\f" + Lines({kRelease, "", "", "Returning to 1-2-3....."}));
+    EXPECT_GE(r.seconds, 2.9);  // a real pause of 3,000 ms
+    EXPECT_EQ(t.list("WORK"), std::vector<std::string>{"RES.OK"});
+    EXPECT_EQ(t.read("WORK/RES.OK"), " procedure completed successfully\r\n");
+}
+
+TEST(EndToEnd, AFatalFileErrorEndsWithItsNumberAsTheExitCode) {
+    TempTree c;
+    ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "C", "C:\\NODIR\\RES"}, c.path(), "C=" + c.path(), "");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(LastScreen(r.out), Lines({kRelease, "", "", "File error 3: path not found - program ended."}));
+    EXPECT_TRUE(c.list().empty());
+}
+
+TEST(EndToEnd, AMalformedDriveTableEndsAtOnceWithOneLine) {
+    TempTree c;
+    const std::string bad[] = {"C:" + c.path(), "C=relative/dir", "C=" + c.path() + ";C=" + c.path(), "CC=/x"};
+    for (const std::string& table : bad) {
+        ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "C", "C:\\RES"}, c.path(), table, "");
+        EXPECT_NE(r.exitCode, 0) << table;
+        EXPECT_EQ(r.out, "") << table;  // nothing ran, not even the release line
+        EXPECT_TRUE(OneLine(r.err)) << table << ": " << r.err;
+        EXPECT_NE(r.err.find("VARNEL_DRIVES"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(c.list().empty());
+}
+
+TEST(EndToEnd, InputEndingWhileAKeyIsAwaitedEndsTheRunWithOneLine) {
+    TempTree c;
+    for (const char* keys : {"", "x"}) {
+        ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "F", "C:\\RES", "A:\\DATA"}, c.path(),
+                                     "C=" + c.path() + ";A=" + c.path() + "/nofloppy", keys);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(Count(r.out, kPrompt), std::string(keys).size() + 1);
+        EXPECT_TRUE(OneLine(r.err)) << r.err;
+        EXPECT_NE(r.err.find("Input ended"), std::string::npos) << r.err;
+        EXPECT_LT(r.seconds, 2.0);  // it never waits for more
+    }
+}
+
+// ------------------------------------------------------------ a terminal
+
+// The program on a pseudo-terminal, started the way a shell starts it: a
+// session leader holds the terminal and puts the program in its own
+// foreground process group, so Ctrl-C and Ctrl-Z reach it.
+class TerminalRun {
+public:
+    TerminalRun(const std::vector<std::string>& args, const std::string& cwd, const std::string& drives) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        std::string name = ptsname(master_);
+        slave_ = open(name.c_str(), O_RDWR | O_NOCTTY);
+        int pidPipe[2];
+        if (slave_ < 0 || pipe(pidPipe) != 0) return;
+        leader_ = fork();
+        if (leader_ == 0) {
+            close(pidPipe[0]);
+            setsid();
+            int tty = open(name.c_str(), O_RDWR);
+            ioctl(tty, TIOCSCTTY, 0);
+            int go[2];
+            if (pipe(go) != 0) _exit(120);
+            pid_t program = fork();
+            if (program == 0) {
+                close(go[1]);
+                char ready;
+                if (read(go[0], &ready, 1) != 1) _exit(121);
+                dup2(tty, 0);
+                dup2(tty, 1);
+                dup2(tty, 2);
+                if (chdir(cwd.c_str()) != 0) _exit(122);
+                setenv("VARNEL_DRIVES", drives.c_str(), 1);
+                std::vector<char*> argv;
+                argv.push_back(const_cast<char*>(VARNHLP_BIN));
+                for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+                argv.push_back(nullptr);
+                execv(VARNHLP_BIN, argv.data());
+                _exit(127);
+            }
+            setpgid(program, program);
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(tty, program);
+            if (write(pidPipe[1], &program, sizeof program) != sizeof program) _exit(123);
+            if (write(go[1], "g", 1) != 1) _exit(124);
+            int status = 0;
+            while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+            }
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+        close(pidPipe[1]);
+        if (read(pidPipe[0], &program_, sizeof program_) != sizeof program_) program_ = -1;
+        close(pidPipe[0]);
+    }
+
+    ~TerminalRun() {
+        if (leader_ > 0 && !ended_) {
+            if (program_ > 0) kill(program_, SIGKILL);
+            waitpid(leader_, nullptr, 0);
+        }
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+
+    bool started() const { return program_ > 0; }
+    pid_t program() const { return program_; }
+
+    // Reads the screen until it holds text (or a few seconds have passed).
+    bool waitFor(const std::string& text, size_t times = 1) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Count(out_, text) < times) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            drain(100);
+        }
+        return true;
+    }
+
+    void send(const std::string& keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), (ssize_t)keys.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // one key at a time
+    }
+
+    // The exit code (128 + signal for a signal), or -1 when it does not end.
+    int wait() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            drain(20);
+            int status = 0;
+            pid_t r = waitpid(leader_, &status, WNOHANG);
+            if (r == leader_) {
+                ended_ = true;
+                drain(0);
+                return WEXITSTATUS(status);
+            }
+            if (std::chrono::steady_clock::now() > until) return -1;
+        }
+    }
+
+    // Waits until the program has put the terminal into single-key mode
+    // (it does so when it first waits for a key, just after its prompt).
+    bool awaitsKey() const {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!singleKeyMode()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    bool singleKeyMode() const {
+        struct termios t;
+        return tcgetattr(slave_, &t) == 0 && !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO);
+    }
+    bool lineMode() const {
+        struct termios t;
+        return tcgetattr(slave_, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_iflag & ICRNL);
+    }
+
+    const std::string& out() const { return out_; }
+
+private:
+    void drain(int ms) {
+        struct pollfd p = {master_, POLLIN, 0};
+        while (poll(&p, 1, ms) > 0) {
+            char buf[512];
+            ssize_t n = read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            out_.append(buf, (size_t)n);
+            ms = 0;
+        }
+    }
+
+    int master_ = -1, slave_ = -1;
+    pid_t leader_ = -1, program_ = -1;
+    bool ended_ = false;
+    std::string out_;
+};
+
+struct Terminal : ::testing::Test {
+    TempTree c;
+    std::string drives() const { return "C=" + c.path() + ";A=" + c.path() + "/nofloppy"; }
+    std::vector<std::string> args() const { return {"X", "F", "C:\\RES", "A:\\DATA"}; }
+};
+
+TEST_F(Terminal, SingleKeysWithoutEchoAndKeysThatSendSequencesAreNoLetters) {
+    TerminalRun run(args(), c.path(), drives());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor(kPrompt)) << run.out();
+    ASSERT_TRUE(run.awaitsKey());
+    EXPECT_EQ(run.out().rfind("\033[H\033[2J", 0), 0u) << "the screen is cleared first";
+
+    // Cursor keys, function keys (xterm and the Linux console), Alt with a
+    // letter and a cursor key with Ctrl: each is swallowed whole, although
+    // several end in a letter (A, P, y, C) or an E.
+    for (const char* key : {"\033[A", "\033OP", "\033[[A", "\033[[E", "\033[15~", "\033[1;5C", "\033y", "\033OE",
+                            "\033\033[A"})
+        run.send(key);
+    // A key typed right behind a sequence is a key of its own.
+    run.send("\033[Be");
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_EQ(Count(run.out(), kPrompt), 1u) << run.out();
+    EXPECT_EQ(run.out().substr(run.out().size() - 3), "E\r\n");
+    EXPECT_TRUE(run.lineMode()) << "the terminal is restored";
+}
+
+TEST_F(Terminal, EnterIsCarriageReturnAndTheTerminalIsRestoredAfterAFatalError) {
+    TerminalRun run({"X", "C", "C:\\NODIR\\RES"}, c.path(), drives());
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.wait(), 3);
+    EXPECT_NE(run.out().find("File error 3"), std::string::npos) << run.out();
+    EXPECT_TRUE(run.lineMode());
+
+    TerminalRun keys(args(), c.path(), drives());
+    ASSERT_TRUE(keys.waitFor(kPrompt));
+    ASSERT_TRUE(keys.awaitsKey());
+    keys.send("\r");
+    ASSERT_TRUE(keys.waitFor(kPrompt, 2)) << keys.out();
+    keys.send("E");
+    EXPECT_EQ(keys.wait(), 0);
+    EXPECT_TRUE(keys.lineMode());
+}
+
+TEST_F(Terminal, TheTerminalIsRestoredWhenASignalEndsTheProgram) {
+    struct Way {
+        const char* what;
+        int signal;      // sent with kill, or 0
+        const char* keys;  // typed, when no signal is sent
+        int expected;
+    } ways[] = {
+        {"Ctrl-C", 0, "\003", 128 + SIGINT},
+        {"SIGTERM", SIGTERM, "", 128 + SIGTERM},
+        {"SIGHUP", SIGHUP, "", 128 + SIGHUP},
+    };
+    for (auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        TerminalRun run(args(), c.path(), drives());
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor(kPrompt));
+        ASSERT_TRUE(run.awaitsKey());
+        if (w.signal) kill(run.program(), w.signal);
+        else run.send(w.keys);
+        EXPECT_EQ(run.wait(), w.expected);
+        EXPECT_TRUE(run.lineMode());
+    }
+}
+
+TEST_F(Terminal, AStoppedProgramLeavesTheTerminalAsItFoundItAndTakesItBackWhenContinued) {
+    TerminalRun run(args(), c.path(), drives());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor(kPrompt));
+    ASSERT_TRUE(run.awaitsKey());
+    run.send("\032");  // Ctrl-Z
+    EXPECT_EQ(ProcessState(run.program()), 'T');
+    EXPECT_TRUE(run.lineMode()) << "while stopped";
+    kill(run.program(), SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(run.singleKeyMode()) << "when continued";
+    run.send("e");
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_EQ(Count(run.out(), kPrompt), 1u);
+    EXPECT_TRUE(run.lineMode());
+}
+
+}  // namespace
