@@ -223,13 +223,24 @@ void ConWrite(const char* s) { WriteOut(s, strlen(s)); }
 void ConWrite(const Str& s) { WriteOut(s.c_str(), s.length()); }
 void ConWriteChar(char c) { WriteOut(&c, 1); }
 void ConEndLine() { WriteOut("\n", 1); }
+// A line and its end in one write.
 void ConLine(const char* s) {
-    ConWrite(s);
-    ConEndLine();
+    size_t n = strlen(s);
+    if (n > Str::Capacity) {
+        WriteOut(s, n);
+        ConEndLine();
+        return;
+    }
+    char buf[Str::Capacity + 1];
+    memcpy(buf, s, n);
+    buf[n] = '\n';
+    WriteOut(buf, n + 1);
 }
 void ConLine(const Str& s) {
-    ConWrite(s);
-    ConEndLine();
+    char buf[Str::Capacity + 1];
+    memcpy(buf, s.c_str(), s.length());
+    buf[s.length()] = '\n';
+    WriteOut(buf, (size_t)s.length() + 1);
 }
 
 char ConReadKey() {
