@@ -10,12 +10,14 @@ void TextCreate(TextFile& f, const Str& path) {
     if (err) FatalFileError(err);
 }
 
-void TextWrite(TextFile& f, const Str& text) {
+void TextWriteBytes(TextFile& f, const char* data, uint16_t n) {
     uint16_t put = 0;
-    uint16_t err = DosWrite(f.handle, text.c_str(), text.length(), put);
+    uint16_t err = DosWrite(f.handle, data, n, put);
     if (err) FatalFileError(err);
-    if (put != text.length()) FatalFileError(DOS_DISK_FULL);
+    if (put != n) FatalFileError(DOS_DISK_FULL);
 }
+
+void TextWrite(TextFile& f, const Str& text) { TextWriteBytes(f, text.c_str(), text.length()); }
 
 void TextWriteLine(TextFile& f, const Str& line) {
     Str end;

@@ -19,6 +19,8 @@
 namespace {
 
 TextFile g_list;         // the list file, open during the walk
+char g_block[2048];      // its lines not yet written
+uint16_t g_blockUsed;
 bool g_withSubdirs;      // argument 6 is exactly "1"
 Str g_dirText;           // the directory being visited
 Str g_line;              // the line being built
@@ -27,6 +29,21 @@ Str g_searchPath;        // directory text and type pattern
 FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
 
 const uint8_t kPatternLimit = 79;
+const uint16_t kBlock = sizeof g_block;
+
+// The list file goes out a block at a time, not a line at a time; a block
+// that does not fit on the disk is the same fatal error as a line.
+void FlushList() {
+    if (g_blockUsed) TextWriteBytes(g_list, g_block, g_blockUsed);
+    g_blockUsed = 0;
+}
+
+void ListLine(const Str& line) {
+    if (g_blockUsed + line.length() + 2 > kBlock) FlushList();
+    for (uint8_t i = 0; i < line.length(); ++i) g_block[g_blockUsed++] = line.text[i];
+    g_block[g_blockUsed++] = '\r';
+    g_block[g_blockUsed++] = '\n';
+}
 const int16_t kDirColumn = 68;
 
 void AddZeroPadded(Str& line, uint32_t value, int16_t width) {
@@ -60,7 +77,7 @@ void WriteFileLine(const Str& dirText, const FindState& e) {
     g_line.add(' ');
     g_field.clear().addUnsigned(e.size).padLeft(12);
     g_line.add(g_field);
-    TextWriteLine(g_list, g_line);
+    ListLine(g_line);
 }
 
 // A listed entry: not "." or "..", and not a plain directory. The test is
@@ -84,11 +101,12 @@ void ZeroPad(Str& out, uint32_t value, int16_t width) {
 }
 
 void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& foundCount) {
+    // "Searching ", the directory text in 30 columns, two blanks; the
+    // line stays open while the directory is searched.
     g_line.set(dirText);
     PadRight(g_line, 30);
-    ConWrite("Searching ");
-    ConWrite(g_line);
-    ConWrite("  ");
+    g_field.set("Searching ").add(g_line).add("  ");
+    ConWrite(g_field);
 
     // Not cut to 79 characters: the whole pattern is needed to list the
     // right files of a directory whose text is near that length.
@@ -109,7 +127,7 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
 void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     StartLine(dirText);
     g_line.add('0');
-    TextWriteLine(g_list, g_line);
+    ListLine(g_line);
     SearchDirectory(dirText, typePattern, foundCount);
     if (g_withSubdirs) SearchSubdirectories(dirText, typePattern, foundCount);
 }
@@ -158,18 +176,20 @@ void FindFiles() {
     DosArg(3, arg);
     arg.add(".LST");
     TextCreate(g_list, arg);
+    g_blockUsed = 0;
     arg.set("This file may be deleted - it is a temporary file");
-    TextWriteLine(g_list, arg);
+    ListLine(arg);
     arg.set("created by the Varnel program.  Normally, it is");
-    TextWriteLine(g_list, arg);
+    ListLine(arg);
     arg.set("deleted when the macro completes execution.");
-    TextWriteLine(g_list, arg);
+    ListLine(arg);
 
     g_dirText.set(start).add('\\');
     Str type, pattern;
     DosArg(5, type);
     pattern.set("*.").add(type).cut(kPatternLimit);
     SearchTree(g_dirText, pattern, foundCount);
+    FlushList();
     TextClose(g_list);
 
     WriteCompletionFile();
