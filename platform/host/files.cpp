@@ -135,29 +135,38 @@ uint16_t Parse(const Str& path, Parsed& out) {
 
 // The host type of a name in a directory: 'd', 'f', or 0 when it is
 // missing or neither (links, devices, sockets are not part of a drive).
-char TypeOf(const std::string& hostPath) {
-    struct stat st;
+char TypeOf(const std::string& hostPath, struct stat* out = nullptr) {
+    struct stat own;
+    struct stat& st = out ? *out : own;
     if (lstat(hostPath.c_str(), &st) != 0) return 0;
     if (S_ISDIR(st.st_mode)) return 'd';
     if (S_ISREG(st.st_mode)) return 'f';
     return 0;
 }
 
+char TypeOfEntry(const std::string& dir, const std::string& name, unsigned char dtype) {
+    if (dtype == DT_DIR) return 'd';
+    if (dtype == DT_REG) return 'f';
+    if (dtype != DT_UNKNOWN) return 0;
+    return TypeOf(dir + "/" + name);
+}
+
 char TypeOfEntry(const std::string& dir, const struct dirent* e) {
-    if (e->d_type == DT_DIR) return 'd';
-    if (e->d_type == DT_REG) return 'f';
-    if (e->d_type != DT_UNKNOWN) return 0;
-    return TypeOf(dir + "/" + e->d_name);
+    return TypeOfEntry(dir, e->d_name, e->d_type);
 }
 
 // The host name of the visible entry with this DOS name in a directory, or
 // empty. Where several host names differ only in case, the one that sorts
 // first (byte order) is the visible one; an all-capital name always does,
-// so it is tried first and costs one lstat.
-std::string Lookup(const std::string& hostDir, const std::string& dosName, char* type) {
-    char t = TypeOf(hostDir + "/" + dosName);
+// so it is tried first and costs one lstat. When it is found that way and
+// st is given, its stat goes there and *statted becomes true.
+std::string Lookup(const std::string& hostDir, const std::string& dosName, char* type,
+                   struct stat* st = nullptr, bool* statted = nullptr) {
+    if (statted) *statted = false;
+    char t = TypeOf(hostDir + "/" + dosName, st);
     if (t) {
         if (type) *type = t;
+        if (statted) *statted = st != nullptr;
         return dosName;
     }
     if (type) *type = 0;
@@ -180,26 +189,140 @@ std::string Lookup(const std::string& hostDir, const std::string& dosName, char*
     return best;
 }
 
+// A tree walk asks for the same directories again and again: every search
+// resolves its whole path, and a directory's files and its subdirectories
+// are two searches. Two small caches keep that cheap, both forgotten by
+// every call that changes a drive and at the start of a run:
+//
+// The directory resolved last, with the host path of each of its
+// prefixes, so that only the components that differ from the previous
+// call's are looked up.
+struct ResolvedDir {
+    bool valid = false;
+    int drive = -1;
+    std::vector<std::string> names;  // normalised DOS names
+    std::vector<std::string> hosts;  // hosts[i]: host path of the first i names
+};
+ResolvedDir g_resolved;
+
+// The directory read last by a wildcard search, checked against the
+// directory's identity and modification time at each use.
+struct ListedEntry {
+    std::string host;      // host name
+    std::string dos;       // the name upper-cased
+    std::string expanded;  // its 11-character form, for matching
+    unsigned char dtype;   // from the directory read
+};
+struct Listing {
+    bool valid = false;
+    std::string hostDir;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime = {};
+    std::vector<ListedEntry> entries;
+};
+Listing g_listing;
+
+void ForgetCaches() {
+    g_resolved.valid = false;
+    g_listing.valid = false;
+}
+
+// The entries of a directory that can carry a DOS name (not yet checked
+// for type or visibility); null, with errno set, when the directory cannot
+// be read. dirStat is the directory's stat, taken before the call.
+const std::vector<ListedEntry>* ReadListing(const std::string& hostDir, const struct stat& dirStat) {
+    Listing& l = g_listing;
+    if (l.valid && l.dev == dirStat.st_dev && l.ino == dirStat.st_ino &&
+        l.mtime.tv_sec == dirStat.st_mtim.tv_sec && l.mtime.tv_nsec == dirStat.st_mtim.tv_nsec &&
+        l.hostDir == hostDir)
+        return &l.entries;
+    l.valid = false;
+    DIR* d = opendir(hostDir.c_str());
+    if (!d) return nullptr;
+    l.entries.clear();
+    while (struct dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::string n = e->d_name;
+        if (!dosrules::IsValidName(n)) continue;
+        ListedEntry le;
+        le.dos = Upper(n);
+        le.expanded = dosrules::Expand(le.dos);
+        le.host = std::move(n);
+        le.dtype = e->d_type;
+        l.entries.push_back(std::move(le));
+    }
+    closedir(d);
+    l.valid = true;
+    l.hostDir = hostDir;
+    l.dev = dirStat.st_dev;
+    l.ino = dirStat.st_ino;
+    l.mtime = dirStat.st_mtim;
+    return &l.entries;
+}
+
+// Whether an 11-character name matches an 11-character pattern.
+bool MatchesExpanded(const std::string& pattern, const std::string& name) {
+    for (size_t i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    return true;
+}
+
 // Resolves directory components to a host directory; DOS names of the
-// components (upper case) go to canonical.
+// components (upper case) go to canonical. When dirStat is given and the
+// resolution had to stat the directory itself, its stat goes there and
+// *statted becomes true.
 uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count,
-                    std::string& host, std::vector<std::string>* canonical) {
-    host = g_drives[drive].root;
+                    std::string& host, std::vector<std::string>* canonical,
+                    struct stat* dirStat = nullptr, bool* statted = nullptr) {
+    if (statted) *statted = false;
     if (canonical) canonical->clear();
     if (count == 0) {
         // A drive whose directory is gone is not ready: no path on it exists.
-        struct stat st;
+        host = g_drives[drive].root;
+        struct stat own;
+        struct stat& st = dirStat ? *dirStat : own;
         if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DOS_PATH_NOT_FOUND;
+        if (statted) *statted = dirStat != nullptr;
+        return DOS_OK;
     }
+    std::vector<std::string> names;
+    names.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        std::string name = dosrules::NormaliseName(parts[i]);
-        if (name.empty()) return DOS_PATH_NOT_FOUND;
-        char t = 0;
-        std::string found = Lookup(host, name, &t);
-        if (found.empty() || t != 'd') return DOS_PATH_NOT_FOUND;
-        host += "/" + found;
-        if (canonical) canonical->push_back(name);
+        names.push_back(dosrules::NormaliseName(parts[i]));
+        if (names.back().empty()) return DOS_PATH_NOT_FOUND;
     }
+    ResolvedDir& r = g_resolved;
+    size_t known = 0;
+    if (r.valid && r.drive == drive) {
+        while (known < count && known < r.names.size() && r.names[known] == names[known]) ++known;
+        if (known == count) {
+            // Nothing left to look up: make sure the directory is still there.
+            struct stat own;
+            struct stat& st = dirStat ? *dirStat : own;
+            if (lstat(r.hosts[known].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) known = 0;
+            else if (statted) *statted = dirStat != nullptr;
+        }
+    }
+    if (known == 0) {
+        r.valid = true;
+        r.drive = drive;
+        r.names.clear();
+        r.hosts.assign(1, g_drives[drive].root);
+    } else {
+        r.names.resize(known);
+        r.hosts.resize(known + 1);
+    }
+    for (size_t i = known; i < count; ++i) {
+        char t = 0;
+        bool last = i + 1 == count;
+        std::string found = Lookup(r.hosts[i], names[i], &t, last ? dirStat : nullptr, last ? statted : nullptr);
+        if (found.empty() || t != 'd') return DOS_PATH_NOT_FOUND;
+        r.names.push_back(names[i]);
+        r.hosts.push_back(r.hosts[i] + "/" + found);
+    }
+    host = r.hosts[count];
+    if (canonical) *canonical = std::move(names);
     return DOS_OK;
 }
 
@@ -516,6 +639,8 @@ void HostShutdown() {
         h = Handle();
     }
     g_searches.clear();
+    g_listing = Listing();
+    g_resolved = ResolvedDir();
 }
 
 void HostOverrideFreeSpace(uint8_t drive, int32_t bytes) {
@@ -575,7 +700,9 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
     if (p.parts.empty()) return DOS_PATH_NOT_FOUND;  // a root has no entry of its own
     std::string hostDir;
-    err = ResolveDir(p.drive, p.parts, p.parts.size() - 1, hostDir, nullptr);
+    struct stat dirStat;
+    bool haveDirStat = false;
+    err = ResolveDir(p.drive, p.parts, p.parts.size() - 1, hostDir, nullptr, &dirStat, &haveDirStat);
     if (err) return err;
     if ((mask & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_VOLUME | ATTR_DIRECTORY)) == ATTR_VOLUME)
         return DOS_NO_MORE_FILES;  // no volume labels here
@@ -594,19 +721,20 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
         std::string host = Lookup(hostDir, name, nullptr);
         if (!host.empty()) found[name] = host;
     } else {
-        DIR* d = opendir(hostDir.c_str());
-        if (!d) return errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
-        while (struct dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n[0] == '.' || !dosrules::IsValidName(n)) continue;
-            std::string up = Upper(n);
-            if (!dosrules::Matches(pat, up)) continue;
-            if (!TypeOfEntry(hostDir, e)) continue;
-            auto it = found.find(up);
-            if (it == found.end()) found.emplace(up, n);
-            else if (n < it->second) it->second = n;
+        const std::vector<ListedEntry>* listing = nullptr;
+        if (haveDirStat || stat(hostDir.c_str(), &dirStat) == 0) {
+            haveDirStat = true;
+            listing = ReadListing(hostDir, dirStat);
         }
-        closedir(d);
+        if (!listing) return errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
+        std::string expanded = dosrules::Expand(pat);
+        for (const ListedEntry& e : *listing) {
+            if (!MatchesExpanded(expanded, e.expanded)) continue;
+            if (!TypeOfEntry(hostDir, e.host, e.dtype)) continue;
+            auto it = found.find(e.dos);
+            if (it == found.end()) found.emplace(e.dos, e.host);
+            else if (e.host < it->second) it->second = e.host;
+        }
     }
 
     Search s;
@@ -614,8 +742,8 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     struct stat sb;
     if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && HasWildcards(pat)) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
-        if (lstat(hostDir.c_str(), &sb) == 0) {
-            uint32_t dt = dosrules::PackTime(sb.st_mtime);
+        if (haveDirStat || lstat(hostDir.c_str(), &dirStat) == 0) {
+            uint32_t dt = dosrules::PackTime(dirStat.st_mtime);
             if (dosrules::Matches(pat, ".")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0});
             if (dosrules::Matches(pat, "..")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0});
         }
@@ -658,6 +786,7 @@ uint16_t DosFindNext(FindState& st) {
 // ================================================================ files
 
 uint16_t DosCreate(const Str& path, FileHandle& h) {
+    ForgetCaches();
     Target t;
     uint16_t err = ResolveTarget(path, t);
     if (err) return err;
@@ -779,6 +908,7 @@ uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
 }
 
 uint16_t DosSetAttr(const Str& path, uint8_t attr) {
+    ForgetCaches();
     Target t;
     uint16_t err = ResolveTarget(path, t);
     if (err) return err;
@@ -827,6 +957,7 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
 }
 
 uint16_t DosDelete(const Str& path) {
+    ForgetCaches();
     Target t;
     uint16_t err = ResolveTarget(path, t);
     if (err) return err;
@@ -839,6 +970,7 @@ uint16_t DosDelete(const Str& path) {
 }
 
 uint16_t DosRename(const Str& from, const Str& to) {
+    ForgetCaches();
     Target a, b;
     uint16_t err = ResolveTarget(from, a);
     if (err) return err;
@@ -897,6 +1029,7 @@ uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
 // ========================================================== directories
 
 uint16_t DosMkDir(const Str& path) {
+    ForgetCaches();
     Target t;
     uint16_t err = ResolveTarget(path, t);
     if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
@@ -913,6 +1046,7 @@ uint16_t DosMkDir(const Str& path) {
 }
 
 uint16_t DosRmDir(const Str& path) {
+    ForgetCaches();
     std::string host;
     char type = 0;
     std::vector<std::string> canonical;
