@@ -13,6 +13,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -215,6 +216,7 @@ struct ListedEntry {
 };
 struct Listing {
     bool valid = false;
+    int fd = -1;  // kept open: its entries are looked at relative to it
     std::string hostDir;
     dev_t dev = 0;
     ino_t ino = 0;
@@ -226,6 +228,52 @@ Listing g_listing;
 void ForgetCaches() {
     g_resolved.valid = false;
     g_listing.valid = false;
+    if (g_listing.fd >= 0) close(g_listing.fd);
+    g_listing.fd = -1;
+}
+
+// For a valid 8.3 host name (dosrules::IsValidName), its upper-case form
+// and its 11-character form (dosrules::Expand), in one pass; false for
+// any other name.
+bool ValidUpperExpanded(const char* name, std::string& upper, std::string& expanded) {
+    char up[12], x[11];
+    size_t n = 0, base = 0, ext = 0;
+    bool dot = false;
+    for (;; ++n) {
+        unsigned char c = (unsigned char)name[n];
+        if (c == '\0') break;
+        if (n >= 12) return false;
+        if (c == '.') {
+            if (dot || n == 0) return false;
+            dot = true;
+            up[n] = '.';
+            continue;
+        }
+        if (c <= 0x20) return false;
+        switch (c) {
+        case '"': case '*': case '+': case ',': case '/': case ':': case ';':
+        case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
+        case '|':
+            return false;
+        default:
+            break;
+        }
+        char u = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : (char)c;
+        up[n] = u;
+        if (dot) {
+            if (ext == 3) return false;
+            x[8 + ext++] = u;
+        } else {
+            if (base == 8) return false;
+            x[base++] = u;
+        }
+    }
+    if (base == 0 || (dot && ext == 0)) return false;
+    for (size_t i = base; i < 8; ++i) x[i] = ' ';
+    for (size_t i = 8 + ext; i < 11; ++i) x[i] = ' ';
+    upper.assign(up, n);
+    expanded.assign(x, 11);
+    return true;
 }
 
 // The entries of a directory that can carry a DOS name (not yet checked
@@ -238,21 +286,28 @@ const std::vector<ListedEntry>* ReadListing(const std::string& hostDir, const st
         l.hostDir == hostDir)
         return &l.entries;
     l.valid = false;
-    DIR* d = opendir(hostDir.c_str());
-    if (!d) return nullptr;
+    if (l.fd >= 0) close(l.fd);
+    l.fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (l.fd < 0) return nullptr;
     l.entries.clear();
-    while (struct dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        std::string n = e->d_name;
-        if (!dosrules::IsValidName(n)) continue;
-        ListedEntry le;
-        le.dos = Upper(n);
-        le.expanded = dosrules::Expand(le.dos);
-        le.host = std::move(n);
-        le.dtype = e->d_type;
-        l.entries.push_back(std::move(le));
+    // Read straight into a buffer (readdir would stat the descriptor
+    // first); a read error ends the listing, as it ends readdir.
+    alignas(8) char buf[32768];
+    ListedEntry le;
+    for (;;) {
+        ssize_t got = getdents64(l.fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return &l.entries;  // used this once, not kept
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            if (e->d_name[0] == '.' || !ValidUpperExpanded(e->d_name, le.dos, le.expanded)) continue;
+            le.host = e->d_name;
+            le.dtype = e->d_type;
+            l.entries.push_back(le);
+        }
     }
-    closedir(d);
     l.valid = true;
     l.hostDir = hostDir;
     l.dev = dirStat.st_dev;
@@ -426,21 +481,50 @@ bool ParseDosAttrib(const unsigned char* v, size_t n, uint8_t& bits) {
     return true;
 }
 
-uint8_t StoredBits(const std::string& hostPath, bool* present) {
+// The stored attribute's value. Given the entry's directory as a
+// descriptor, getxattrat (Linux 6.13 and later) reads it without walking
+// the whole host path again; without that call the path is used.
+ssize_t ReadStored(const std::string& hostPath, int dirFd, const char* name, unsigned char* buf,
+                   size_t size) {
+#ifdef __linux__
+    static bool haveAt = true;
+    if (dirFd >= 0 && haveAt) {
+        struct {
+            uint64_t value;
+            uint32_t size;
+            uint32_t flags;
+        } args = {(uint64_t)(uintptr_t)buf, (uint32_t)size, 0};
+        const long kGetXattrAt = 464;
+        long n = syscall(kGetXattrAt, dirFd, name, AT_SYMLINK_NOFOLLOW, kAttrName, &args, sizeof args);
+        if (n >= 0) return n;
+        if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return -1;
+        haveAt = false;  // not in this kernel, or refused by a sandbox
+    }
+#else
+    (void)dirFd;
+    (void)name;
+#endif
+    return lgetxattr(hostPath.c_str(), kAttrName, buf, size);
+}
+
+// dirFd and name: the entry relative to its open directory, when there is one.
+uint8_t StoredBits(const std::string& hostPath, bool* present, int dirFd = -1,
+                   const char* name = nullptr) {
     unsigned char buf[256];
-    ssize_t n = lgetxattr(hostPath.c_str(), kAttrName, buf, sizeof buf);
+    ssize_t n = ReadStored(hostPath, dirFd, name, buf, sizeof buf);
     uint8_t bits = 0;
     bool ok = n > 0 && ParseDosAttrib(buf, (size_t)n, bits);
     if (present) *present = ok;
     return ok ? bits : 0;
 }
 
-uint8_t AttrOf(const std::string& hostPath, const struct stat& st) {
+uint8_t AttrOf(const std::string& hostPath, const struct stat& st, int dirFd = -1,
+               const char* name = nullptr) {
     bool dir = S_ISDIR(st.st_mode);
     uint8_t a = dir ? ATTR_DIRECTORY : 0;
     if (!(st.st_mode & S_IWUSR)) a |= ATTR_READONLY;
     bool present = false;
-    uint8_t bits = StoredBits(hostPath, &present);
+    uint8_t bits = StoredBits(hostPath, &present, dirFd, name);
     if (present) a |= bits;
     else if (!dir) a |= ATTR_ARCHIVE;
     return a;
@@ -639,6 +723,7 @@ void HostShutdown() {
         h = Handle();
     }
     g_searches.clear();
+    ForgetCaches();
     g_listing = Listing();
     g_resolved = ResolvedDir();
 }
@@ -715,6 +800,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     // read of the directory; names are matched in memory, and only those
     // that match are looked at further.
     std::map<std::string, std::string> found;
+    int dirFd = -1;  // the directory, when its listing is open
     if (!HasWildcards(pat)) {
         std::string name = dosrules::NormaliseName(pat);
         if (name.empty()) return DOS_NO_MORE_FILES;
@@ -727,6 +813,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
             listing = ReadListing(hostDir, dirStat);
         }
         if (!listing) return errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
+        dirFd = g_listing.fd;
         std::string expanded = dosrules::Expand(pat);
         for (const ListedEntry& e : *listing) {
             if (!MatchesExpanded(expanded, e.expanded)) continue;
@@ -750,9 +837,11 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     }
     for (auto& kv : found) {
         std::string host = hostDir + "/" + kv.second;
-        if (lstat(host.c_str(), &sb) != 0) continue;
+        int r = dirFd >= 0 ? fstatat(dirFd, kv.second.c_str(), &sb, AT_SYMLINK_NOFOLLOW)
+                           : lstat(host.c_str(), &sb);
+        if (r != 0) continue;
         if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) continue;
-        uint8_t attr = AttrOf(host, sb);
+        uint8_t attr = AttrOf(host, sb, dirFd, kv.second.c_str());
         if (!dosrules::MaskAdmits(mask, attr)) continue;
         s.entries.push_back({kv.first, attr, dosrules::PackTime(sb.st_mtime),
                              S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size)});
