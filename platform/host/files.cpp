@@ -43,10 +43,19 @@ struct Search {
     const FindState* owner;  // the state that started it
 };
 
+// A handle open for reading only reads ahead: one read(2) of up to
+// kReadAhead bytes serves many of the programs' small reads. Nothing else
+// in the run changes a file while it is open for reading only (there is
+// no seek), so the data read ahead cannot go stale.
+const size_t kReadAhead = 64 * 1024;
+
 struct Handle {
     bool open = false;
     int fd = -1;
     bool writable = false;
+    std::vector<char> ahead;  // read ahead, not yet handed out: [aheadPos, aheadLen)
+    size_t aheadPos = 0;
+    size_t aheadLen = 0;
 };
 
 const int kFirstHandle = 5;
@@ -918,6 +927,26 @@ uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) {
     Handle* hd = HandleOf(h);
     if (!hd) return DOS_INVALID_HANDLE;
     char* p = static_cast<char*>(buf);
+    if (!hd->writable) {
+        while (got < n) {
+            if (hd->aheadPos == hd->aheadLen) {
+                if (hd->ahead.empty()) hd->ahead.resize(kReadAhead);
+                ssize_t r = read(hd->fd, hd->ahead.data(), hd->ahead.size());
+                if (r < 0) {
+                    if (errno == EINTR) continue;
+                    return FromErrno(errno, DOS_READ_FAULT);
+                }
+                if (r == 0) break;
+                hd->aheadPos = 0;
+                hd->aheadLen = (size_t)r;
+            }
+            size_t take = std::min<size_t>(n - got, hd->aheadLen - hd->aheadPos);
+            memcpy(p + got, hd->ahead.data() + hd->aheadPos, take);
+            hd->aheadPos += take;
+            got = (uint16_t)(got + take);
+        }
+        return DOS_OK;
+    }
     while (got < n) {
         ssize_t r = read(hd->fd, p + got, n - got);
         if (r < 0) {
