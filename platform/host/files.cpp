@@ -49,6 +49,21 @@ struct Search {
 // no seek), so the data read ahead cannot go stale.
 const size_t kReadAhead = 64 * 1024;
 
+// A handle that can write gathers its writes and hands them to write(2)
+// kGather bytes at a time. The room for every byte is reserved before the
+// write that brings it is accepted (fallocate past the end of the file,
+// its size unchanged), so a disk that fills still shows as a short count
+// on the write that does not fit, never later. Where the file system
+// cannot reserve, the handle writes straight through as before. Pending
+// data is written out before anything else can see the file: every
+// path-based service, a read, the file's time, a truncation, the close,
+// and the end of the program. A reservation left past the end of the file
+// is given back before the file time is set and at the close.
+const size_t kGather = 64 * 1024;
+const off_t kReserveFirst = 256 * 1024;
+const off_t kReserveLeast = 4096;
+const off_t kReserveMost = 4 * 1024 * 1024;
+
 struct Handle {
     bool open = false;
     int fd = -1;
@@ -56,6 +71,14 @@ struct Handle {
     std::vector<char> ahead;  // read ahead, not yet handed out: [aheadPos, aheadLen)
     size_t aheadPos = 0;
     size_t aheadLen = 0;
+
+    bool gather = false;        // writes are gathered
+    std::vector<char> pending;  // accepted, not yet written: [0, pendingLen)
+    size_t pendingLen = 0;
+    off_t pos = 0;              // file offset where the pending data goes
+    off_t reserved = 0;         // room is there up to this offset
+    off_t reserveStep = kReserveFirst;
+    bool lost = false;          // accepted data could not be written
 };
 
 const int kFirstHandle = 5;
@@ -564,9 +587,16 @@ Handle* HandleOf(FileHandle h) {
 uint16_t OpenHandle(int fd, bool writable, FileHandle& h) {
     for (int i = kFirstHandle; i < kHandles; ++i) {
         if (!g_handles[i].open) {
-            g_handles[i].open = true;
-            g_handles[i].fd = fd;
-            g_handles[i].writable = writable;
+            Handle& hd = g_handles[i];
+            hd.open = true;
+            hd.fd = fd;
+            hd.writable = writable;
+            struct stat st;
+            if (writable && fstat(fd, &st) == 0) {
+                hd.gather = true;
+                hd.pos = 0;
+                hd.reserved = st.st_size;  // the file's own blocks
+            }
             h = (FileHandle)i;
             return DOS_OK;
         }
@@ -599,6 +629,73 @@ int HoldsCurrent(const std::string& hostDir) {
     return result;
 }
 
+// Writes the pending data out. A failure loses it: the handle then reports
+// a write fault on its next write and at its close.
+uint16_t WritePending(Handle& hd) {
+    size_t done = 0;
+    uint16_t err = DOS_OK;
+    while (done < hd.pendingLen) {
+        ssize_t w = write(hd.fd, hd.pending.data() + done, hd.pendingLen - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            err = DOS_WRITE_FAULT;
+            hd.lost = true;
+            break;
+        }
+        done += (size_t)w;
+    }
+    hd.pos += (off_t)done;
+    hd.pendingLen = 0;
+    return err;
+}
+
+// Before a service looks at files by their names.
+void WriteAllPending() {
+    for (auto& hd : g_handles)
+        if (hd.open && hd.pendingLen) WritePending(hd);
+}
+
+// Room up to the offset end. False when the disk has none left or the
+// file system cannot reserve (the handle then writes straight through).
+bool Reserve(Handle& hd, off_t end) {
+    for (;;) {
+        off_t want = std::max(end, hd.reserved + hd.reserveStep);
+        if (fallocate(hd.fd, FALLOC_FL_KEEP_SIZE, hd.reserved, want - hd.reserved) == 0) {
+            hd.reserved = want;
+            hd.reserveStep = std::min(hd.reserveStep * 2, kReserveMost);
+            return true;
+        }
+        int e = errno;
+        if (e == EINTR) continue;
+        if (e != ENOSPC && e != EDQUOT && e != EFBIG) {
+            hd.gather = false;
+            return false;
+        }
+        if (want == end) return false;
+        // Less room than a step: ask for less, down to the bytes of this
+        // write alone.
+        hd.reserveStep = hd.reserveStep > kReserveLeast ? hd.reserveStep / 2 : 0;
+    }
+}
+
+// Gives back room reserved past the end of the file (truncating a file to
+// its own size frees blocks past its end, also on ext4).
+void ReleaseReserve(Handle& hd) {
+    struct stat st;
+    if (fstat(hd.fd, &st) != 0 || hd.reserved <= st.st_size) return;
+    if (ftruncate(hd.fd, st.st_size) == 0) hd.reserved = st.st_size;
+}
+
+// Written-out pending data and given-back reservations for every handle
+// still open, as DOS closes a program's files when it ends.
+void SettleOpenFiles() {
+    for (auto& h : g_handles) {
+        if (!h.open || !h.writable) continue;
+        if (h.pendingLen) WritePending(h);
+        ReleaseReserve(h);
+    }
+}
+
 }  // namespace
 
 // ================================================================ set-up
@@ -608,6 +705,7 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
     static bool tzReady = false;
     if (!tzReady) {
         tzset();
+        atexit(SettleOpenFiles);
         tzReady = true;
     }
     HostShutdown();
@@ -727,6 +825,7 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
 }
 
 void HostShutdown() {
+    SettleOpenFiles();
     for (auto& h : g_handles) {
         if (h.open) close(h.fd);
         h = Handle();
@@ -787,6 +886,7 @@ void DropOwnSearch(const FindState& st) {
 }  // namespace
 
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
+    WriteAllPending();
     DropOwnSearch(st);
     memset(st.reserved, 0, sizeof st.reserved);
     Parsed p;
@@ -884,6 +984,7 @@ uint16_t DosFindNext(FindState& st) {
 // ================================================================ files
 
 uint16_t DosCreate(const Str& path, FileHandle& h) {
+    WriteAllPending();
     ForgetCaches();
     Target t;
     uint16_t err = ResolveTarget(path, t);
@@ -908,6 +1009,7 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
 }
 
 uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
+    WriteAllPending();
     mode &= 7;  // the sharing and inheritance bits mean nothing here
     if (mode > OPEN_READWRITE) return DOS_INVALID_ACCESS;
     Target t;
@@ -947,6 +1049,10 @@ uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) {
         }
         return DOS_OK;
     }
+    if (hd->pendingLen) {
+        uint16_t err = WritePending(*hd);
+        if (err) return err;
+    }
     while (got < n) {
         ssize_t r = read(hd->fd, p + got, n - got);
         if (r < 0) {
@@ -964,12 +1070,35 @@ uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) {
     Handle* hd = HandleOf(h);
     if (!hd) return DOS_INVALID_HANDLE;
     if (!hd->writable) return DOS_ACCESS_DENIED;
+    if (hd->lost) return DOS_WRITE_FAULT;
+    if (hd->pendingLen) {
+        // A truncation, or bytes that no longer fit the buffer or have no
+        // room reserved, go after what is pending.
+        off_t end = hd->pos + (off_t)(hd->pendingLen + n);
+        if (n == 0 || hd->pendingLen + n > kGather || end > hd->reserved) {
+            uint16_t err = WritePending(*hd);
+            if (err) return err;
+        }
+    }
     if (n == 0) {
+        ReleaseReserve(*hd);
         off_t pos = lseek(hd->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(hd->fd, pos) != 0) return FromErrno(errno, DOS_WRITE_FAULT);
+        if (hd->reserved > pos) hd->reserved = pos;
         return DOS_OK;
     }
     const char* p = static_cast<const char*>(buf);
+    if (hd->gather) {
+        off_t end = hd->pos + (off_t)(hd->pendingLen + n);
+        if (end <= hd->reserved || Reserve(*hd, end)) {
+            if (hd->pending.empty()) hd->pending.resize(kGather);
+            memcpy(hd->pending.data() + hd->pendingLen, p, n);
+            hd->pendingLen += n;
+            put = n;
+            return DOS_OK;
+        }
+        // No room for all of it: the kernel's count says how much fits.
+    }
     while (put < n) {
         ssize_t w = write(hd->fd, p + put, n - put);
         if (w < 0) {
@@ -980,6 +1109,7 @@ uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) {
         if (w == 0) break;
         put = (uint16_t)(put + w);
     }
+    hd->pos += put;
     return DOS_OK;
 }
 
@@ -987,7 +1117,12 @@ uint16_t DosClose(FileHandle h) {
     Handle* hd = HandleOf(h);
     if (!hd) return DOS_INVALID_HANDLE;
     uint16_t err = DOS_OK;
-    if (hd->writable && g_verify && fsync(hd->fd) != 0) err = DOS_WRITE_FAULT;
+    if (hd->writable) {
+        if (hd->pendingLen) err = WritePending(*hd);
+        if (hd->lost) err = DOS_WRITE_FAULT;
+        ReleaseReserve(*hd);
+    }
+    if (hd->writable && g_verify && fsync(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
     if (close(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
     *hd = Handle();
     return err;
@@ -996,6 +1131,7 @@ uint16_t DosClose(FileHandle h) {
 uint16_t DosGetFileTime(FileHandle h, uint32_t& dateTime) {
     Handle* hd = HandleOf(h);
     if (!hd) return DOS_INVALID_HANDLE;
+    if (hd->pendingLen) WritePending(*hd);
     struct stat st;
     if (fstat(hd->fd, &st) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
     dateTime = dosrules::PackTime(st.st_mtime);
@@ -1005,6 +1141,11 @@ uint16_t DosGetFileTime(FileHandle h, uint32_t& dateTime) {
 uint16_t DosSetFileTime(FileHandle h, uint32_t dateTime) {
     Handle* hd = HandleOf(h);
     if (!hd) return DOS_INVALID_HANDLE;
+    // Nothing may touch the file between the stamp and the close.
+    if (hd->writable) {
+        if (hd->pendingLen) WritePending(*hd);
+        ReleaseReserve(*hd);
+    }
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
@@ -1015,6 +1156,7 @@ uint16_t DosSetFileTime(FileHandle h, uint32_t dateTime) {
 }
 
 uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
+    WriteAllPending();
     std::string host;
     char type = 0;
     uint16_t err = ResolveExisting(path, host, type, nullptr, nullptr);
@@ -1026,6 +1168,7 @@ uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
 }
 
 uint16_t DosSetAttr(const Str& path, uint8_t attr) {
+    WriteAllPending();
     ForgetCaches();
     Target t;
     uint16_t err = ResolveTarget(path, t);
@@ -1075,6 +1218,7 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
 }
 
 uint16_t DosDelete(const Str& path) {
+    WriteAllPending();
     ForgetCaches();
     Target t;
     uint16_t err = ResolveTarget(path, t);
@@ -1088,6 +1232,7 @@ uint16_t DosDelete(const Str& path) {
 }
 
 uint16_t DosRename(const Str& from, const Str& to) {
+    WriteAllPending();
     ForgetCaches();
     Target a, b;
     uint16_t err = ResolveTarget(from, a);
@@ -1131,6 +1276,7 @@ uint16_t DosRename(const Str& from, const Str& to) {
 }
 
 uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
+    WriteAllPending();
     same = false;
     std::string ha, hb;
     char ta = 0, tb = 0;
@@ -1147,6 +1293,7 @@ uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
 // ========================================================== directories
 
 uint16_t DosMkDir(const Str& path) {
+    WriteAllPending();
     ForgetCaches();
     Target t;
     uint16_t err = ResolveTarget(path, t);
@@ -1164,6 +1311,7 @@ uint16_t DosMkDir(const Str& path) {
 }
 
 uint16_t DosRmDir(const Str& path) {
+    WriteAllPending();
     ForgetCaches();
     std::string host;
     char type = 0;
@@ -1208,6 +1356,7 @@ uint16_t DosGetCurDir(uint8_t drive, Str& path) {
 // ============================================================ the drives
 
 int32_t DosFreeSpace(uint8_t drive) {
+    SettleOpenFiles();  // room only reserved counts as free
     int d = drive == 0 ? g_currentDrive : drive - 1;
     if (d < 0 || d >= 26 || !g_drives[d].mapped) return -1;
     if (g_hasOverride[d]) return g_override[d];
