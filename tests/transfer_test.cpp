@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "disk_faults.h"
 #include "harness.h"
@@ -397,6 +398,26 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
     EXPECT_TRUE(r.pauses.empty());
     EXPECT_FALSE(c.exists("RES.OK"));
     EXPECT_EQ(snapshot("DATA"), before);
+}
+
+// A source that cannot be opened ends the run before the destination is
+// created, so no empty copy is left to pass for the worksheet. Run as an
+// unprivileged user, so that reading is really refused.
+TEST_F(Transfer, AnUnreadableSourceLeavesNoEmptyCopyBehind) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
+    c.file("DATA/BUDGET.WK3", "sheet");
+    c.dir("SAVE");
+    chmod(c.path().c_str(), 0777);
+    chmod((c / "SAVE").c_str(), 0777);
+    chmod((c / "DATA/BUDGET.WK3").c_str(), 0);
+    ProcessResult p = RunProcess("/usr/bin/setpriv",
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "C", "C:\\RES",
+                                  "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
+                                 c.path(), "C=" + c.path(), "\n");
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_EQ(p.out, Screen({""}) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+    EXPECT_TRUE(c.list("SAVE").empty());
+    EXPECT_FALSE(c.exists("RES.OK"));
 }
 
 // -------------------------------------------------- one and the same file
