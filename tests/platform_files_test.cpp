@@ -438,6 +438,12 @@ TEST_F(Platform, OfHostNamesDifferingOnlyInCaseTheFirstInByteOrderIsTheVisibleOn
     EXPECT_EQ(Names("C:\\DIR\\*.*", 32), std::vector<std::string>{"REPORT.TXT"});
     EXPECT_EQ(Content("C:\\DIR\\REPORT.TXT"), "mixed");
     EXPECT_EQ(Names("C:\\DIR\\REPORT.TXT", 32), std::vector<std::string>{"REPORT.TXT"});
+    EXPECT_EQ(DosDelete(S("C:\\DIR\\REPORT.TXT")), DOS_OK);
+    EXPECT_EQ(c.list("DIR"), std::vector<std::string>{"report.txt"});
+    EXPECT_EQ(Content("C:\\DIR\\REPORT.TXT"), "lower");
+    EXPECT_EQ(DosRename(S("C:\\DIR\\REPORT.TXT"), S("C:\\DIR\\FINAL.TXT")), DOS_OK);
+    EXPECT_EQ(Content("C:\\DIR\\REPORT.TXT"), "<error 2>");
+    EXPECT_EQ(Content("C:\\DIR\\FINAL.TXT"), "lower");
 
     // A file and a directory: the same rule, whatever their kinds.
     c.dir("MIX/data");
@@ -448,6 +454,18 @@ TEST_F(Platform, OfHostNamesDifferingOnlyInCaseTheFirstInByteOrderIsTheVisibleOn
     EXPECT_EQ(found[2].attr, ATTR_ARCHIVE);
     EXPECT_EQ(Content("C:\\MIX\\DATA"), "file");
     EXPECT_EQ(DosChDir(S("C:\\MIX\\DATA")), DOS_PATH_NOT_FOUND);
+}
+
+TEST_F(Platform, LookupsFollowChangesMadeBesideTheProgram) {
+    c.file("low/old.txt", "old");
+    c.mtime("low", 2000, 1, 1, 12, 0, 0);
+    EXPECT_EQ(Content("C:\\LOW\\NEW.TXT"), "<error 2>");
+    EXPECT_EQ(Content("C:\\LOW\\OLD.TXT"), "old");
+    c.file("low/new.txt", "new");              // another program at work
+    ASSERT_EQ(unlink((c / "low/old.txt").c_str()), 0);
+    EXPECT_EQ(Content("C:\\LOW\\NEW.TXT"), "new");
+    EXPECT_EQ(Content("C:\\LOW\\OLD.TXT"), "<error 2>");
+    EXPECT_EQ(Names("C:\\LOW\\*.*", 32), std::vector<std::string>{"NEW.TXT"});
 }
 
 // ------------------------------------------------------------------ finds

@@ -17,6 +17,7 @@
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -188,11 +189,38 @@ char TypeOfEntry(const std::string& dir, const struct dirent* e) {
     return TypeOfEntry(dir, e->d_name, e->d_type);
 }
 
+// The visible names of a directory that holds names not in capitals, read
+// once and kept while the directory's times say it is unchanged, and until
+// this program itself adds, removes or renames an entry anywhere.
+struct NameIndex {
+    dev_t dev;
+    ino_t ino;
+    struct timespec mtime, ctime;
+    std::unordered_map<std::string, std::pair<std::string, char>> visible;  // DOS name -> host name, type
+};
+std::unordered_map<std::string, NameIndex> g_nameIndexes;
+const size_t kMaxNameIndexes = 256;
+
+void ForgetNameIndexes() { g_nameIndexes.clear(); }
+
+// Placed first in a service that adds, removes or renames entries: the
+// name indexes go once the service is done (its own lookups may have
+// filled them just before the change).
+struct ForgetNameIndexesAfter {
+    ~ForgetNameIndexesAfter() { ForgetNameIndexes(); }
+};
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // The host name of the visible entry with this DOS name in a directory, or
 // empty. Where several host names differ only in case, the one that sorts
 // first (byte order) is the visible one; an all-capital name always does,
 // so it is tried first and costs one lstat. When it is found that way and
-// st is given, its stat goes there and *statted becomes true.
+// st is given, its stat goes there and *statted becomes true. Otherwise
+// the directory's name index answers, read at most once while the
+// directory is unchanged.
 std::string Lookup(const std::string& hostDir, const std::string& dosName, char* type,
                    struct stat* st = nullptr, bool* statted = nullptr) {
     if (statted) *statted = false;
@@ -203,23 +231,34 @@ std::string Lookup(const std::string& hostDir, const std::string& dosName, char*
         return dosName;
     }
     if (type) *type = 0;
-    DIR* d = opendir(hostDir.c_str());
-    if (!d) return std::string();
-    std::string best;
-    char bestType = 0;
-    while (struct dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() != dosName.size() || !dosrules::IsValidName(n) || Upper(n) != dosName) continue;
-        char et = TypeOfEntry(hostDir, e);
-        if (!et) continue;
-        if (best.empty() || n < best) {
-            best = n;
-            bestType = et;
+    struct stat ds;
+    if (stat(hostDir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) return std::string();
+    auto it = g_nameIndexes.find(hostDir);
+    if (it == g_nameIndexes.end() || it->second.dev != ds.st_dev || it->second.ino != ds.st_ino ||
+        !SameTime(it->second.mtime, ds.st_mtim) || !SameTime(it->second.ctime, ds.st_ctim)) {
+        DIR* d = opendir(hostDir.c_str());
+        if (!d) return std::string();
+        NameIndex index;
+        index.dev = ds.st_dev;
+        index.ino = ds.st_ino;
+        index.mtime = ds.st_mtim;
+        index.ctime = ds.st_ctim;
+        while (struct dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n[0] == '.' || !dosrules::IsValidName(n)) continue;
+            char et = TypeOfEntry(hostDir, e);
+            if (!et) continue;
+            auto& slot = index.visible[Upper(n)];
+            if (slot.first.empty() || n < slot.first) slot = {n, et};
         }
+        closedir(d);
+        if (g_nameIndexes.size() >= kMaxNameIndexes) g_nameIndexes.clear();
+        it = g_nameIndexes.insert_or_assign(hostDir, std::move(index)).first;
     }
-    closedir(d);
-    if (type) *type = bestType;
-    return best;
+    auto e = it->second.visible.find(dosName);
+    if (e == it->second.visible.end()) return std::string();
+    if (type) *type = e->second.second;
+    return e->second.first;
 }
 
 // A tree walk asks for the same directories again and again: every search
@@ -834,6 +873,7 @@ void HostShutdown() {
     ForgetCaches();
     g_listing = Listing();
     g_resolved = ResolvedDir();
+    ForgetNameIndexes();
 }
 
 void HostOverrideFreeSpace(uint8_t drive, int32_t bytes) {
@@ -984,6 +1024,7 @@ uint16_t DosFindNext(FindState& st) {
 // ================================================================ files
 
 uint16_t DosCreate(const Str& path, FileHandle& h) {
+    ForgetNameIndexesAfter forget;
     WriteAllPending();
     ForgetCaches();
     Target t;
@@ -1218,6 +1259,7 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
 }
 
 uint16_t DosDelete(const Str& path) {
+    ForgetNameIndexesAfter forget;
     WriteAllPending();
     ForgetCaches();
     Target t;
@@ -1232,6 +1274,7 @@ uint16_t DosDelete(const Str& path) {
 }
 
 uint16_t DosRename(const Str& from, const Str& to) {
+    ForgetNameIndexesAfter forget;
     WriteAllPending();
     ForgetCaches();
     Target a, b;
@@ -1293,6 +1336,7 @@ uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
 // ========================================================== directories
 
 uint16_t DosMkDir(const Str& path) {
+    ForgetNameIndexesAfter forget;
     WriteAllPending();
     ForgetCaches();
     Target t;
@@ -1311,6 +1355,7 @@ uint16_t DosMkDir(const Str& path) {
 }
 
 uint16_t DosRmDir(const Str& path) {
+    ForgetNameIndexesAfter forget;
     WriteAllPending();
     ForgetCaches();
     std::string host;
