@@ -81,7 +81,7 @@ TEST(EndToEnd, AMalformedDriveTableEndsAtOnceWithOneLine) {
     const std::string bad[] = {"C:" + c.path(), "C=relative/dir", "C=" + c.path() + ";C=" + c.path(), "CC=/x"};
     for (const std::string& table : bad) {
         ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "C", "C:\\RES"}, c.path(), table, "");
-        EXPECT_NE(r.exitCode, 0) << table;
+        EXPECT_EQ(r.exitCode, 2) << table;
         EXPECT_EQ(r.out, "") << table;  // nothing ran, not even the release line
         EXPECT_TRUE(OneLine(r.err)) << table << ": " << r.err;
         EXPECT_NE(r.err.find("VARNEL_DRIVES"), std::string::npos) << r.err;
@@ -94,12 +94,26 @@ TEST(EndToEnd, InputEndingWhileAKeyIsAwaitedEndsTheRunWithOneLine) {
     for (const char* keys : {"", "x"}) {
         ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "F", "C:\\RES", "A:\\DATA"}, c.path(),
                                      "C=" + c.path() + ";A=" + c.path() + "/nofloppy", keys);
-        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(Count(r.out, kPrompt), std::string(keys).size() + 1);
         EXPECT_TRUE(OneLine(r.err)) << r.err;
         EXPECT_NE(r.err.find("Input ended"), std::string::npos) << r.err;
         EXPECT_LT(r.seconds, 2.0);  // it never waits for more
     }
+}
+
+TEST(EndToEnd, LineInputFromAPipeIsEchoedWithItsEnd) {
+    TempTree c;
+    // The installer's first answer is a line: "nx" and a Backspace make "n".
+    ProcessResult r = RunProcess(VARNINST_BIN, {}, c.path(), "C=" + c.path(), "nx\x7f\n\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("(Y/N)?\n\nn\nInstallation halted."), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    ProcessResult ended = RunProcess(VARNINST_BIN, {}, c.path(), "C=" + c.path(), "");
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_TRUE(OneLine(ended.err)) << ended.err;
+    EXPECT_NE(ended.err.find("waiting for a line"), std::string::npos) << ended.err;
 }
 
 // ------------------------------------------------------------ a terminal
