@@ -928,6 +928,12 @@ TEST_F(Platform, HandlesAreCheckedAndLimited) {
     EXPECT_EQ(put, 0);
     EXPECT_EQ(DosClose(h), DOS_OK);
     EXPECT_EQ(DosClose(h), DOS_INVALID_HANDLE);  // closed already
+    ASSERT_EQ(DosOpen(S("C:\\F.TXT"), OPEN_WRITE, h), DOS_OK);
+    char buf[4];
+    uint16_t got = 9;
+    EXPECT_EQ(DosRead(h, buf, sizeof buf, got), DOS_ACCESS_DENIED);  // opened for writing
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(DosClose(h), DOS_OK);
 
     std::vector<FileHandle> open;
     uint16_t err = DOS_OK;

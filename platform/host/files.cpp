@@ -68,6 +68,7 @@ const off_t kReserveMost = 4 * 1024 * 1024;
 struct Handle {
     bool open = false;
     int fd = -1;
+    bool readable = false;
     bool writable = false;
     std::vector<char> ahead;  // read ahead, not yet handed out: [aheadPos, aheadLen)
     size_t aheadPos = 0;
@@ -501,7 +502,6 @@ uint16_t ResolveExisting(const Str& path, std::string& host, char& type,
         if (canonical) canonical->clear();
         return DOS_OK;
     }
-    std::vector<std::string> parts;
     err = ResolveDir(p.drive, p.parts, p.parts.size() - 1, host, canonical);
     if (err) return err;
     std::string name = dosrules::NormaliseName(p.parts.back());
@@ -623,12 +623,13 @@ Handle* HandleOf(FileHandle h) {
     return &g_handles[h];
 }
 
-uint16_t OpenHandle(int fd, bool writable, FileHandle& h) {
+uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h) {
     for (int i = kFirstHandle; i < kHandles; ++i) {
         if (!g_handles[i].open) {
             Handle& hd = g_handles[i];
             hd.open = true;
             hd.fd = fd;
+            hd.readable = readable;
             hd.writable = writable;
             struct stat st;
             if (writable && fstat(fd, &st) == 0) {
@@ -1046,7 +1047,7 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
             return FromErrno(e, DOS_ACCESS_DENIED);
         }
     }
-    return OpenHandle(fd, true, h);
+    return OpenHandle(fd, true, true, h);
 }
 
 uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
@@ -1062,13 +1063,14 @@ uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
     int flags = mode == OPEN_READ ? O_RDONLY : mode == OPEN_WRITE ? O_WRONLY : O_RDWR;
     int fd = open(t.hostPath().c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-    return OpenHandle(fd, mode != OPEN_READ, h);
+    return OpenHandle(fd, mode != OPEN_WRITE, mode != OPEN_READ, h);
 }
 
 uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) {
     got = 0;
     Handle* hd = HandleOf(h);
     if (!hd) return DOS_INVALID_HANDLE;
+    if (!hd->readable) return DOS_ACCESS_DENIED;
     char* p = static_cast<char*>(buf);
     if (!hd->writable) {
         while (got < n) {
