@@ -320,6 +320,9 @@ TEST_F(Platform, AMalformedDriveTableIsRefusedWithOneLine) {
         EXPECT_NE(error.find("VARNEL_DRIVES"), std::string::npos) << table;
         EXPECT_EQ(error.find('\n'), std::string::npos) << table;
     }
+    std::string error;
+    EXPECT_FALSE(HostInit("", "", {}, error)) << "no table and no working directory";
+    EXPECT_EQ(error.find('\n'), std::string::npos);
     const char* good[] = {"C=/a;", ";C=/a", "c=/a;d=/b", "A=/media/floppy;C=/srv/dos/c"};
     for (const char* table : good) {
         std::string error;
