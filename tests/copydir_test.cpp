@@ -98,7 +98,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) { return s.comp
 struct CopyDir : ::testing::Test {
     TempTree c;
 
-    RunSpec spec(std::string keys, const std::string& type = "WK3", const std::string& mode = "",
+    RunSpec runSpec(std::string keys, const std::string& type = "WK3", const std::string& mode = "",
                  const std::string& src = "C:\\DATA", const std::string& dst = "C:\\SAVE") {
         c.dir("OUT");
         RunSpec s;
@@ -126,7 +126,7 @@ struct CopyDir : ::testing::Test {
 TEST_F(CopyDir, PagesOfTenStopAtBothEnds) {
     auto names = files("DATA", 25);
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(spec("P\nN\nn\nnext\np\nE\n"));
+    RunResult r = RunVarnhlp(runSpec("P\nN\nn\nnext\np\nE\n"));
     Screen s;
     s.menu(1, names).answer("P").clear();          // P on the first page stays
     s.menu(1, names).answer("N").clear();
@@ -144,7 +144,7 @@ TEST_F(CopyDir, PagesOfTenStopAtBothEnds) {
 TEST_F(CopyDir, ExactlyTenFilesShowNoListLineButLStillLists) {
     auto names = files("DATA", 10);
     c.file("SAVE/OLD.WK3", "old");
-    RunResult r = RunVarnhlp(spec("N\nL\n\re\n"));
+    RunResult r = RunVarnhlp(runSpec("N\nL\n\re\n"));
     Screen s;
     s.menu(1, names).answer("N").clear();   // one page: N stays on it
     s.menu(1, names).answer("L").clear();
@@ -168,7 +168,7 @@ TEST_F(CopyDir, AnswersThatAreNoCommandShowTheMenuAgain) {
     for (auto& a : answers) keys += a + "\n";
     keys += "  Exit\n";  // the first character is a blank: no command either
     keys += "exit\n";
-    RunResult r = RunVarnhlp(spec(keys));
+    RunResult r = RunVarnhlp(runSpec(keys));
     Screen s;
     for (auto& a : answers) s.menu(1, names).answer(a).clear();
     s.menu(1, names).answer("  Exit").clear();
@@ -188,7 +188,7 @@ TEST_F(CopyDir, EntriesAreSortedByteWiseAndOnlyOrdinaryAndReadOnlyFilesAreOffere
     c.dosattr("DATA/SYSTEM.WK3", 0x4);
     c.dir("DATA/SUBDIR");
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(spec("E\n", "*"));
+    RunResult r = RunVarnhlp(runSpec("E\n", "*"));
     Screen s;
     s.menu(1, {"A.B", "A1.WK3", "AB.WK1", "AB.WK3", "ABC.WK3", "B", "ZZ.WK3", "_X.WK3"}).answer("E");
     EXPECT_EQ(r.screen, s.text);
@@ -205,7 +205,7 @@ TEST_F(CopyDir, TheFileTypeSelectsTheEntriesAndNoMatchGivesAnEmptyMenu) {
     for (const Case& k : std::vector<Case>{{"WK?", {"BUDGET.WK3"}}, {"", {"PLAIN"}}, {"XLS", {}},
                                            {"NOTYPE", {}}}) {
         SCOPED_TRACE(k.type);
-        RunResult r = RunVarnhlp(spec("N\nE\n", k.type));
+        RunResult r = RunVarnhlp(runSpec("N\nE\n", k.type));
         Screen s;
         s.menu(1, k.entries).answer("N").clear();
         s.menu(1, k.entries).answer("E");
@@ -224,7 +224,7 @@ TEST_F(CopyDir, MoreThanAHundredFilesAreSaidSoAboveTheMenu) {
     std::string keys;
     for (int i = 0; i < 11; ++i) keys += "N\n";
     keys += "E\n";
-    RunResult r = RunVarnhlp(spec(keys));
+    RunResult r = RunVarnhlp(runSpec(keys));
     const std::string note = "Only the first 100 of the 120 files found are offered.";
     Screen s;
     for (int first = 1; first <= 91; first += 10) s.lines({note}).menu(first, names).answer("N").clear();
@@ -246,7 +246,7 @@ TEST_F(CopyDir, AMissingDirectoryIsReportedAndTheRunCloses) {
              {"C:\\DATA", "C:\\NOSAVE", {"Directory C:\\NOSAVE not found."}},
              {"C:\\DATA\\A.WK3", "C:\\SAVE", {"Directory C:\\DATA\\A.WK3 not found.", "No files copied."}}}) {
         SCOPED_TRACE(k.src);
-        RunResult r = RunVarnhlp(spec("", "WK3", "A", k.src, k.dst));
+        RunResult r = RunVarnhlp(runSpec("", "WK3", "A", k.src, k.dst));
         std::vector<std::string> l = {kRelease, ""};
         l.insert(l.end(), k.report.begin(), k.report.end());
         l.push_back("");
@@ -274,7 +274,7 @@ TEST_F(CopyDir, ShortSpaceWarnsInEveryCycleAndNamesTheMenuEntries) {
     };
     for (const Case& k : std::vector<Case>{{1799, true}, {1800, false}, {0, true}}) {
         SCOPED_TRACE(k.free);
-        RunSpec sp = spec("N\nL\n\rE\n");
+        RunSpec sp = runSpec("N\nL\n\rE\n");
         sp.freeSpace = {{'C', k.free}};
         RunResult r = RunVarnhlp(sp);
         Screen s;
@@ -301,7 +301,7 @@ TEST_F(CopyDir, ASourceOfMoreThanTwoGigabytesStillWarns) {
     const off_t size = (off_t)3 << 29;  // 1.5 GiB each, sparse
     if (truncate((c / "DATA/BIG1.WK3").c_str(), size) != 0 || truncate((c / "DATA/BIG2.WK3").c_str(), size) != 0)
         GTEST_SKIP() << "no sparse files here";
-    RunSpec sp = spec("E\n");
+    RunSpec sp = runSpec("E\n");
     sp.freeSpace = {{'C', 2147483647}};
     RunResult r = RunVarnhlp(sp);
     Screen s;
@@ -321,7 +321,7 @@ TEST_F(CopyDir, TheListingPausesAfterEvery16NamesAndShowsEachOnce) {
     c.dosattr("SAVE/HIDDEN.TXT", 0x2);
     dest.push_back("HIDDEN.TXT");
     std::sort(dest.begin(), dest.end());
-    RunResult r = RunVarnhlp(spec("L\nabQE\n"));
+    RunResult r = RunVarnhlp(runSpec("L\nabQE\n"));
     Screen s;
     s.menu(1, names).answer("L").clear();
     std::vector<std::string> l = {"", "The following is a list of files on C:\\SAVE", ""};
@@ -354,7 +354,7 @@ TEST_F(CopyDir, EraseTakesReadOnlyAndHiddenFilesButNotSystemFilesOrSubdirectorie
     c.file("SAVE/SUB/INNER.WK3", "inner");
     // Erase, then list again: "E" is still offered after "No files
     // present", and Enter at the confirmation erases nothing.
-    RunResult r = RunVarnhlp(spec("L\ney" "L\nE\r" "E\n"));
+    RunResult r = RunVarnhlp(runSpec("L\ney" "L\nE\r" "E\n"));
     Screen s;
     s.menu(1, names).answer("L").clear();
     s.lines({"", "The following is a list of files on C:\\SAVE", "", "HIDDEN.WK3", "PLAIN.WK3", "RO.WK3", "", "",
@@ -379,7 +379,7 @@ TEST_F(CopyDir, EraseTakesReadOnlyAndHiddenFilesButNotSystemFilesOrSubdirectorie
 TEST_F(CopyDir, TheKeyAtTheEraseQuestionIsNoMenuCommand) {
     auto names = files("DATA", 2);
     c.file("SAVE/OLD.WK3", "old");
-    RunResult r = RunVarnhlp(spec("L\nea" "L\nEE" "E\n"));
+    RunResult r = RunVarnhlp(runSpec("L\nea" "L\nEE" "E\n"));
     Screen s;
     for (const char* key : {"A", "E"}) {
         s.menu(1, names).answer("L").clear();
@@ -402,7 +402,7 @@ TEST_F(CopyDir, ARelativeDestinationMeansOneDirectoryThroughout) {
     auto names = files("DATA", 1);
     c.file("DATA/SAVE/MINE.WK3", "mine");          // C:SAVE once C:\DATA is current
     c.file("DATA/SAVE/SAVE/DECOY.WK3", "decoy");   // C:SAVE from C:\DATA\SAVE
-    RunResult r = RunVarnhlp(spec("L\nEY" "E\n", "WK3", "", "C:\\DATA", "C:SAVE"));
+    RunResult r = RunVarnhlp(runSpec("L\nEY" "E\n", "WK3", "", "C:\\DATA", "C:SAVE"));
     Screen s;
     s.dst = "C:\\DATA\\SAVE";
     s.menu(1, names).answer("L").clear();
@@ -423,14 +423,14 @@ TEST_F(CopyDir, ModeAWritesTheListFileOnLeaving) {
     auto names = files("DATA", 3);
     c.dir("SAVE");
     c.file("OUT/RES.LST", "stale");
-    RunResult r = RunVarnhlp(spec("Exit\n", "WK3", "A"));
+    RunResult r = RunVarnhlp(runSpec("Exit\n", "WK3", "A"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(c.read("OUT/RES.LST"),
               "this is a temporary file created by Varnel\r\nF01.WK3\r\nF02.WK3\r\nF03.WK3\r\n");
     for (const char* mode : {"a", "B", "AA"}) {
         SCOPED_TRACE(mode);
         c.file("OUT/RES.LST", "stale");
-        RunVarnhlp(spec("E\n", "WK3", mode));
+        RunVarnhlp(runSpec("E\n", "WK3", mode));
         EXPECT_EQ(c.read("OUT/RES.LST"), "stale");
     }
 }
@@ -438,7 +438,7 @@ TEST_F(CopyDir, ModeAWritesTheListFileOnLeaving) {
 TEST_F(CopyDir, AListFileThatCannotBeWrittenIsAFatalFileError) {
     files("DATA", 1);
     c.dir("SAVE");
-    RunSpec sp = spec("E\n", "WK3", "A");
+    RunSpec sp = runSpec("E\n", "WK3", "A");
     sp.args[2] = "C:\\NOWHERE\\RES";
     RunResult r = RunVarnhlp(sp);
     EXPECT_EQ(r.exitCode, 3);
@@ -453,7 +453,7 @@ TEST_F(CopyDir, AListFileThatCannotBeWrittenIsAFatalFileError) {
 TEST_F(CopyDir, ANumberCopiesItsEntryOnceAndMarksIt) {
     auto names = files("DATA", 15);
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(spec("15\nN\n 3\n3\nP\nE\n"));
+    RunResult r = RunVarnhlp(runSpec("15\nN\n 3\n3\nP\nE\n"));
     auto seg = Segments(r.screen);
     ASSERT_EQ(seg.size(), 6u) << r.screen;
     auto marked = names;
@@ -476,7 +476,7 @@ TEST_F(CopyDir, ACopiesThePageAndSkipsMarkedEntries) {
     auto names = files("DATA", 12);
     c.file("DATA/F04.FM3", "format");
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(spec("2\nall\nE\n"));
+    RunResult r = RunVarnhlp(runSpec("2\nall\nE\n"));
     auto seg = Segments(r.screen);
     ASSERT_EQ(seg.size(), 3u) << r.screen;
     EXPECT_EQ(Occurrences(r.screen, "F02.WK3 copied from"), 1u);
@@ -499,7 +499,7 @@ TEST_F(CopyDir, APageCopyStopsAtTheFirstFileNotCopied) {
     c.file("DATA/A.WK3", "small a");
     c.file("DATA/B.WK3", std::string(100 * 1024, 'b'));
     c.file("DATA/C.WK3", "small c");
-    RunSpec sp = spec("A\nx" "E\n", "WK3", "A", "C:\\DATA", "D:\\");
+    RunSpec sp = runSpec("A\nx" "E\n", "WK3", "A", "C:\\DATA", "D:\\");
     sp.drives = "C=" + c.path() + ";D=" + (c / "D");
     RunResult r = RunVarnhlp(sp);
     auto seg = Segments(r.screen);
@@ -521,7 +521,7 @@ TEST_F(CopyDir, ModeAListsEveryEntryWithItsMark) {
         c.file(std::string("DATA/") + n, n);
     c.dir("SAVE");
     // Sorted: A.B, ABCDEFGH.WK3, BUDGET.WK1, MID.TXT, PLAIN, X.Y, ZZ.WK3
-    RunResult r = RunVarnhlp(spec("2\n5\n1\nE\n", "*", "A"));
+    RunResult r = RunVarnhlp(runSpec("2\n5\n1\nE\n", "*", "A"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(Mark("ABCDEFGH.WK3"), "ABCDEFGH.WK3 copied");
     EXPECT_EQ(Mark("A.B"), "A.B" + std::string(9, ' ') + " copied");
@@ -535,7 +535,7 @@ TEST_F(CopyDir, ModeAListsEveryEntryWithItsMark) {
 TEST_F(CopyDir, ModeAAfterCopyingEntriesTwoAndFiveOfSeven) {
     auto names = files("DATA", 7);
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(spec("2\n5\nE\n", "WK3", "A"));
+    RunResult r = RunVarnhlp(runSpec("2\n5\nE\n", "WK3", "A"));
     std::string expected = "this is a temporary file created by Varnel\r\n";
     for (int i = 0; i < 7; ++i) expected += (i == 1 || i == 4 ? Mark(names[i]) : names[i]) + "\r\n";
     EXPECT_EQ(c.read("OUT/RES.LST"), expected);
@@ -549,7 +549,7 @@ TEST_F(CopyDir, TheReplaceQuestionCarriesTheNoteInModeBOnly) {
     for (const char* mode : {"B", "A", "", "b"}) {
         SCOPED_TRACE(mode);
         c.file("SAVE/F01.WK3", "old");
-        RunResult r = RunVarnhlp(spec("1\nqn" "E\n", "WK3", mode));
+        RunResult r = RunVarnhlp(runSpec("1\nqn" "E\n", "WK3", mode));
         std::vector<std::string> q = {"", "", "File F01.WK3 already exists in C:\\SAVE", "",
                                       "Do you wish to replace with the file in C:\\DATA (Y/N)?"};
         if (std::string(mode) == "B") {
@@ -580,7 +580,7 @@ TEST_F(CopyDir, AFileInTheWayIsReplacedOnlyAfterY) {
     c.readOnly("SAVE/F01.WK3");
     c.file("SAVE/F02.WK3", "old 2");
     c.dosattr("SAVE/F02.WK3", 0x2);
-    RunResult r = RunVarnhlp(spec("A\nyn" "E\n", "WK3", "A"));
+    RunResult r = RunVarnhlp(runSpec("A\nyn" "E\n", "WK3", "A"));
     EXPECT_EQ(Occurrences(r.screen, "already exists in C:\\SAVE"), 2u) << r.screen;
     EXPECT_EQ(r.screen.find("File was not copied"), std::string::npos) << r.screen;
     EXPECT_EQ(c.read("SAVE/F01.WK3"), "F01.WK3");
@@ -600,7 +600,7 @@ TEST_F(CopyDir, AFileInTheWayIsReplacedOnlyAfterY) {
 TEST_F(CopyDir, AnEraseLeavesTheMarksAndMarkedEntriesStayUncopied) {
     auto names = files("DATA", 2);
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(spec("1\nL\nEy" "1\nE\n", "WK3", "A"));
+    RunResult r = RunVarnhlp(runSpec("1\nL\nEy" "1\nE\n", "WK3", "A"));
     auto marked = names;
     marked[0] = Mark(names[0]);
     auto seg = Segments(r.screen);
@@ -614,7 +614,7 @@ TEST_F(CopyDir, AnEraseLeavesTheMarksAndMarkedEntriesStayUncopied) {
 TEST_F(CopyDir, ARelativeDestinationReceivesTheCopies) {
     auto names = files("DATA", 1);
     c.dir("DATA/SAVE/SAVE");
-    RunResult r = RunVarnhlp(spec("1\nE\n", "WK3", "", "C:\\DATA", "C:SAVE"));
+    RunResult r = RunVarnhlp(runSpec("1\nE\n", "WK3", "", "C:\\DATA", "C:SAVE"));
     EXPECT_NE(r.screen.find("F01.WK3 copied from C:\\DATA to C:\\DATA\\SAVE"), std::string::npos) << r.screen;
     EXPECT_EQ(c.list("DATA/SAVE"), (std::vector<std::string>{"F01.WK3", "SAVE"}));
     EXPECT_EQ(c.list("DATA/SAVE/SAVE"), std::vector<std::string>{});

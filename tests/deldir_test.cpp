@@ -19,7 +19,7 @@ const char kCompletion[] = "DELDIR procedure completed successfully\r\n";
 struct DelDir : ::testing::Test {
     TempTree c;
 
-    RunSpec spec(const std::string& path, std::string keys, const std::string& cwd = "") {
+    RunSpec runSpec(const std::string& path, std::string keys, const std::string& cwd = "") {
         RunSpec s;
         s.drives = "C=" + c.path();
         s.cwd = cwd.empty() ? c.path() : c / cwd;
@@ -62,7 +62,7 @@ struct DelDir : ::testing::Test {
 TEST_F(DelDir, AnEmptyDirectoryIsRemovedAndTheCompletionFileWritten) {
     c.dir("DATA/OLD");
     c.file("DATA/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "y"));
+    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "y"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("No files in the directory");
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -133,7 +133,7 @@ TEST_F(DelDir, ReadOnlyAndHiddenFilesGoButASystemFileStaysAndRemovalFails) {
     c.file("DATA/OLD/SYSTEM.SYS", "4");
     c.dosattr("DATA/OLD/SYSTEM.SYS", 0x4);
     c.file("OUT/RES.OK", "stale\r\n");
-    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "Yx"));
+    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "Yx"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  HIDDEN.WK3", "  PLAIN.WK3", "  RO.WK3"});
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -153,7 +153,7 @@ TEST_F(DelDir, ASubdirectoryAndEverythingInItIsLeftAlone) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/SUB/INNER.WK3", "inner");
     c.file("DATA/OLD/SUB/DEEP/MORE.WK3", "more");
-    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "Y\r"));
+    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "Y\r"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("  A.WK3");
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -171,7 +171,7 @@ TEST_F(DelDir, ASubdirectoryAndEverythingInItIsLeftAlone) {
 TEST_F(DelDir, AnyKeyButYOrNAsksAgainAndNDeletesNothing) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/B.WK3", "b");
-    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "q\rn"));
+    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "q\rn"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  A.WK3", "  B.WK3"});
     Question(l, "C:\\DATA\\OLD", "Q");
@@ -186,7 +186,7 @@ TEST_F(DelDir, AnyKeyButYOrNAsksAgainAndNDeletesNothing) {
 
 TEST_F(DelDir, NothingIsDeletedWhenTheInputEndsBeforeTheAnswer) {
     c.file("DATA/OLD/A.WK3", "a");
-    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", ""));
+    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", ""));
     EXPECT_TRUE(r.inputEnded);
     EXPECT_EQ(c.list("DATA/OLD"), std::vector<std::string>{"A.WK3"});
 }
@@ -198,7 +198,7 @@ TEST_F(DelDir, ABareDriveDeletesTheFilesOfItsRootOnly) {
     c.file("A/ROOT1.WK3", "1");
     c.file("A/ROOT2.TXT", "2");
     c.file("A/SUB/INNER.WK3", "inner");
-    RunSpec s = spec("A:", "y");
+    RunSpec s = runSpec("A:", "y");
     s.drives = "C=" + (c / "C") + ";A=" + (c / "A");
     s.cwd = c / "A/SUB";
     s.args[2] = "C:\\RES";
@@ -218,7 +218,7 @@ TEST_F(DelDir, ABareDriveDeletesTheFilesOfItsRootOnly) {
 TEST_F(DelDir, AThreeCharacterPathUsesTheDirectoryWordingButRemovesNothing) {
     c.file("ROOT.WK3", "r");
     c.file("DATA/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(spec("C:\\", "Y"));
+    RunResult r = RunVarnhlp(runSpec("C:\\", "Y"));
     std::vector<std::string> l = Head("C:\\");
     l.push_back("  ROOT.WK3");
     Question(l, "C:\\", "Y");
@@ -237,7 +237,7 @@ TEST_F(DelDir, APathThatDoesNotExistIsReportedWithNothingListed) {
         SCOPED_TRACE(path);
         c.file("DATA/A.WK3", "a");
         c.file("OUT/RES.OK", "stale\r\n");
-        RunResult r = RunVarnhlp(spec(path, "\r"));
+        RunResult r = RunVarnhlp(runSpec(path, "\r"));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", std::string("Directory ") + path + " not found.", "",
                                           "Some possible reasons are:", "    - Disk can not be accessed",
@@ -258,7 +258,7 @@ TEST_F(DelDir, APathTooLongForItsSearchPatternIsRefused) {
     ASSERT_EQ(dos.size(), 77u);  // with "\*.*" 81 characters
     c.file(host + "/DATA", "d");
     c.file(host + "/A.WK3", "a");
-    RunResult r = RunVarnhlp(spec(dos, "\rY"));
+    RunResult r = RunVarnhlp(runSpec(dos, "\rY"));
     EXPECT_NE(r.screen.find("Directory " + dos + " not found."), std::string::npos) << r.screen;
     EXPECT_EQ(r.screen.find("Deleting"), std::string::npos);
     EXPECT_EQ(c.list(host), (std::vector<std::string>{"A.WK3", "DATA"}));
@@ -273,7 +273,7 @@ TEST_F(DelDir, ARelativePathNamesTheSameDirectoryThroughout) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/O/OLD/KEEP.WK3", "keep");  // what "OLD" means from C:\DATA\OLD\O
     c.file("OLD/ROOTKEEP.WK3", "keep");         // what "OLD" means from the root
-    RunResult r = RunVarnhlp(spec("C:OLD", "Y\r", "DATA"));
+    RunResult r = RunVarnhlp(runSpec("C:OLD", "Y\r", "DATA"));
     std::vector<std::string> l = Head("C:OLD");
     l.push_back("  A.WK3");
     Question(l, "C:OLD", "Y");
@@ -296,7 +296,7 @@ TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
     ASSERT_EQ(symlink((c / "A/OTHER.WK3").c_str(), (c / "DATA/OLD/LINK.WK3").c_str()), 0);
     ASSERT_EQ(symlink((c / "A/SUB").c_str(), (c / "DATA/VIA").c_str()), 0);
 
-    RunSpec s = spec("C:\\DATA\\OLD", "Y\r");
+    RunSpec s = runSpec("C:\\DATA\\OLD", "Y\r");
     s.drives += ";A=" + (c / "A");
     RunResult r = RunVarnhlp(s);
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
@@ -307,7 +307,7 @@ TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
             "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
     EXPECT_EQ(r.screen, "\f" + Lines(l));
 
-    RunSpec via = spec("C:\\DATA\\VIA", "\r");
+    RunSpec via = runSpec("C:\\DATA\\VIA", "\r");
     via.drives += ";A=" + (c / "A");
     RunResult v = RunVarnhlp(via);
     EXPECT_NE(v.screen.find("Directory C:\\DATA\\VIA not found."), std::string::npos) << v.screen;
@@ -330,7 +330,7 @@ TEST_F(DelDir, AFileThatCannotBeDeletedIsAFatalFileError) {
         std::string path;
         ~Unlock() { (void)system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
     } unlock{locked};
-    RunResult r = RunVarnhlp(spec("C:\\DATA\\OLD", "Y"));
+    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "Y"));
     EXPECT_EQ(r.exitCode, 5);
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  A.WK3", "  B.WK3", "  C.WK3"});

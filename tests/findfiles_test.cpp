@@ -69,7 +69,7 @@ struct FindFilesTest : ::testing::Test {
         c.dir(rel);
         c.mtime(rel, 1994, 3, 7, 14, 30);
     }
-    RunSpec spec(std::vector<std::string> args) {
+    RunSpec runSpec(std::vector<std::string> args) {
         RunSpec s;
         s.drives = "C=" + c.path();
         s.cwd = c.path();
@@ -93,7 +93,7 @@ TEST_F(FindFilesTest, WholeTreeInPreOrderWithEachDirectorysFilesBeforeItsSubdire
     c.readOnly("TOP/SUB1/DEEP");    // walked like plain ones
     c.file("RES.OK", "stale\r\n");
 
-    RunResult r = RunVarnhlp(spec({"X", "F", "C:RES", "C:\\TOP", "WK3", "1"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:RES", "C:\\TOP", "WK3", "1"}));
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 2), Searching("C:\\TOP\\SUB1\\", 1),
@@ -122,7 +122,7 @@ TEST_F(FindFilesTest, OnlyArgumentSixExactlyOneSearchesSubdirectories) {
          {std::vector<std::string>{"WK3", "Y"}, {"WK3", "01"}, {"WK3", "1X"}, {"WK3"}}) {
         std::vector<std::string> args = {"X", "F", "C:\\RES", "C:\\TOP"};
         args.insert(args.end(), tail.begin(), tail.end());
-        RunResult r = RunVarnhlp(spec(args));
+        RunResult r = RunVarnhlp(runSpec(args));
         std::string label = tail.size() > 1 ? tail[1] : "(none)";
         EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 1)}, Totals(1, "WK3"))) << label;
         EXPECT_EQ(c.read("RES.LST"),
@@ -135,7 +135,7 @@ TEST_F(FindFilesTest, SubdirectoryWithAnExtensionIsNeitherListedNorSearched) {
     file("TOP/A.DIR", "a file");
     file("TOP/OLD.DIR/INNER.DIR", "inside");
     file("TOP/OLD.DIR/SUB/DEEP.DIR");
-    RunResult r = RunVarnhlp(spec({"X", "F", "C:\\RES", "C:\\TOP", "DIR", "1"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "DIR", "1"}));
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 1)}, Totals(1, "DIR")));
     EXPECT_EQ(c.read("RES.LST"),
               kHeader + DirLine("C:\\TOP") + FileLine("C:\\TOP", "A.DIR", kStamp, "6"));
@@ -158,7 +158,7 @@ TEST_F(FindFilesTest, AbsentTypeListsPlainNamesAndDirectoriesWithExtraBits) {
     c.readOnly("TOP/RO");       // attribute 17
     file("TOP/BUDGET.WK3");
 
-    RunResult r = RunVarnhlp(spec({"X", "F", "C:\\RES", "C:\\TOP"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP"}));
 
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 5)},
                                "File search complete.  5 qualifying files found with a  filetype"));
@@ -175,7 +175,7 @@ TEST_F(FindFilesTest, DriveRootAsStart) {
     file("SUB/S.WK3", "ss");
     // The current directory of C is DATA: the drive alone must still
     // search from the root's text.
-    RunSpec s = spec({"X", "F", "C:\\RES", "C:", "WK3", "1"});
+    RunSpec s = runSpec({"X", "F", "C:\\RES", "C:", "WK3", "1"});
     s.cwd = c / "DATA";
     RunResult r = RunVarnhlp(s);
     EXPECT_EQ(r.screen, Screen({Searching("C:\\", 1), Searching("C:\\DATA\\", 0), Searching("C:\\SUB\\", 1)},
@@ -199,7 +199,7 @@ TEST_F(FindFilesTest, StartDirectoryThatCannotBeMadeCurrent) {
         c.file("README.TXT");
         c.file("RES.LST", "old list\r\n");
         c.file("RES.OK", "stale\r\n");
-        RunResult r = RunVarnhlp(spec({"X", "F", "C:\\RES", start, "WK3", "1"}));
+        RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", start, "WK3", "1"}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, "\f" + Lines({"Release 1.0 of VARNHLP.EXE", "", "directory  " + start + " not found",
                                           "", "Returning to 1-2-3....."}))
@@ -214,7 +214,7 @@ TEST_F(FindFilesTest, NoTypeIsAnOrdinaryTypeThatMatchesTheExtensionNot) {
     file("TOP/B.NOX");
     file("TOP/C");
     file("TOP/D.WK3");
-    RunResult r = RunVarnhlp(spec({"X", "F", "C:\\RES", "C:\\TOP", "NOTYPE"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "NOTYPE"}));
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 1)}, Totals(1, "NOTYPE")));
     EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:\\TOP") + FileLine("C:\\TOP", "A.NOT", kStamp, "1"));
 }
@@ -223,7 +223,7 @@ TEST_F(FindFilesTest, WildcardTypeListsEveryExtension) {
     file("TOP/A.WK3");
     file("TOP/B.FM3");
     file("TOP/C");
-    RunResult r = RunVarnhlp(spec({"X", "F", "C:\\RES", "C:\\TOP", "*"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "*"}));
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 3)}, Totals(3, "*")));
 }
 
@@ -248,7 +248,7 @@ TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkSto
     file(r78 + "/Q/I.WK3");       // C:\...\ABCDEFG\Q\ would be 81
     file(r70 + "/ABCDEFGH/J.WK3"); // 80
 
-    RunResult r = RunVarnhlp(spec({"X", "F", "C:\\RES", d68, "WK3", "1"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", d68, "WK3", "1"}));
 
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, Screen({Searching(d68 + "\\", 1), Searching(d70 + "\\", 1), Searching(d78 + "\\", 1)},
@@ -294,7 +294,7 @@ TEST_F(FindFilesTest, DatesTimesAndSizes) {
         ASSERT_EQ(truncate((c / rel).c_str(), k.size), 0);  // sparse
         c.mtime(rel, k.year, k.month, k.day, k.hour, k.minute, 58);
     }
-    RunResult r = RunVarnhlp(spec({"X", "F", "C:\\RES", "C:\\TOP", "*"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "*"}));
     std::string expected = kHeader + DirLine("C:\\TOP");
     for (const char* name : {"JAN95.WK3", "NOEXT", "Y2000.WK3", "Y2019.WK3"})
         for (const Case& k : cases)
@@ -309,7 +309,7 @@ TEST_F(FindFilesTest, ScreenCountsInThreeColumns) {
         c.dir(d);
         for (unsigned f = 0; f < counts[i]; ++f) c.file(d + "/F" + std::to_string(f) + ".WK3");
     }
-    RunResult r = RunVarnhlp(spec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
     EXPECT_EQ(r.screen, Screen({"Searching C:\\TOP\\                           0 qualifying files found",
                                 "Searching C:\\TOP\\N0\\                        0 qualifying files found",
                                 "Searching C:\\TOP\\N1\\                        9 qualifying files found",
@@ -333,7 +333,7 @@ TEST_F(FindFilesTest, TotalIsRightBeyond32767Files) {
             close(fd);
         }
     }
-    RunResult r = RunVarnhlp(spec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
     std::string screen = r.screen;
     EXPECT_NE(screen.find("\n" + Totals(dirs * perDir, "WK3") + "\n"), std::string::npos) << screen;
     std::string list = c.read("RES.LST");
@@ -358,7 +358,7 @@ TEST_F(FindFilesTest, ListFileThatCannotBeCreatedEndsTheRunBeforeAnySearch) {
     c.readOnly("RES.LST");
     for (const Case& k : cases) {
         c.file("RES.OK", "stale\r\n");
-        RunResult r = RunVarnhlp(spec({"X", "F", k.prefix, "C:\\TOP", "WK3", "1"}));
+        RunResult r = RunVarnhlp(runSpec({"X", "F", k.prefix, "C:\\TOP", "WK3", "1"}));
         EXPECT_EQ(r.exitCode, k.code) << k.prefix;
         EXPECT_EQ(r.screen, "\f" + Lines({"Release 1.0 of VARNHLP.EXE", "", k.report})) << k.prefix;
         EXPECT_EQ(c.read("RES.LST"), "old list\r\n") << k.prefix;
@@ -400,7 +400,7 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheListFileIsFatal101WithoutCompletion
     }
     for (int i = 0; i < 300; ++i) c.file("TOP/F" + std::to_string(i) + ".WK3");
 
-    RunSpec s = spec({"X", "F", "D:\\RES", "C:\\TOP", "WK3", "1"});
+    RunSpec s = runSpec({"X", "F", "D:\\RES", "C:\\TOP", "WK3", "1"});
     s.drives = "C=" + c.path() + ";D=" + disk.dir;
     RunResult r = RunVarnhlp(s);
 

@@ -14,7 +14,7 @@ const char kReturning[] = "Returning to 1-2-3.....";
 
 struct FrontEnd : ::testing::Test {
     TempTree c;
-    RunSpec spec(std::vector<std::string> args, std::string keys = "") {
+    RunSpec runSpec(std::vector<std::string> args, std::string keys = "") {
         RunSpec s;
         s.drives = "C=" + c.path();
         s.cwd = c.path();
@@ -31,7 +31,7 @@ struct FrontEnd : ::testing::Test {
 
 TEST_F(FrontEnd, EmptyFirstArgumentShowsOnlyTheReleaseLineAndTouchesNothing) {
     c.file("RES.OK", "old\r\n");
-    RunResult r = RunVarnhlp(spec({}));
+    RunResult r = RunVarnhlp(runSpec({}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, "\f" + Lines({kRelease}));
     EXPECT_TRUE(r.pauses.empty());
@@ -40,7 +40,7 @@ TEST_F(FrontEnd, EmptyFirstArgumentShowsOnlyTheReleaseLineAndTouchesNothing) {
 }
 
 TEST_F(FrontEnd, RunWithoutOperandsWritesTheCompletionFileAndPausesThreeSeconds) {
-    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{3000});
@@ -49,7 +49,7 @@ TEST_F(FrontEnd, RunWithoutOperandsWritesTheCompletionFileAndPausesThreeSeconds)
 }
 
 TEST_F(FrontEnd, RunWithTwoArgumentsWritesNoFileAndStillPausesThreeSeconds) {
-    RunResult r = RunVarnhlp(spec({"X", "C"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "C"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{3000});
@@ -60,7 +60,7 @@ TEST_F(FrontEnd, AReadOnlyHiddenCompletionFileOfAnEarlierRunIsReplaced) {
     c.file("RES.OK", "stale\r\n");
     c.dosattr("RES.OK", 0x22);
     c.readOnly("RES.OK");
-    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(c.read("RES.OK"), " procedure completed successfully\r\n");
     struct stat st;
@@ -75,7 +75,7 @@ TEST_F(FrontEnd, UnrecognisedCommandsCloseNormallyWithoutACompletionFile) {
         SCOPED_TRACE(word);
         c.file("RES.OK", "stale\r\n");
         c.dir("DATA");
-        RunResult r = RunVarnhlp(spec({"X", word, "C:\\RES", "C:\\DATA", "C:\\DEST", "BUDGET", "WK3"}));
+        RunResult r = RunVarnhlp(runSpec({"X", word, "C:\\RES", "C:\\DATA", "C:\\DEST", "BUDGET", "WK3"}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", kReturning}));
         EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
@@ -84,7 +84,7 @@ TEST_F(FrontEnd, UnrecognisedCommandsCloseNormallyWithoutACompletionFile) {
 }
 
 TEST_F(FrontEnd, TheCompletionFileCannotBeWrittenIsAFatalFileError) {
-    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\NODIR\\RES"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\NODIR\\RES"}));
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", "File error 3: path not found - program ended."}));
     EXPECT_TRUE(r.pauses.empty());
@@ -105,7 +105,7 @@ struct ReplaceQuestion : FrontEnd {
 
 TEST_F(ReplaceQuestion, AnyOtherKeyRepeatsTheQuestionAndNEndsTheRun) {
     c.file("RES.OK", "stale\r\n");
-    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "q\rnZ"));
+    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "q\rnZ"));
     std::vector<std::string> expected = {kRelease, ""};
     for (const char* echo : {"Q", "\r", "N"}) {
         for (auto& l : question()) expected.push_back(l);
@@ -127,7 +127,7 @@ TEST_F(ReplaceQuestion, YesIsEchoedInCapitalsAndTheCommandGoesOn) {
             SCOPED_TRACE(word);
             c.file("DATA/BUDGET.WK3", "new");
             c.file("SAVE/BUDGET.WK3", "old");
-            RunResult r = RunVarnhlp(spec({"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
+            RunResult r = RunVarnhlp(runSpec({"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
                                           std::string(key) + "\n\n\n\n"));
             std::vector<std::string> expected = {kRelease, ""};
             for (auto& l : question()) expected.push_back(l);
@@ -143,7 +143,7 @@ TEST_F(ReplaceQuestion, YesIsEchoedInCapitalsAndTheCommandGoesOn) {
 
 TEST_F(ReplaceQuestion, IsAskedBeforeTheMissingSourceIsReported) {
     c.file("SAVE/GONE.WK3", "old");
-    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "GONE", "WK3"}, "y\n\n\n"));
+    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "GONE", "WK3"}, "y\n\n\n"));
     EXPECT_TRUE(StartsWith(r.screen, "\f" + Lines({kRelease, "", "A file by the same name (GONE.WK3) already exists in the"})))
         << r.screen;
     EXPECT_EQ(r.exitCode, 0);
@@ -155,7 +155,7 @@ TEST_F(ReplaceQuestion, AHiddenOrSystemFileInTheWayIsNotAsked) {
         SCOPED_TRACE(bits);
         c.file("SAVE/BUDGET.WK3", "old");
         c.dosattr("SAVE/BUDGET.WK3", bits);
-        RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n\n\n\n"));
+        RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n\n\n\n"));
         EXPECT_EQ(r.screen.find("Do you wish to replace it"), std::string::npos) << r.screen;
     }
 }
@@ -163,7 +163,7 @@ TEST_F(ReplaceQuestion, AHiddenOrSystemFileInTheWayIsNotAsked) {
 TEST_F(ReplaceQuestion, NotypeLooksForTheBareDottedName) {
     c.file("DATA/BUDGET", "new");
     c.file("SAVE/BUDGET", "old");
-    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "NOTYPE"}, "n\n"));
+    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "NOTYPE"}, "n\n"));
     EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "A file by the same name (BUDGET.) already exists in the",
                                       "destination directory (C:\\SAVE).", "Do you wish to replace it (Y/N)?", "N",
                                       "No file copied or moved.", "", "Press enter to exit."}));
@@ -171,7 +171,7 @@ TEST_F(ReplaceQuestion, NotypeLooksForTheBareDottedName) {
 
 TEST_F(ReplaceQuestion, DuplicateNeverAsks) {
     c.file("DATA/PLAN.WK3", "taken");
-    RunResult r = RunVarnhlp(spec({"X", "DUPL", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n\n\n\n"));
+    RunResult r = RunVarnhlp(runSpec({"X", "DUPL", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n\n\n\n"));
     EXPECT_EQ(r.screen.find("Do you wish to replace it"), std::string::npos) << r.screen;
     EXPECT_EQ(r.exitCode, 0);
 }
@@ -180,7 +180,7 @@ TEST_F(ReplaceQuestion, DuplicateNeverAsks) {
 
 TEST_F(FrontEnd, CheckDriveRepeatsUntilEAndThenEndsWithoutClosing) {
     c.file("RES.OK", "stale\r\n");
-    RunSpec s = spec({"X", "F", "C:\\RES", "A:\\DATA", "WK3"}, "\rxe");
+    RunSpec s = runSpec({"X", "F", "C:\\RES", "A:\\DATA", "WK3"}, "\rxe");
     s.drives = "C=" + c.path() + ";A=" + c.path() + "/nofloppy";
     RunResult r = RunVarnhlp(s);
     std::vector<std::string> expected = {kRelease, ""};
@@ -197,10 +197,10 @@ TEST_F(FrontEnd, CheckDriveRepeatsUntilEAndThenEndsWithoutClosing) {
 
 TEST_F(FrontEnd, CheckDriveTestsOnlyTheDriveAndNeverPassesALowerCaseLetter) {
     // A missing directory on a ready drive passes the check.
-    RunResult ok = RunVarnhlp(spec({"X", "Q", "C:\\RES", "C:\\NO\\SUCH\\DIR"}));
+    RunResult ok = RunVarnhlp(runSpec({"X", "Q", "C:\\RES", "C:\\NO\\SUCH\\DIR"}));
     EXPECT_EQ(ok.screen, "\f" + Lines({kRelease, "", "", kReturning}));
 
-    RunResult lower = RunVarnhlp(spec({"X", "Q", "C:\\RES", "c:\\data"}, "\n\nE"));
+    RunResult lower = RunVarnhlp(runSpec({"X", "Q", "C:\\RES", "c:\\data"}, "\n\nE"));
     size_t prompts = 0;
     for (size_t p = 0; (p = lower.screen.find("Disk c:\\data could not be accessed.", p)) != std::string::npos; ++p)
         ++prompts;
@@ -210,14 +210,14 @@ TEST_F(FrontEnd, CheckDriveTestsOnlyTheDriveAndNeverPassesALowerCaseLetter) {
 
 TEST_F(FrontEnd, CheckDriveOfTheDestinationForCopy) {
     c.file("DATA/BUDGET.WK3", "x");
-    RunSpec s = spec({"X", "C", "C:\\RES", "C:\\DATA", "B:\\SAVE", "BUDGET", "WK3"}, "E");
+    RunSpec s = runSpec({"X", "C", "C:\\RES", "C:\\DATA", "B:\\SAVE", "BUDGET", "WK3"}, "E");
     RunResult r = RunVarnhlp(s);
     EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "Disk B:\\SAVE could not be accessed.",
                                       "Press enter to chk disk again or type \"E\" to EXIT.", "E"}));
 }
 
 TEST_F(FrontEnd, InputEndingWhileAKeyIsAwaitedEndsTheRun) {
-    RunSpec s = spec({"X", "F", "C:\\RES", "A:\\DATA"});
+    RunSpec s = runSpec({"X", "F", "C:\\RES", "A:\\DATA"});
     RunResult r = RunVarnhlp(s);
     EXPECT_TRUE(r.inputEnded);
     EXPECT_NE(r.exitCode, 0);
@@ -231,18 +231,18 @@ namespace {
 // drive root; RENAME keeps the word NOTYPE as an extension.
 TEST_F(FrontEnd, ADriveRootDestinationIsTakenAsPresentWithoutASearch) {
     c.file("DATA/BUDGET.WK3", "sheet");
-    RunResult root = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\", "BUDGET", "WK3"}));
+    RunResult root = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\", "BUDGET", "WK3"}));
     EXPECT_EQ(root.screen.find("not found"), std::string::npos) << root.screen;
     EXPECT_EQ(c.read("BUDGET.WK3"), "sheet");
 
-    RunResult sub = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\X", "BUDGET", "WK3"}, "\n"));
+    RunResult sub = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\X", "BUDGET", "WK3"}, "\n"));
     EXPECT_NE(sub.screen.find("Directory C:\\X not found."), std::string::npos) << sub.screen;
     EXPECT_FALSE(c.exists("RES.OK"));
 }
 
 TEST_F(FrontEnd, RenameTakesNotypeAsTheExtensionNot) {
     c.file("DATA/BUDGET.NOT", "sheet");
-    RunResult r = RunVarnhlp(spec({"X", "RENAME", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "NOTYPE"}));
+    RunResult r = RunVarnhlp(runSpec({"X", "RENAME", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "NOTYPE"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(c.exists("DATA/PLAN.NOT")) << r.screen;
     EXPECT_EQ(c.read("RES.OK"), "RENAME procedure completed successfully\r\n");
@@ -251,7 +251,7 @@ TEST_F(FrontEnd, RenameTakesNotypeAsTheExtensionNot) {
 TEST_F(FrontEnd, TheWholeScreenOfACopyThatReplacesAFile) {
     c.file("DATA/BUDGET.WK3", "new");
     c.file("SAVE/BUDGET.WK3", "old");
-    RunResult r = RunVarnhlp(spec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "y"));
+    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "y"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "A file by the same name (BUDGET.WK3) already exists in the",
                                       "destination directory (C:\\SAVE).", "Do you wish to replace it (Y/N)?", "Y",

@@ -55,8 +55,8 @@ struct RunSpec {
     std::vector<std::pair<char, int32_t>> freeSpace;
 };
 
-RunResult RunVarnhlp(const RunSpec& spec);
-RunResult RunVarninst(const RunSpec& spec);
+RunResult RunVarnhlp(const RunSpec& runSpec);
+RunResult RunVarninst(const RunSpec& runSpec);
 
 // Lines joined with "\n", each ended by it.
 std::string Lines(const std::vector<std::string>& lines);

@@ -29,12 +29,12 @@ int NextByte() {
 
 [[noreturn]] void InputEnded() { throw ProgramEnded{1, true}; }
 
-RunResult Run(void (*program)(), const RunSpec& spec) {
+RunResult Run(void (*program)(), const RunSpec& runSpec) {
     RunResult result;
     std::string error;
-    if (!HostInit(spec.drives.c_str(), spec.cwd, spec.args, error)) throw std::runtime_error(error);
-    for (auto& fs : spec.freeSpace) HostOverrideFreeSpace((uint8_t)(fs.first - 'A' + 1), fs.second);
-    g_script.keys = spec.keys;
+    if (!HostInit(runSpec.drives.c_str(), runSpec.cwd, runSpec.args, error)) throw std::runtime_error(error);
+    for (auto& fs : runSpec.freeSpace) HostOverrideFreeSpace((uint8_t)(fs.first - 'A' + 1), fs.second);
+    g_script.keys = runSpec.keys;
     g_script.pos = 0;
     g_script.result = &result;
     try {
@@ -92,5 +92,5 @@ void ConPause(uint16_t milliseconds) { g_script.result->pauses.push_back(millise
 
 void ProgramExit(uint8_t code) { throw ProgramEnded{code, false}; }
 
-RunResult RunVarnhlp(const RunSpec& spec) { return Run(VarnhlpMain, spec); }
-RunResult RunVarninst(const RunSpec& spec) { return Run(VarninstMain, spec); }
+RunResult RunVarnhlp(const RunSpec& runSpec) { return Run(VarnhlpMain, runSpec); }
+RunResult RunVarninst(const RunSpec& runSpec) { return Run(VarninstMain, runSpec); }
