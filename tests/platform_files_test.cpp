@@ -122,24 +122,6 @@ ino_t Inode(const std::string& host) {
     return lstat(host.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-int64_t Local(int year, int month, int day, int hour, int minute, int second) {
-    struct tm tm = {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return (int64_t)mktime(&tm);
-}
-
-uint32_t Packed(int year, int month, int day, int hour, int minute, int second) {
-    uint32_t date = ((uint32_t)(year - 1980) << 9) | ((uint32_t)month << 5) | (uint32_t)day;
-    uint32_t time = ((uint32_t)hour << 11) | ((uint32_t)minute << 5) | (uint32_t)(second / 2);
-    return date << 16 | time;
-}
-
 // Runs fn in a child process as the unprivileged user 65534 and returns
 // its result (0..255), so that a step meets the host's real permissions.
 int AsNobody(const std::function<int()>& fn) {
@@ -998,26 +980,26 @@ TEST_F(Platform, DatesComeFromTheModificationTimeAndSetIt) {
     auto found = FindAll("C:\\*.TXT", 32);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].name, "ANCIENT.TXT");
-    EXPECT_EQ(found[0].dateTime, Packed(1980, 1, 1, 0, 0, 0));
-    EXPECT_EQ(found[1].dateTime, Packed(1994, 3, 15, 13, 45, 30));
+    EXPECT_EQ(found[0].dateTime, PackedDosTime(1980, 1, 1, 0, 0, 0));
+    EXPECT_EQ(found[1].dateTime, PackedDosTime(1994, 3, 15, 13, 45, 30));
 
     FileHandle h;
     ASSERT_EQ(DosOpen(S("C:\\OLD.TXT"), OPEN_READ, h), DOS_OK);
     uint32_t dt = 0;
     EXPECT_EQ(DosGetFileTime(h, dt), DOS_OK);
-    EXPECT_EQ(dt, Packed(1994, 3, 15, 13, 45, 30));
+    EXPECT_EQ(dt, PackedDosTime(1994, 3, 15, 13, 45, 30));
     DosClose(h);
 
     // Set after the last write, the date stands when the file is closed.
     ASSERT_EQ(DosCreate(S("C:\\NEW.TXT"), h), DOS_OK);
     uint16_t put;
     ASSERT_EQ(DosWrite(h, "data", 4, put), DOS_OK);
-    EXPECT_EQ(DosSetFileTime(h, Packed(2001, 9, 8, 7, 6, 4)), DOS_OK);
+    EXPECT_EQ(DosSetFileTime(h, PackedDosTime(2001, 9, 8, 7, 6, 4)), DOS_OK);
     EXPECT_EQ(DosClose(h), DOS_OK);
     struct stat st;
     ASSERT_EQ(stat((c / "NEW.TXT").c_str(), &st), 0);
-    EXPECT_EQ((int64_t)st.st_mtime, Local(2001, 9, 8, 7, 6, 4));
-    EXPECT_EQ(FindAll("C:\\NEW.TXT", 32)[0].dateTime, Packed(2001, 9, 8, 7, 6, 4));
+    EXPECT_EQ((int64_t)st.st_mtime, LocalSeconds(2001, 9, 8, 7, 6, 4));
+    EXPECT_EQ(FindAll("C:\\NEW.TXT", 32)[0].dateTime, PackedDosTime(2001, 9, 8, 7, 6, 4));
 }
 
 TEST_F(Platform, SizesBeyond32BitsReadAsTheLargest32BitValue) {

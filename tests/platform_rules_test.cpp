@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "harness.h"
 #include "host.h"
 
 namespace {
@@ -202,43 +203,25 @@ TEST(Names, TypedNamesAreUpperCasedAndCutTo83OrRefused) {
     for (auto& c : cases) EXPECT_EQ(NormaliseName(c.typed), c.stored) << "\"" << c.typed << "\"";
 }
 
-int64_t Local(int year, int month, int day, int hour, int minute, int second) {
-    struct tm tm = {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return (int64_t)mktime(&tm);
-}
-
-uint32_t Packed(int year, int month, int day, int hour, int minute, int second) {
-    uint32_t date = ((uint32_t)(year - 1980) << 9) | ((uint32_t)month << 5) | (uint32_t)day;
-    uint32_t time = ((uint32_t)hour << 11) | ((uint32_t)minute << 5) | (uint32_t)(second / 2);
-    return date << 16 | time;
-}
-
 TEST(Dates, PackedFromLocalTimeAndClampedTo1980Until2107) {
-    const uint32_t first = Packed(1980, 1, 1, 0, 0, 0), last = Packed(2107, 12, 31, 23, 59, 58);
+    const uint32_t first = PackedDosTime(1980, 1, 1, 0, 0, 0), last = PackedDosTime(2107, 12, 31, 23, 59, 58);
     EXPECT_EQ(first, 0x00210000u);
     struct Case {
         const char* what;
         int64_t seconds;
         uint32_t packed;
     } cases[] = {
-        {"an ordinary date", Local(1994, 3, 15, 13, 45, 30), Packed(1994, 3, 15, 13, 45, 30)},
-        {"odd seconds are halved down", Local(1994, 3, 15, 13, 45, 31), Packed(1994, 3, 15, 13, 45, 30)},
-        {"a leap day", Local(2000, 2, 29, 23, 59, 58), Packed(2000, 2, 29, 23, 59, 58)},
-        {"the first moment", Local(1980, 1, 1, 0, 0, 0), first},
-        {"the last moment", Local(2107, 12, 31, 23, 59, 58), last},
-        {"the last second", Local(2107, 12, 31, 23, 59, 59), last},
-        {"just before 1980", Local(1979, 12, 31, 23, 59, 59), first},
-        {"1970", Local(1970, 1, 1, 12, 0, 0), first},
+        {"an ordinary date", LocalSeconds(1994, 3, 15, 13, 45, 30), PackedDosTime(1994, 3, 15, 13, 45, 30)},
+        {"odd seconds are halved down", LocalSeconds(1994, 3, 15, 13, 45, 31), PackedDosTime(1994, 3, 15, 13, 45, 30)},
+        {"a leap day", LocalSeconds(2000, 2, 29, 23, 59, 58), PackedDosTime(2000, 2, 29, 23, 59, 58)},
+        {"the first moment", LocalSeconds(1980, 1, 1, 0, 0, 0), first},
+        {"the last moment", LocalSeconds(2107, 12, 31, 23, 59, 58), last},
+        {"the last second", LocalSeconds(2107, 12, 31, 23, 59, 59), last},
+        {"just before 1980", LocalSeconds(1979, 12, 31, 23, 59, 59), first},
+        {"1970", LocalSeconds(1970, 1, 1, 12, 0, 0), first},
         {"long before 1970", -5000000000LL, first},
-        {"2108", Local(2108, 1, 1, 0, 0, 0), last},
-        {"2500", Local(2500, 6, 1, 12, 0, 0), last},
+        {"2108", LocalSeconds(2108, 1, 1, 0, 0, 0), last},
+        {"2500", LocalSeconds(2500, 6, 1, 12, 0, 0), last},
         {"beyond any calendar", INT64_MAX, last},
         {"before any calendar", INT64_MIN, first},
     };
@@ -252,8 +235,8 @@ TEST(Dates, PackedValuesRoundTrip) {
                  {2038, 1, 19, 3, 14, 8}, {2107, 12, 31, 23, 59, 58}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.y);
-        uint32_t p = Packed(c.y, c.mo, c.d, c.h, c.mi, c.s);
-        EXPECT_EQ(UnpackTime(p), Local(c.y, c.mo, c.d, c.h, c.mi, c.s));
+        uint32_t p = PackedDosTime(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        EXPECT_EQ(UnpackTime(p), LocalSeconds(c.y, c.mo, c.d, c.h, c.mi, c.s));
         EXPECT_EQ(PackTime(UnpackTime(p)), p);
     }
 }

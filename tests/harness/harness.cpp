@@ -85,6 +85,14 @@ void TempTree::readOnly(const std::string& rel, bool on) const {
 
 void TempTree::mtime(const std::string& rel, int year, int month, int day, int hour, int minute,
                      int second) const {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = (time_t)LocalSeconds(year, month, day, hour, minute, second);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    std::string full = root_ + "/" + rel;
+    utimensat(AT_FDCWD, full.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
     struct tm tm = {};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -93,11 +101,13 @@ void TempTree::mtime(const std::string& rel, int year, int month, int day, int h
     tm.tm_min = minute;
     tm.tm_sec = second;
     tm.tm_isdst = -1;
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = mktime(&tm);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    std::string full = root_ + "/" + rel;
-    utimensat(AT_FDCWD, full.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return (int64_t)mktime(&tm);
+}
+
+uint32_t PackedDosTime(int year, int month, int day, int hour, int minute, int second) {
+    uint32_t date = ((uint32_t)(year - 1980) << 9) | ((uint32_t)month << 5) | (uint32_t)day;
+    uint32_t time = ((uint32_t)hour << 11) | ((uint32_t)minute << 5) | (uint32_t)(second / 2);
+    return date << 16 | time;
 }
 
 bool TempTree::exists(const std::string& rel) const {

@@ -37,6 +37,11 @@ private:
     std::string root_;
 };
 
+// Host seconds of a local date and time, and the packed DOS date (high 16
+// bits) and time of the same moment.
+int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second = 0);
+uint32_t PackedDosTime(int year, int month, int day, int hour, int minute, int second = 0);
+
 // What a run left.
 struct RunResult {
     int exitCode = 0;
