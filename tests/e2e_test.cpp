@@ -89,6 +89,28 @@ TEST(EndToEnd, AMalformedDriveTableEndsAtOnceWithOneLine) {
     EXPECT_TRUE(c.list().empty());
 }
 
+// Paths are built from the arguments in 255-character strings, which cut
+// what does not fit. DOS never hands a program more than 126 characters,
+// so no built path can be cut there; here a longer command line is
+// refused before anything is touched. Without that, a result prefix of 255
+// characters loses its ".OK" and the completion file lands on the
+// worksheet it names.
+TEST(EndToEnd, ACommandLineLongerThanDosAllowsIsRefusedBeforeAnythingIsTouched) {
+    TempTree c;
+    c.file("DATA/BUDGET.WK3", "budget");
+    c.file("DATA/RES.OK", "old");
+    std::string prefix = "C:\\DATA\\";
+    while (prefix.size() < 255 - std::string("BUDGET.WK3").size()) prefix += "\\";
+    prefix += "BUDGET.WK3";
+    ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "C", prefix, "C:\\DATA"}, c.path(), "C=" + c.path(), "");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("126"), std::string::npos) << r.err;
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), "budget");
+    EXPECT_EQ(c.list("DATA"), (std::vector<std::string>{"BUDGET.WK3", "RES.OK"}));
+}
+
 TEST(EndToEnd, InputEndingWhileAKeyIsAwaitedEndsTheRunWithOneLine) {
     TempTree c;
     for (const char* keys : {"", "x"}) {

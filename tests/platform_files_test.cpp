@@ -322,7 +322,8 @@ TEST_F(Platform, TheCommandTailIsSplitAtBlanksAndControlCharacters) {
         {{"B C"}, {"B", "C"}},                   // a blank splits one argument
         {{"  D\tE\x01" "F  "}, {"D", "E", "F"}},
         {{}, {}},
-        {{std::string(300, 'w')}, {std::string(255, 'w')}},
+        {{std::string(126, 'w')}, {std::string(126, 'w')}},  // all DOS's command tail holds
+        {{"X", std::string(124, 'w')}, {"X", std::string(124, 'w')}},
     };
     for (auto& k : cases) {
         Init("C=" + c.path(), c.path(), k.words);
@@ -334,6 +335,20 @@ TEST_F(Platform, TheCommandTailIsSplitAtBlanksAndControlCharacters) {
         Str w;
         DosArg(0, w);
         EXPECT_TRUE(w.empty());
+    }
+}
+
+TEST_F(Platform, ACommandTailLongerThanDosAllowsIsRefusedWithOneLine) {
+    const std::vector<std::string> tooLong[] = {
+        {std::string(127, 'w')},
+        {"X", std::string(125, 'w')},  // the blank between the words counts
+        {std::string(300, 'w')},
+    };
+    for (auto& words : tooLong) {
+        std::string error;
+        EXPECT_FALSE(HostInit(("C=" + c.path()).c_str(), c.path(), words, error));
+        EXPECT_NE(error.find("126"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
 }
 

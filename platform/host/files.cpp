@@ -846,11 +846,21 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
     }
 
     // The command tail: the words joined with blanks, split at codes <= 32.
+    // DOS hands a program at most 126 characters; the programs build paths
+    // from the words in 255-character strings, which a longer tail could
+    // cut into the name of another file, so a longer one is refused.
     g_words.clear();
     std::string tail;
     for (size_t i = 0; i < words.size(); ++i) {
         if (i) tail += ' ';
         tail += words[i];
+    }
+    const size_t kLongestTail = 126;
+    if (tail.size() > kLongestTail) {
+        error = "the command line has " + std::to_string(tail.size()) +
+                " characters, more than the " + std::to_string(kLongestTail) +
+                " that DOS passes to a program";
+        return false;
     }
     std::string word;
     for (size_t i = 0; i <= tail.size(); ++i) {

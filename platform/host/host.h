@@ -11,7 +11,9 @@
 // empty for "drive C is hostCwd"), the current drive and directory from
 // hostCwd, and the command tail from the words. Forgets every earlier run
 // (open files, searches, verify flag, free-space overrides). False, with a
-// one-line message in error, when the drive table is malformed.
+// one-line message in error, when the drive table is malformed or the
+// words, joined with blanks, take more than the 126 characters of a DOS
+// command tail.
 bool HostInit(const char* drivesEnv, const std::string& hostCwd,
               const std::vector<std::string>& words, std::string& error);
 // Closes whatever the run left open.
