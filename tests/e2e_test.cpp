@@ -301,6 +301,31 @@ TEST_F(Terminal, SingleKeysWithoutEchoAndKeysThatSendSequencesAreNoLetters) {
     EXPECT_TRUE(run.lineMode()) << "the terminal is restored";
 }
 
+// A key is written back where it is tested. The Escape key and Ctrl with a
+// letter are keys too, but written raw they would act on the terminal: an
+// Escape turns the start of the next line into a control sequence and
+// eats its first letter. On a terminal they are written back as ^[ and ^A.
+TEST_F(Terminal, ControlKeysAreWrittenBackVisiblyAndNeverActOnTheTerminal) {
+    TerminalRun run(args(), c.path(), drives());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor(kPrompt));
+    ASSERT_TRUE(run.awaitsKey());
+    run.send("\033");  // the Escape key alone
+    ASSERT_TRUE(run.waitFor(kPrompt, 2)) << run.out();
+    run.send("\001");  // Ctrl-A
+    ASSERT_TRUE(run.waitFor(kPrompt, 3)) << run.out();
+    run.send("e");
+    EXPECT_EQ(run.wait(), 0);
+    const std::string clear = "\033[H\033[2J";
+    ASSERT_EQ(run.out().rfind(clear, 0), 0u);
+    std::string rest = run.out().substr(clear.size());
+    EXPECT_EQ(rest.find('\033'), std::string::npos) << rest;
+    EXPECT_EQ(rest.find('\001'), std::string::npos) << rest;
+    EXPECT_NE(rest.find(std::string(kPrompt) + "\r\n^[\r\nDisk A:"), std::string::npos) << rest;
+    EXPECT_NE(rest.find(std::string(kPrompt) + "\r\n^A\r\nDisk A:"), std::string::npos) << rest;
+    EXPECT_TRUE(run.lineMode());
+}
+
 TEST_F(Terminal, EnterIsCarriageReturnAndTheTerminalIsRestoredAfterAFatalError) {
     TerminalRun run({"X", "C", "C:\\NODIR\\RES"}, c.path(), drives());
     ASSERT_TRUE(run.started());

@@ -221,7 +221,20 @@ void ConClear() {
 
 void ConWrite(const char* s) { WriteOut(s, strlen(s)); }
 void ConWrite(const Str& s) { WriteOut(s.c_str(), s.length()); }
-void ConWriteChar(char c) { WriteOut(&c, 1); }
+// A key written back: on a terminal a control character other than Enter,
+// line feed, Tab and Backspace is shown as ^ and its letter (^[ for
+// Escape), as the terminal itself echoes it; written raw it would act on
+// the terminal (an Escape takes the next characters for a sequence).
+void ConWriteChar(char c) {
+    unsigned char u = (unsigned char)c;
+    bool control = (u < 32 && c != '\r' && c != '\n' && c != '\t' && c != '\b') || u == 127;
+    if (control && isatty(STDOUT_FILENO)) {
+        char shown[2] = {'^', (char)(u ^ 0x40)};
+        WriteOut(shown, 2);
+        return;
+    }
+    WriteOut(&c, 1);
+}
 void ConEndLine() { WriteOut("\n", 1); }
 // A line and its end in one write.
 void ConLine(const char* s) {
