@@ -15,7 +15,9 @@
 
 namespace {
 
-bool g_rawActive = false;   // the terminal is in single-key mode now
+// The terminal is (or is being put) in single-key mode. Set before the
+// change is made, so that a signal arriving meanwhile still restores it.
+volatile sig_atomic_t g_rawActive = 0;
 bool g_rawWanted = false;   // single-key mode was entered (and is wanted back after a stop)
 struct termios g_saved;
 struct termios g_raw;
@@ -29,7 +31,7 @@ const int kSequenceGapMs = 50;
 void RestoreTerminal() {
     if (g_rawActive) {
         tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
-        g_rawActive = false;
+        g_rawActive = 0;
     }
 }
 
@@ -59,7 +61,10 @@ void OnStop(int) {
     sa.sa_handler = OnStop;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTSTP, &sa, nullptr);
-    if (wasRaw && tcsetattr(STDIN_FILENO, TCSANOW, &g_raw) == 0) g_rawActive = true;
+    if (wasRaw) {
+        g_rawActive = 1;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &g_raw) != 0) g_rawActive = 0;
+    }
     errno = saved;
 }
 
@@ -106,7 +111,8 @@ void EnterRaw() {
         HookSignals();
         g_rawWanted = true;
     }
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &g_raw) == 0) g_rawActive = true;
+    g_rawActive = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &g_raw) != 0) g_rawActive = 0;
 }
 
 void WriteOut(const char* p, size_t n) {
