@@ -30,7 +30,7 @@ struct Drive {
 };
 
 struct Entry {
-    std::string name;  // DOS name, upper case
+    char name[13];  // DOS name, upper case
     uint8_t attr;
     uint32_t dateTime;
     uint32_t size;
@@ -281,10 +281,10 @@ ResolvedDir g_resolved;
 // The directory read last by a wildcard search, checked against the
 // directory's identity and modification time at each use.
 struct ListedEntry {
-    std::string host;      // host name
-    std::string dos;       // the name upper-cased
-    std::string expanded;  // its 11-character form, for matching
-    unsigned char dtype;   // from the directory read
+    char host[13];        // host name (a valid 8.3 name is at most 12 characters)
+    char dos[13];         // the name upper-cased
+    char expanded[11];    // its 11-character form, for matching
+    unsigned char dtype;  // from the directory read
 };
 struct Listing {
     bool valid = false;
@@ -304,21 +304,22 @@ void ForgetCaches() {
     g_listing.fd = -1;
 }
 
-// For a valid 8.3 host name (dosrules::IsValidName), its upper-case form
-// and its 11-character form (dosrules::Expand), in one pass; false for
-// any other name.
-bool ValidUpperExpanded(const char* name, std::string& upper, std::string& expanded) {
-    char up[12], x[11];
+// For a valid 8.3 host name (dosrules::IsValidName): the name itself, its
+// upper-case form and its 11-character form (dosrules::Expand), in one
+// pass, into e; false for any other name.
+bool ValidUpperExpanded(const char* name, ListedEntry& e) {
+    char* x = e.expanded;
     size_t n = 0, base = 0, ext = 0;
     bool dot = false;
     for (;; ++n) {
         unsigned char c = (unsigned char)name[n];
         if (c == '\0') break;
         if (n >= 12) return false;
+        e.host[n] = (char)c;
         if (c == '.') {
             if (dot || n == 0) return false;
             dot = true;
-            up[n] = '.';
+            e.dos[n] = '.';
             continue;
         }
         if (c <= 0x20) return false;
@@ -331,7 +332,7 @@ bool ValidUpperExpanded(const char* name, std::string& upper, std::string& expan
             break;
         }
         char u = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : (char)c;
-        up[n] = u;
+        e.dos[n] = u;
         if (dot) {
             if (ext == 3) return false;
             x[8 + ext++] = u;
@@ -343,8 +344,8 @@ bool ValidUpperExpanded(const char* name, std::string& upper, std::string& expan
     if (base == 0 || (dot && ext == 0)) return false;
     for (size_t i = base; i < 8; ++i) x[i] = ' ';
     for (size_t i = 8 + ext; i < 11; ++i) x[i] = ' ';
-    upper.assign(up, n);
-    expanded.assign(x, 11);
+    e.host[n] = '\0';
+    e.dos[n] = '\0';
     return true;
 }
 
@@ -374,8 +375,7 @@ const std::vector<ListedEntry>* ReadListing(const std::string& hostDir, const st
         for (ssize_t at = 0; at < got;) {
             const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
             at += e->d_reclen;
-            if (e->d_name[0] == '.' || !ValidUpperExpanded(e->d_name, le.dos, le.expanded)) continue;
-            le.host = e->d_name;
+            if (e->d_name[0] == '.' || !ValidUpperExpanded(e->d_name, le)) continue;
             le.dtype = e->d_type;
             l.entries.push_back(le);
         }
@@ -389,7 +389,7 @@ const std::vector<ListedEntry>* ReadListing(const std::string& hostDir, const st
 }
 
 // Whether an 11-character name matches an 11-character pattern.
-bool MatchesExpanded(const std::string& pattern, const std::string& name) {
+bool MatchesExpanded(const std::string& pattern, const char* name) {
     for (size_t i = 0; i < 11; ++i)
         if (pattern[i] != '?' && pattern[i] != name[i]) return false;
     return true;
@@ -553,8 +553,9 @@ bool ParseDosAttrib(const unsigned char* v, size_t n, uint8_t& bits) {
 }
 
 // The stored attribute's value. Given the entry's directory as a
-// descriptor, getxattrat (Linux 6.13 and later) reads it without walking
-// the whole host path again; without that call the path is used.
+// descriptor and the entry's name in it, getxattrat (Linux 6.13 and later)
+// reads it without walking the whole host path again; without that call
+// the path is used.
 ssize_t ReadStored(const std::string& hostPath, int dirFd, const char* name, unsigned char* buf,
                    size_t size) {
 #ifdef __linux__
@@ -575,30 +576,50 @@ ssize_t ReadStored(const std::string& hostPath, int dirFd, const char* name, uns
     (void)dirFd;
     (void)name;
 #endif
+    if (hostPath.empty()) return -2;  // the caller gives the path
     return lgetxattr(hostPath.c_str(), kAttrName, buf, size);
 }
 
-// dirFd and name: the entry relative to its open directory, when there is one.
-uint8_t StoredBits(const std::string& hostPath, bool* present, int dirFd = -1,
-                   const char* name = nullptr) {
-    unsigned char buf[256];
-    ssize_t n = ReadStored(hostPath, dirFd, name, buf, sizeof buf);
-    uint8_t bits = 0;
+bool ParseStored(const unsigned char* buf, ssize_t n, bool* present, uint8_t& bits) {
+    bits = 0;
     bool ok = n > 0 && ParseDosAttrib(buf, (size_t)n, bits);
     if (present) *present = ok;
-    return ok ? bits : 0;
+    if (!ok) bits = 0;
+    return ok;
 }
 
-uint8_t AttrOf(const std::string& hostPath, const struct stat& st, int dirFd = -1,
-               const char* name = nullptr) {
+uint8_t StoredBits(const std::string& hostPath, bool* present) {
+    unsigned char buf[256];
+    uint8_t bits;
+    ParseStored(buf, ReadStored(hostPath, -1, nullptr, buf, sizeof buf), present, bits);
+    return bits;
+}
+
+uint8_t AttrFrom(const struct stat& st, bool present, uint8_t bits) {
     bool dir = S_ISDIR(st.st_mode);
     uint8_t a = dir ? ATTR_DIRECTORY : 0;
     if (!(st.st_mode & S_IWUSR)) a |= ATTR_READONLY;
-    bool present = false;
-    uint8_t bits = StoredBits(hostPath, &present, dirFd, name);
     if (present) a |= bits;
     else if (!dir) a |= ATTR_ARCHIVE;
     return a;
+}
+
+uint8_t AttrOf(const std::string& hostPath, const struct stat& st) {
+    bool present = false;
+    uint8_t bits = StoredBits(hostPath, &present);
+    return AttrFrom(st, present, bits);
+}
+
+// An entry of hostDir, relative to the directory's descriptor when there
+// is one (the entry's path is only built when it is needed).
+uint8_t AttrOf(const std::string& hostDir, const char* name, const struct stat& st, int dirFd) {
+    unsigned char buf[256];
+    ssize_t n = ReadStored(std::string(), dirFd, name, buf, sizeof buf);
+    if (n == -2) n = lgetxattr((hostDir + "/" + name).c_str(), kAttrName, buf, sizeof buf);
+    bool present = false;
+    uint8_t bits;
+    ParseStored(buf, n, &present, bits);
+    return AttrFrom(st, present, bits);
 }
 
 bool ReadOnly(const std::string& hostPath) {
@@ -613,9 +634,7 @@ void Fill(FindState& st, const Entry& e) {
     st.date = (uint16_t)(e.dateTime >> 16);
     st.time = (uint16_t)(e.dateTime & 0xFFFF);
     st.size = e.size;
-    size_t n = std::min<size_t>(e.name.size(), 12);
-    memcpy(st.name, e.name.data(), n);
-    st.name[n] = '\0';
+    memcpy(st.name, e.name, sizeof st.name);
 }
 
 Handle* HandleOf(FileHandle h) {
@@ -956,16 +975,22 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     for (char c : pat)
         if ((unsigned char)c < 0x20) return DOS_PATH_NOT_FOUND;
 
-    // Candidates: DOS name -> host name, the visible one of each name. One
-    // read of the directory; names are matched in memory, and only those
-    // that match are looked at further.
-    std::map<std::string, std::string> found;
+    // Candidates: the visible host name of each DOS name. One read of the
+    // directory; names are matched in memory, and only those that match
+    // are looked at further.
+    static std::vector<const ListedEntry*> candidates;  // into the listing, or into own
+    candidates.clear();
+    ListedEntry own;
     int dirFd = -1;  // the directory, when its listing is open
     if (!HasWildcards(pat)) {
         std::string name = dosrules::NormaliseName(pat);
         if (name.empty()) return DOS_NO_MORE_FILES;
         std::string host = Lookup(hostDir, name, nullptr);
-        if (!host.empty()) found[name] = host;
+        if (!host.empty() && host.size() < sizeof own.host) {
+            memcpy(own.dos, name.c_str(), name.size() + 1);
+            memcpy(own.host, host.c_str(), host.size() + 1);
+            candidates.push_back(&own);
+        }
     } else {
         const std::vector<ListedEntry>* listing = nullptr;
         if (haveDirStat || stat(hostDir.c_str(), &dirStat) == 0) {
@@ -978,14 +1003,24 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
         for (const ListedEntry& e : *listing) {
             if (!MatchesExpanded(expanded, e.expanded)) continue;
             if (!TypeOfEntry(hostDir, e.host, e.dtype)) continue;
-            auto it = found.find(e.dos);
-            if (it == found.end()) found.emplace(e.dos, e.host);
-            else if (e.host < it->second) it->second = e.host;
+            candidates.push_back(&e);
         }
+        // In order of DOS names; of host names differing only in case the
+        // first in byte order is the visible one.
+        std::sort(candidates.begin(), candidates.end(), [](const ListedEntry* x, const ListedEntry* y) {
+            int c = strcmp(x->dos, y->dos);
+            return c != 0 ? c < 0 : strcmp(x->host, y->host) < 0;
+        });
+        candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                     [](const ListedEntry* x, const ListedEntry* y) {
+                                         return strcmp(x->dos, y->dos) == 0;
+                                     }),
+                         candidates.end());
     }
 
     Search s;
     s.owner = &st;
+    s.entries.reserve(candidates.size() + 2);
     struct stat sb;
     if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && HasWildcards(pat)) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
@@ -995,16 +1030,19 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
             if (dosrules::Matches(pat, "..")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0});
         }
     }
-    for (auto& kv : found) {
-        std::string host = hostDir + "/" + kv.second;
-        int r = dirFd >= 0 ? fstatat(dirFd, kv.second.c_str(), &sb, AT_SYMLINK_NOFOLLOW)
-                           : lstat(host.c_str(), &sb);
+    for (const ListedEntry* c : candidates) {
+        int r = dirFd >= 0 ? fstatat(dirFd, c->host, &sb, AT_SYMLINK_NOFOLLOW)
+                           : lstat((hostDir + "/" + c->host).c_str(), &sb);
         if (r != 0) continue;
         if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) continue;
-        uint8_t attr = AttrOf(host, sb, dirFd, kv.second.c_str());
+        uint8_t attr = AttrOf(hostDir, c->host, sb, dirFd);
         if (!dosrules::MaskAdmits(mask, attr)) continue;
-        s.entries.push_back({kv.first, attr, dosrules::PackTime(sb.st_mtime),
-                             S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size)});
+        s.entries.emplace_back();
+        Entry& e = s.entries.back();
+        memcpy(e.name, c->dos, sizeof e.name);
+        e.attr = attr;
+        e.dateTime = dosrules::PackTime(sb.st_mtime);
+        e.size = S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size);
     }
     if (s.entries.empty()) return DOS_NO_MORE_FILES;
     Fill(st, s.entries[0]);
