@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "disk_faults.h"
 #include "dos.h"
@@ -138,6 +139,36 @@ TEST_F(Gather, PendingDataIsSeenByEveryOtherService) {
     EXPECT_EQ(DosClose(h), DOS_OK);
     EXPECT_EQ(c.read("V.DAT"), data);
     EXPECT_LE(heldBeyond("V.DAT"), 0) << "the close gives back the room reserved";
+}
+
+// A wildcard search writes out only the pending data of the files it
+// comes upon, and it comes upon them under every name they have.
+TEST_F(Gather, AWildcardSearchSeesPendingDataUnderEveryName) {
+    init();
+    c.file("D/OTHER.DAT", "abc");
+    const std::string data = Bytes(5000, 5);
+    FileHandle h = 0, g = 0;
+    ASSERT_EQ(DosCreate(S("C:\\D\\V.DAT"), h), DOS_OK);
+    ASSERT_EQ(DosCreate(S("C:\\W.DAT"), g), DOS_OK);
+    ASSERT_EQ(link((c / "D/V.DAT").c_str(), (c / "LINKED.DAT").c_str()), 0);
+    EXPECT_EQ(WriteBlocks(h, data), data.size());
+    EXPECT_EQ(WriteBlocks(g, data.substr(0, 100)), 100u);
+
+    auto sizes = [&](const char* pattern) {
+        std::vector<std::pair<std::string, uint32_t>> found;
+        FindState st;
+        for (uint16_t err = DosFindFirst(S(pattern), 55, st); err == DOS_OK; err = DosFindNext(st))
+            found.emplace_back(st.name, (uint32_t)st.size);
+        return found;
+    };
+    using Found = std::vector<std::pair<std::string, uint32_t>>;
+    EXPECT_EQ(sizes("C:\\D\\*.DAT"), (Found{{"OTHER.DAT", 3}, {"V.DAT", 5000}}));
+    EXPECT_EQ(sizes("C:\\*.DAT"), (Found{{"LINKED.DAT", 5000}, {"W.DAT", 100}}));
+    EXPECT_EQ(WriteBlocks(h, data), data.size());
+    EXPECT_EQ(sizes("C:\\*.DAT"), (Found{{"LINKED.DAT", 10000}, {"W.DAT", 100}}));
+    EXPECT_EQ(DosClose(h), DOS_OK);
+    EXPECT_EQ(DosClose(g), DOS_OK);
+    EXPECT_EQ(c.read("D/V.DAT"), data + data);
 }
 
 TEST_F(Gather, ATruncationAndAReadGoAfterWhatIsPending) {

@@ -81,6 +81,8 @@ struct Handle {
     off_t reserved = 0;         // room is there up to this offset
     off_t reserveStep = kReserveFirst;
     bool lost = false;          // accepted data could not be written
+    dev_t dev = 0;              // the file, for a search that comes upon it
+    ino_t ino = 0;
 };
 
 const int kFirstHandle = 5;
@@ -653,6 +655,8 @@ uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h) {
             struct stat st;
             if (writable && fstat(fd, &st) == 0) {
                 hd.gather = true;
+                hd.dev = st.st_dev;
+                hd.ino = st.st_ino;
                 hd.pos = 0;
                 hd.reserved = st.st_size;  // the file's own blocks
             }
@@ -712,6 +716,20 @@ uint16_t WritePending(Handle& hd) {
 void WriteAllPending() {
     for (auto& hd : g_handles)
         if (hd.open && hd.pendingLen) WritePending(hd);
+}
+
+// A search looks at files only through the stat of each entry it finds:
+// pending data goes out for the file it has just statted, and only then.
+// True when there was any (the entry is then statted again).
+bool WritePendingOf(const struct stat& st) {
+    bool wrote = false;
+    for (auto& hd : g_handles) {
+        if (hd.open && hd.pendingLen && hd.ino == st.st_ino && hd.dev == st.st_dev) {
+            WritePending(hd);
+            wrote = true;
+        }
+    }
+    return wrote;
 }
 
 // Room up to the offset end. False when the disk has none left or the
@@ -956,7 +974,6 @@ void DropOwnSearch(const FindState& st) {
 }  // namespace
 
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
-    WriteAllPending();
     DropOwnSearch(st);
     memset(st.reserved, 0, sizeof st.reserved);
     Parsed p;
@@ -1031,8 +1048,12 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
         }
     }
     for (const ListedEntry* c : candidates) {
-        int r = dirFd >= 0 ? fstatat(dirFd, c->host, &sb, AT_SYMLINK_NOFOLLOW)
-                           : lstat((hostDir + "/" + c->host).c_str(), &sb);
+        auto statEntry = [&]() {
+            return dirFd >= 0 ? fstatat(dirFd, c->host, &sb, AT_SYMLINK_NOFOLLOW)
+                              : lstat((hostDir + "/" + c->host).c_str(), &sb);
+        };
+        int r = statEntry();
+        if (r == 0 && S_ISREG(sb.st_mode) && WritePendingOf(sb)) r = statEntry();
         if (r != 0) continue;
         if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) continue;
         uint8_t attr = AttrOf(hostDir, c->host, sb, dirFd);
