@@ -353,16 +353,21 @@ bool ValidUpperExpanded(const char* name, ListedEntry& e) {
 
 // The entries of a directory that can carry a DOS name (not yet checked
 // for type or visibility); null, with errno set, when the directory cannot
-// be read. dirStat is the directory's stat, taken before the call.
-const std::vector<ListedEntry>* ReadListing(const std::string& hostDir, const struct stat& dirStat) {
+// be read. dirStat is the directory's stat, taken before the call;
+// openedFd, when not -1, the directory already open (dirStat is then its
+// fstat), taken over by the call.
+const std::vector<ListedEntry>* ReadListing(const std::string& hostDir, const struct stat& dirStat,
+                                            int openedFd = -1) {
     Listing& l = g_listing;
     if (l.valid && l.dev == dirStat.st_dev && l.ino == dirStat.st_ino &&
         l.mtime.tv_sec == dirStat.st_mtim.tv_sec && l.mtime.tv_nsec == dirStat.st_mtim.tv_nsec &&
-        l.hostDir == hostDir)
+        l.hostDir == hostDir) {
+        if (openedFd >= 0) close(openedFd);
         return &l.entries;
+    }
     l.valid = false;
     if (l.fd >= 0) close(l.fd);
-    l.fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    l.fd = openedFd >= 0 ? openedFd : open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (l.fd < 0) return nullptr;
     l.entries.clear();
     // Read straight into a buffer (readdir would stat the descriptor
@@ -400,11 +405,15 @@ bool MatchesExpanded(const std::string& pattern, const char* name) {
 // Resolves directory components to a host directory; DOS names of the
 // components (upper case) go to canonical. When dirStat is given and the
 // resolution had to stat the directory itself, its stat goes there and
-// *statted becomes true.
+// *statted becomes true. When openedFd is given too and the last
+// component had to be looked up, the directory is opened for that (its
+// fstat in dirStat) and the descriptor goes to *openedFd, the caller's
+// to close; otherwise *openedFd is -1.
 uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count,
                     std::string& host, std::vector<std::string>* canonical,
-                    struct stat* dirStat = nullptr, bool* statted = nullptr) {
+                    struct stat* dirStat = nullptr, bool* statted = nullptr, int* openedFd = nullptr) {
     if (statted) *statted = false;
+    if (openedFd) *openedFd = -1;
     if (canonical) canonical->clear();
     if (count == 0) {
         // A drive whose directory is gone is not ready: no path on it exists.
@@ -445,6 +454,21 @@ uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t cou
     for (size_t i = known; i < count; ++i) {
         char t = 0;
         bool last = i + 1 == count;
+        if (last && openedFd && dirStat && statted) {
+            // A directory about to be read: opening it by its name in
+            // capitals is the lookup (a name not in capitals, or anything
+            // but a directory, is looked up as usual).
+            std::string path = r.hosts[i] + "/" + names[i];
+            int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0 && fstat(fd, dirStat) == 0) {
+                *openedFd = fd;
+                *statted = true;
+                r.names.push_back(names[i]);
+                r.hosts.push_back(std::move(path));
+                break;
+            }
+            if (fd >= 0) close(fd);
+        }
         std::string found = Lookup(r.hosts[i], names[i], &t, last ? dirStat : nullptr, last ? statted : nullptr);
         if (found.empty() || t != 'd') return DOS_PATH_NOT_FOUND;
         r.names.push_back(names[i]);
@@ -983,7 +1007,15 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     std::string hostDir;
     struct stat dirStat;
     bool haveDirStat = false;
-    err = ResolveDir(p.drive, p.parts, p.parts.size() - 1, hostDir, nullptr, &dirStat, &haveDirStat);
+    struct OpenedDir {
+        int fd = -1;
+        ~OpenedDir() {
+            if (fd >= 0) close(fd);
+        }
+    } opened;  // the directory, when resolving it opened it
+    bool wild = HasWildcards(p.parts.back());
+    err = ResolveDir(p.drive, p.parts, p.parts.size() - 1, hostDir, nullptr, &dirStat, &haveDirStat,
+                     wild ? &opened.fd : nullptr);
     if (err) return err;
     if ((mask & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_VOLUME | ATTR_DIRECTORY)) == ATTR_VOLUME)
         return DOS_NO_MORE_FILES;  // no volume labels here
@@ -1012,7 +1044,8 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
         const std::vector<ListedEntry>* listing = nullptr;
         if (haveDirStat || stat(hostDir.c_str(), &dirStat) == 0) {
             haveDirStat = true;
-            listing = ReadListing(hostDir, dirStat);
+            listing = ReadListing(hostDir, dirStat, opened.fd);
+            opened.fd = -1;
         }
         if (!listing) return errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
         dirFd = g_listing.fd;
