@@ -424,13 +424,18 @@ uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t cou
         if (statted) *statted = dirStat != nullptr;
         return DOS_OK;
     }
+    ResolvedDir& r = g_resolved;
     std::vector<std::string> names;
     names.reserve(count);
     for (size_t i = 0; i < count; ++i) {
+        // A name as the last resolution kept it is its own normal form.
+        if (r.valid && r.drive == drive && i < r.names.size() && parts[i] == r.names[i]) {
+            names.push_back(parts[i]);
+            continue;
+        }
         names.push_back(dosrules::NormaliseName(parts[i]));
         if (names.back().empty()) return DOS_PATH_NOT_FOUND;
     }
-    ResolvedDir& r = g_resolved;
     size_t known = 0;
     if (r.valid && r.drive == drive) {
         while (known < count && known < r.names.size() && r.names[known] == names[known]) ++known;
@@ -651,6 +656,25 @@ uint8_t AttrOf(const std::string& hostDir, const char* name, const struct stat& 
 bool ReadOnly(const std::string& hostPath) {
     struct stat st;
     return lstat(hostPath.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+// dosrules::PackTime, remembering the last answer for the run: files
+// written together share their times.
+struct PackedTime {
+    bool known = false;
+    time_t seconds = 0;
+    uint32_t packed = 0;
+};
+PackedTime g_lastPacked;
+
+uint32_t PackTime(time_t seconds) {
+    PackedTime& l = g_lastPacked;
+    if (!l.known || seconds != l.seconds) {
+        l.packed = dosrules::PackTime(seconds);
+        l.seconds = seconds;
+        l.known = true;
+    }
+    return l.packed;
 }
 
 uint32_t Size32(off_t size) { return size > (off_t)0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)size; }
@@ -945,6 +969,7 @@ void HostShutdown() {
     ForgetCaches();
     g_listing = Listing();
     g_resolved = ResolvedDir();
+    g_lastPacked = PackedTime();
     ForgetNameIndexes();
 }
 
@@ -1020,9 +1045,10 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     if ((mask & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_VOLUME | ATTR_DIRECTORY)) == ATTR_VOLUME)
         return DOS_NO_MORE_FILES;  // no volume labels here
 
-    std::string pat = p.parts.back();
+    const std::string& pat = p.parts.back();
     for (char c : pat)
         if ((unsigned char)c < 0x20) return DOS_PATH_NOT_FOUND;
+    std::string expanded = wild ? dosrules::Expand(pat) : std::string();
 
     // Candidates: the visible host name of each DOS name. One read of the
     // directory; names are matched in memory, and only those that match
@@ -1031,7 +1057,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     candidates.clear();
     ListedEntry own;
     int dirFd = -1;  // the directory, when its listing is open
-    if (!HasWildcards(pat)) {
+    if (!wild) {
         std::string name = dosrules::NormaliseName(pat);
         if (name.empty()) return DOS_NO_MORE_FILES;
         std::string host = Lookup(hostDir, name, nullptr);
@@ -1049,7 +1075,6 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
         }
         if (!listing) return errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
         dirFd = g_listing.fd;
-        std::string expanded = dosrules::Expand(pat);
         for (const ListedEntry& e : *listing) {
             if (!MatchesExpanded(expanded, e.expanded)) continue;
             if (!TypeOfEntry(hostDir, e.host, e.dtype)) continue;
@@ -1072,12 +1097,12 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     s.owner = &st;
     s.entries.reserve(candidates.size() + 2);
     struct stat sb;
-    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && HasWildcards(pat)) {
+    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
         if (haveDirStat || lstat(hostDir.c_str(), &dirStat) == 0) {
-            uint32_t dt = dosrules::PackTime(dirStat.st_mtime);
-            if (dosrules::Matches(pat, ".")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0});
-            if (dosrules::Matches(pat, "..")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0});
+            uint32_t dt = PackTime(dirStat.st_mtime);
+            if (MatchesExpanded(expanded, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0});
+            if (MatchesExpanded(expanded, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0});
         }
     }
     for (const ListedEntry* c : candidates) {
@@ -1095,7 +1120,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
         Entry& e = s.entries.back();
         memcpy(e.name, c->dos, sizeof e.name);
         e.attr = attr;
-        e.dateTime = dosrules::PackTime(sb.st_mtime);
+        e.dateTime = PackTime(sb.st_mtime);
         e.size = S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size);
     }
     if (s.entries.empty()) return DOS_NO_MORE_FILES;
