@@ -385,6 +385,12 @@ TEST_F(Platform, OnlyValid83HostNamesAreVisibleAndTheOthersAreNeverTouched) {
     }
     EXPECT_EQ(DosChDir(S("C:\\LDIR")), DOS_PATH_NOT_FOUND);
     EXPECT_EQ(Content("C:\\LDIR\\X"), "<error 3>");
+    // A search is never led through a link either, and finds its way into
+    // a directory whose host name is not in capitals.
+    c.file("sub/IN.TXT", "in");
+    FindState through;
+    EXPECT_EQ(DosFindFirst(S("C:\\LDIR\\*.*"), 63, through), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(Names("C:\\SUB\\*.TXT", 63), (std::vector<std::string>{"IN.TXT"}));
 
     // ...and not touched.
     EXPECT_EQ(DosDelete(S("C:\\LINK.TXT")), DOS_FILE_NOT_FOUND);

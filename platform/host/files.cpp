@@ -57,8 +57,8 @@ const size_t kReadAhead = 64 * 1024;
 // on the write that does not fit, never later. Where the file system
 // cannot reserve, the handle writes straight through as before. Pending
 // data is written out before anything else can see the file: every
-// path-based service, a read, the file's time, a truncation, the close,
-// and the end of the program. A reservation left past the end of the file
+// path-based service (a search: for the files it comes upon), a read, the
+// file's time, a truncation, the close, and the end of the program. A reservation left past the end of the file
 // is given back before the file time is set and at the close.
 const size_t kGather = 64 * 1024;
 const off_t kReserveFirst = 256 * 1024;
