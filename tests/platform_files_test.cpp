@@ -23,14 +23,6 @@
 
 namespace {
 
-Str S(const std::string& s) {
-    Str r;
-    r.set(s.c_str());
-    return r;
-}
-
-std::string T(const Str& s) { return std::string(s.c_str(), s.length()); }
-
 struct Found {
     std::string name;
     uint8_t attr;
@@ -41,7 +33,7 @@ struct Found {
 std::vector<Found> FindAll(const std::string& pattern, uint8_t mask, uint16_t* firstError = nullptr) {
     std::vector<Found> out;
     FindState st;
-    uint16_t err = DosFindFirst(S(pattern), mask, st);
+    uint16_t err = DosFindFirst(ToStr(pattern), mask, st);
     if (firstError) *firstError = err;
     for (; err == DOS_OK; err = DosFindNext(st)) out.push_back({st.name, st.attr, st.size, st.dateTime()});
     EXPECT_EQ(err, DOS_NO_MORE_FILES) << pattern;
@@ -58,7 +50,7 @@ std::vector<std::string> Names(const std::string& pattern, uint8_t mask, uint16_
 uint16_t ReadDos(const std::string& path, std::string& content) {
     content.clear();
     FileHandle h;
-    uint16_t err = DosOpen(S(path), OPEN_READ, h);
+    uint16_t err = DosOpen(ToStr(path), OPEN_READ, h);
     if (err) return err;
     char buf[512];
     uint16_t got = 0;
@@ -79,7 +71,7 @@ std::string Content(const std::string& path) {
 
 uint16_t WriteDos(const std::string& path, const std::string& content) {
     FileHandle h;
-    uint16_t err = DosCreate(S(path), h);
+    uint16_t err = DosCreate(ToStr(path), h);
     if (err) return err;
     uint16_t put = 0;
     err = DosWrite(h, content.data(), (uint16_t)content.size(), put);
@@ -90,7 +82,7 @@ uint16_t WriteDos(const std::string& path, const std::string& content) {
 
 uint16_t OpenClose(const std::string& path, uint8_t mode) {
     FileHandle h;
-    uint16_t err = DosOpen(S(path), mode, h);
+    uint16_t err = DosOpen(ToStr(path), mode, h);
     if (!err) DosClose(h);
     return err;
 }
@@ -98,7 +90,7 @@ uint16_t OpenClose(const std::string& path, uint8_t mode) {
 std::string CurDir(uint8_t drive = 0) {
     Str p;
     uint16_t err = DosGetCurDir(drive, p);
-    return err ? "<error " + std::to_string(err) + ">" : T(p);
+    return err ? "<error " + std::to_string(err) + ">" : ToText(p);
 }
 
 // The user.DOSATTRIB value of a host file, or "<none>".
@@ -166,7 +158,7 @@ TEST_F(Platform, PathsResolveAgainstTheDriveAndItsCurrentDirectory) {
     c.file("DATA/F.TXT", "data f");
     c.file("DATA/SUB/G.TXT", "sub g");
     c.file("DATA/SUB/DEEP/H.TXT", "deep h");
-    ASSERT_EQ(DosChDir(S("C:\\DATA\\SUB")), DOS_OK);
+    ASSERT_EQ(DosChDir(ToStr("C:\\DATA\\SUB")), DOS_OK);
     struct Case {
         const char* path;
         const char* content;
@@ -206,7 +198,7 @@ TEST_F(Platform, NoPathReachesOutsideTheDrivesDirectory) {
     EXPECT_EQ(Content("..\\..\\OUT.TXT"), "<error 2>");
     EXPECT_EQ(Content("C:\\..\\IN.TXT"), "inside");
     EXPECT_EQ(Names("C:\\..\\*.*", 63), std::vector<std::string>{"IN.TXT"});
-    EXPECT_EQ(DosChDir(S("C:\\..\\..")), DOS_OK);
+    EXPECT_EQ(DosChDir(ToStr("C:\\..\\..")), DOS_OK);
     EXPECT_EQ(CurDir(), "C:\\");
     EXPECT_EQ(WriteDos("C:\\..\\NEW.TXT", "x"), DOS_OK);
     EXPECT_TRUE(t.exists("DRV/NEW.TXT"));
@@ -223,11 +215,11 @@ TEST_F(Platform, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(DosGetDrive(), 3);
     EXPECT_EQ(CurDir(), "C:\\");
 
-    EXPECT_EQ(DosChDir(S("data")), DOS_OK);          // no letter: the current drive
+    EXPECT_EQ(DosChDir(ToStr("data")), DOS_OK);          // no letter: the current drive
     EXPECT_EQ(CurDir(), "C:\\DATA");
     EXPECT_EQ(CurDir(4), "D:\\");
 
-    EXPECT_EQ(DosChDir(S("D:\\work")), DOS_OK);      // a letter also selects the drive
+    EXPECT_EQ(DosChDir(ToStr("D:\\work")), DOS_OK);      // a letter also selects the drive
     EXPECT_EQ(DosGetDrive(), 4);
     EXPECT_EQ(CurDir(), "D:\\WORK");
     EXPECT_EQ(CurDir(3), "C:\\DATA");
@@ -235,26 +227,26 @@ TEST_F(Platform, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(Content("C:F.TXT"), "c data");       // C's own current directory
     EXPECT_EQ(Content("D:..\\F.TXT"), "d root");
 
-    EXPECT_EQ(DosChDir(S("C:DEEP")), DOS_OK);        // relative to C's directory
+    EXPECT_EQ(DosChDir(ToStr("C:DEEP")), DOS_OK);        // relative to C's directory
     EXPECT_EQ(DosGetDrive(), 3);
     EXPECT_EQ(CurDir(), "C:\\DATA\\DEEP");
     EXPECT_EQ(CurDir(4), "D:\\WORK");
 
-    EXPECT_EQ(DosChDir(S("D:")), DOS_OK);            // just the drive
+    EXPECT_EQ(DosChDir(ToStr("D:")), DOS_OK);            // just the drive
     EXPECT_EQ(DosGetDrive(), 4);
     EXPECT_EQ(CurDir(), "D:\\WORK");
-    EXPECT_EQ(DosChDir(S("\\")), DOS_OK);
+    EXPECT_EQ(DosChDir(ToStr("\\")), DOS_OK);
     EXPECT_EQ(CurDir(), "D:\\");
 
     // Failures change nothing.
     const char* bad[] = {"C:\\NOPE", "C:\\DATA\\F.TXT", "", "Q:\\", "C:\\DA*"};
     for (const char* p : bad) {
-        EXPECT_NE(DosChDir(S(p)), DOS_OK) << p;
+        EXPECT_NE(DosChDir(ToStr(p)), DOS_OK) << p;
         EXPECT_EQ(DosGetDrive(), 4) << p;
         EXPECT_EQ(CurDir(3), "C:\\DATA\\DEEP") << p;
         EXPECT_EQ(CurDir(4), "D:\\") << p;
     }
-    EXPECT_EQ(DosChDir(S("Q:\\")), DOS_INVALID_DRIVE);
+    EXPECT_EQ(DosChDir(ToStr("Q:\\")), DOS_INVALID_DRIVE);
     EXPECT_EQ(CurDir(17), "<error 15>");
     EXPECT_EQ(CurDir(27), "<error 15>");
 }
@@ -330,7 +322,7 @@ TEST_F(Platform, TheCommandTailIsSplitAtBlanksAndControlCharacters) {
         for (uint8_t n = 1; n <= 8; ++n) {
             Str w;
             DosArg(n, w);
-            EXPECT_EQ(T(w), n <= k.expected.size() ? k.expected[n - 1] : "") << "word " << (int)n;
+            EXPECT_EQ(ToText(w), n <= k.expected.size() ? k.expected[n - 1] : "") << "word " << (int)n;
         }
         Str w;
         DosArg(0, w);
@@ -380,29 +372,29 @@ TEST_F(Platform, OnlyValid83HostNamesAreVisibleAndTheOthersAreNeverTouched) {
         EXPECT_TRUE(Names(p, 63, &err).empty()) << p;
         EXPECT_EQ(err, DOS_NO_MORE_FILES) << p;
         uint8_t attr;
-        EXPECT_EQ(DosGetAttr(S(p), attr), DOS_FILE_NOT_FOUND) << p;
+        EXPECT_EQ(DosGetAttr(ToStr(p), attr), DOS_FILE_NOT_FOUND) << p;
         EXPECT_EQ(OpenClose(p, OPEN_READ), DOS_FILE_NOT_FOUND) << p;
     }
-    EXPECT_EQ(DosChDir(S("C:\\LDIR")), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(DosChDir(ToStr("C:\\LDIR")), DOS_PATH_NOT_FOUND);
     EXPECT_EQ(Content("C:\\LDIR\\X"), "<error 3>");
     // A search is never led through a link either, and finds its way into
     // a directory whose host name is not in capitals.
     c.file("sub/IN.TXT", "in");
     FindState through;
-    EXPECT_EQ(DosFindFirst(S("C:\\LDIR\\*.*"), 63, through), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(DosFindFirst(ToStr("C:\\LDIR\\*.*"), 63, through), DOS_PATH_NOT_FOUND);
     EXPECT_EQ(Names("C:\\SUB\\*.TXT", 63), (std::vector<std::string>{"IN.TXT"}));
 
     // ...and not touched.
-    EXPECT_EQ(DosDelete(S("C:\\LINK.TXT")), DOS_FILE_NOT_FOUND);
-    EXPECT_EQ(DosDelete(S("C:\\FIFO")), DOS_FILE_NOT_FOUND);
-    EXPECT_EQ(DosSetAttr(S("C:\\LINK.TXT"), 33), DOS_FILE_NOT_FOUND);
-    EXPECT_EQ(DosRmDir(S("C:\\LDIR")), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(DosDelete(ToStr("C:\\LINK.TXT")), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(DosDelete(ToStr("C:\\FIFO")), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\LINK.TXT"), 33), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(DosRmDir(ToStr("C:\\LDIR")), DOS_PATH_NOT_FOUND);
     FileHandle h;
-    EXPECT_EQ(DosCreate(S("C:\\LINK.TXT"), h), DOS_ACCESS_DENIED);   // never through a link
-    EXPECT_EQ(DosCreate(S("C:\\DANGLE"), h), DOS_ACCESS_DENIED);
-    EXPECT_EQ(DosMkDir(S("C:\\LDIR")), DOS_ACCESS_DENIED);
-    EXPECT_EQ(DosRename(S("C:\\NOEXT"), S("C:\\LINK.TXT")), DOS_ACCESS_DENIED);
-    EXPECT_EQ(DosRename(S("C:\\NOEXT"), S("C:\\FIFO")), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosCreate(ToStr("C:\\LINK.TXT"), h), DOS_ACCESS_DENIED);   // never through a link
+    EXPECT_EQ(DosCreate(ToStr("C:\\DANGLE"), h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosMkDir(ToStr("C:\\LDIR")), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosRename(ToStr("C:\\NOEXT"), ToStr("C:\\LINK.TXT")), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosRename(ToStr("C:\\NOEXT"), ToStr("C:\\FIFO")), DOS_ACCESS_DENIED);
     EXPECT_EQ(c.read("budget.wk3"), "budget");
     EXPECT_TRUE(OwnerWritable(c / "budget.wk3"));
     EXPECT_EQ(c.read("NOEXT"), "noext");
@@ -415,8 +407,8 @@ TEST_F(Platform, NewNamesAreUpperCaseAndCutTo83) {
     EXPECT_EQ(WriteDos("C:\\newfile.txt", "n"), DOS_OK);
     EXPECT_EQ(WriteDos("C:\\VeryLongName.Text", "l"), DOS_OK);
     EXPECT_EQ(WriteDos("C:\\dotted.", "d"), DOS_OK);
-    EXPECT_EQ(DosMkDir(S("C:\\newdir")), DOS_OK);
-    EXPECT_EQ(DosMkDir(S("C:\\LongDirectoryName")), DOS_OK);
+    EXPECT_EQ(DosMkDir(ToStr("C:\\newdir")), DOS_OK);
+    EXPECT_EQ(DosMkDir(ToStr("C:\\LongDirectoryName")), DOS_OK);
     EXPECT_EQ(c.list(), (std::vector<std::string>{"DOTTED", "LONGDIRE", "NEWDIR", "NEWFILE.TXT", "VERYLONG.TEX"}));
     EXPECT_EQ(Content("C:\\VERYLONG.TEX"), "l");
     EXPECT_EQ(Content("C:\\VeryLongName.Textual"), "l");  // typed long again: the same file
@@ -426,9 +418,9 @@ TEST_F(Platform, NewNamesAreUpperCaseAndCutTo83) {
                              "C:\\A|B", "C:\\A<B", "C:\\A=B", "C:\\A;B", "C:\\A,B", "C:\\[A]", "C:\\A\"B"};
     for (const char* p : refused) {
         FileHandle h;
-        EXPECT_NE(DosCreate(S(p), h), DOS_OK) << p;
-        EXPECT_NE(DosMkDir(S(p)), DOS_OK) << p;
-        EXPECT_NE(DosRename(S("C:\\DOTTED"), S(p)), DOS_OK) << p;
+        EXPECT_NE(DosCreate(ToStr(p), h), DOS_OK) << p;
+        EXPECT_NE(DosMkDir(ToStr(p)), DOS_OK) << p;
+        EXPECT_NE(DosRename(ToStr("C:\\DOTTED"), ToStr(p)), DOS_OK) << p;
     }
     EXPECT_EQ(c.list(), (std::vector<std::string>{"DOTTED", "LONGDIRE", "NEWDIR", "NEWFILE.TXT", "VERYLONG.TEX"}));
 }
@@ -439,15 +431,15 @@ TEST_F(Platform, OfHostNamesDifferingOnlyInCaseTheFirstInByteOrderIsTheVisibleOn
     c.file("DIR/REPORT.TXT", "upper");
     EXPECT_EQ(Names("C:\\DIR\\*.*", 32), std::vector<std::string>{"REPORT.TXT"});
     EXPECT_EQ(Content("C:\\DIR\\report.txt"), "upper");
-    EXPECT_EQ(DosDelete(S("C:\\DIR\\REPORT.TXT")), DOS_OK);
+    EXPECT_EQ(DosDelete(ToStr("C:\\DIR\\REPORT.TXT")), DOS_OK);
     EXPECT_FALSE(c.exists("DIR/REPORT.TXT"));
     EXPECT_EQ(Names("C:\\DIR\\*.*", 32), std::vector<std::string>{"REPORT.TXT"});
     EXPECT_EQ(Content("C:\\DIR\\REPORT.TXT"), "mixed");
     EXPECT_EQ(Names("C:\\DIR\\REPORT.TXT", 32), std::vector<std::string>{"REPORT.TXT"});
-    EXPECT_EQ(DosDelete(S("C:\\DIR\\REPORT.TXT")), DOS_OK);
+    EXPECT_EQ(DosDelete(ToStr("C:\\DIR\\REPORT.TXT")), DOS_OK);
     EXPECT_EQ(c.list("DIR"), std::vector<std::string>{"report.txt"});
     EXPECT_EQ(Content("C:\\DIR\\REPORT.TXT"), "lower");
-    EXPECT_EQ(DosRename(S("C:\\DIR\\REPORT.TXT"), S("C:\\DIR\\FINAL.TXT")), DOS_OK);
+    EXPECT_EQ(DosRename(ToStr("C:\\DIR\\REPORT.TXT"), ToStr("C:\\DIR\\FINAL.TXT")), DOS_OK);
     EXPECT_EQ(Content("C:\\DIR\\REPORT.TXT"), "<error 2>");
     EXPECT_EQ(Content("C:\\DIR\\FINAL.TXT"), "lower");
 
@@ -459,7 +451,7 @@ TEST_F(Platform, OfHostNamesDifferingOnlyInCaseTheFirstInByteOrderIsTheVisibleOn
     EXPECT_EQ(found[2].name, "DATA");
     EXPECT_EQ(found[2].attr, ATTR_ARCHIVE);
     EXPECT_EQ(Content("C:\\MIX\\DATA"), "file");
-    EXPECT_EQ(DosChDir(S("C:\\MIX\\DATA")), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(DosChDir(ToStr("C:\\MIX\\DATA")), DOS_PATH_NOT_FOUND);
 }
 
 TEST_F(Platform, LookupsFollowChangesMadeBesideTheProgram) {
@@ -524,10 +516,10 @@ TEST_F(Platform, SearchesAreIndependentOfOneAnother) {
     for (const char* n : {"A", "B", "C", "D"}) c.file(std::string("DIR/") + n + ".TXT");
     FindState outer, inner;
     std::vector<std::string> seen;
-    ASSERT_EQ(DosFindFirst(S("C:\\DIR\\*.TXT"), 32, outer), DOS_OK);
+    ASSERT_EQ(DosFindFirst(ToStr("C:\\DIR\\*.TXT"), 32, outer), DOS_OK);
     do {
         std::string pairs = outer.name;
-        ASSERT_EQ(DosFindFirst(S("C:\\DIR\\*.TXT"), 32, inner), DOS_OK);
+        ASSERT_EQ(DosFindFirst(ToStr("C:\\DIR\\*.TXT"), 32, inner), DOS_OK);
         int n = 1;
         while (DosFindNext(inner) == DOS_OK) ++n;
         EXPECT_EQ(n, 4);
@@ -540,7 +532,7 @@ TEST_F(Platform, SearchesAreIndependentOfOneAnother) {
     // A copy of a search state goes on by itself, as a copy of the DOS
     // transfer area does.
     FindState a;
-    ASSERT_EQ(DosFindFirst(S("C:\\DIR\\*.TXT"), 32, a), DOS_OK);
+    ASSERT_EQ(DosFindFirst(ToStr("C:\\DIR\\*.TXT"), 32, a), DOS_OK);
     ASSERT_EQ(DosFindNext(a), DOS_OK);
     FindState b = a;
     ASSERT_EQ(DosFindNext(b), DOS_OK);
@@ -554,7 +546,7 @@ TEST_F(Platform, SearchesAreIndependentOfOneAnother) {
     EXPECT_EQ(DosFindNext(fresh), DOS_NO_MORE_FILES);
 
     // Starting again on a used state starts afresh.
-    ASSERT_EQ(DosFindFirst(S("C:\\DIR\\C*.*"), 32, a), DOS_OK);
+    ASSERT_EQ(DosFindFirst(ToStr("C:\\DIR\\C*.*"), 32, a), DOS_OK);
     EXPECT_STREQ(a.name, "C.TXT");
     EXPECT_EQ(DosFindNext(a), DOS_NO_MORE_FILES);
 }
@@ -646,7 +638,7 @@ TEST_F(Platform, AttributesComeFromTheOwnerWriteBitAndUserDosattrib) {
     };
     for (auto& k : cases) {
         uint8_t attr = 0xFF;
-        EXPECT_EQ(DosGetAttr(S(std::string("C:\\") + k.name), attr), DOS_OK) << k.name;
+        EXPECT_EQ(DosGetAttr(ToStr(std::string("C:\\") + k.name), attr), DOS_OK) << k.name;
         EXPECT_EQ(attr, k.attr) << k.name;
         auto found = FindAll(std::string("C:\\") + k.name, 63);
         ASSERT_EQ(found.size(), 1u) << k.name;
@@ -685,9 +677,9 @@ TEST_F(Platform, SettingAttributesWritesTheModeAndTheHexForm) {
         }
         if (k.storedBefore >= 0) c.dosattr(name, (unsigned)k.storedBefore);
         if (k.readOnlyBefore) c.readOnly(name);
-        EXPECT_EQ(DosSetAttr(S("C:\\" + name), k.set), DOS_OK);
+        EXPECT_EQ(DosSetAttr(ToStr("C:\\" + name), k.set), DOS_OK);
         uint8_t attr = 0xFF;
-        EXPECT_EQ(DosGetAttr(S("C:\\" + name), attr), DOS_OK);
+        EXPECT_EQ(DosGetAttr(ToStr("C:\\" + name), attr), DOS_OK);
         EXPECT_EQ(attr, k.after);
         EXPECT_EQ(StoredAttr(c / name), k.stored);
         EXPECT_EQ(OwnerWritable(c / name), !(k.after & 1));
@@ -696,11 +688,11 @@ TEST_F(Platform, SettingAttributesWritesTheModeAndTheHexForm) {
         }
     }
     c.file("F");
-    EXPECT_EQ(DosSetAttr(S("C:\\F"), 48), DOS_ACCESS_DENIED);   // a file cannot become a directory
-    EXPECT_EQ(DosSetAttr(S("C:\\F"), 40), DOS_ACCESS_DENIED);   // nor a label
-    EXPECT_EQ(DosSetAttr(S("C:\\"), 32), DOS_ACCESS_DENIED);
-    EXPECT_EQ(DosSetAttr(S("C:\\NOPE"), 32), DOS_FILE_NOT_FOUND);
-    EXPECT_EQ(DosSetAttr(S("C:\\NODIR\\F"), 32), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\F"), 48), DOS_ACCESS_DENIED);   // a file cannot become a directory
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\F"), 40), DOS_ACCESS_DENIED);   // nor a label
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\"), 32), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\NOPE"), 32), DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\NODIR\\F"), 32), DOS_PATH_NOT_FOUND);
     EXPECT_EQ(StoredAttr(c / "F"), "<none>");
 }
 
@@ -711,29 +703,29 @@ TEST_F(Platform, TheOwnerOfAFileCanChangeItsAttributesWithoutBeingRoot) {
     chown((c / "OWN.TXT").c_str(), 65534, 65534);
     chmod((c / "OWN.TXT").c_str(), 0644);
 
-    EXPECT_EQ(AsNobody([] { return DosSetAttr(S("C:\\OWN.TXT"), 1); }), DOS_OK);
+    EXPECT_EQ(AsNobody([] { return DosSetAttr(ToStr("C:\\OWN.TXT"), 1); }), DOS_OK);
     EXPECT_FALSE(OwnerWritable(c / "OWN.TXT"));
     // Hidden added to a file that is already read-only.
-    EXPECT_EQ(AsNobody([] { return DosSetAttr(S("C:\\OWN.TXT"), 3); }), DOS_OK);
+    EXPECT_EQ(AsNobody([] { return DosSetAttr(ToStr("C:\\OWN.TXT"), 3); }), DOS_OK);
     EXPECT_EQ(StoredAttr(c / "OWN.TXT"), "0x2");
     EXPECT_FALSE(OwnerWritable(c / "OWN.TXT"));
     // And cleared again before a deletion, as the commands do.
-    EXPECT_EQ(AsNobody([] { return DosSetAttr(S("C:\\OWN.TXT"), 32); }), DOS_OK);
+    EXPECT_EQ(AsNobody([] { return DosSetAttr(ToStr("C:\\OWN.TXT"), 32); }), DOS_OK);
     EXPECT_EQ(StoredAttr(c / "OWN.TXT"), "<none>");
     EXPECT_TRUE(OwnerWritable(c / "OWN.TXT"));
-    EXPECT_EQ(AsNobody([] { return DosDelete(S("C:\\OWN.TXT")); }), DOS_OK);
+    EXPECT_EQ(AsNobody([] { return DosDelete(ToStr("C:\\OWN.TXT")); }), DOS_OK);
     EXPECT_FALSE(c.exists("OWN.TXT"));
 
     // Someone else's file: the host refuses, and that is access denied.
-    EXPECT_EQ(AsNobody([] { return DosSetAttr(S("C:\\ROOTS.TXT"), 33); }), DOS_ACCESS_DENIED);
-    EXPECT_EQ(AsNobody([] { return DosSetAttr(S("C:\\ROOTS.TXT"), 34); }), DOS_ACCESS_DENIED);
+    EXPECT_EQ(AsNobody([] { return DosSetAttr(ToStr("C:\\ROOTS.TXT"), 33); }), DOS_ACCESS_DENIED);
+    EXPECT_EQ(AsNobody([] { return DosSetAttr(ToStr("C:\\ROOTS.TXT"), 34); }), DOS_ACCESS_DENIED);
     EXPECT_TRUE(OwnerWritable(c / "ROOTS.TXT"));
     EXPECT_EQ(StoredAttr(c / "ROOTS.TXT"), "<none>");
     chmod(c.path().c_str(), 0755);
-    EXPECT_EQ(AsNobody([] { return DosDelete(S("C:\\ROOTS.TXT")); }), DOS_ACCESS_DENIED);
+    EXPECT_EQ(AsNobody([] { return DosDelete(ToStr("C:\\ROOTS.TXT")); }), DOS_ACCESS_DENIED);
     EXPECT_EQ(AsNobody([] {
                   FileHandle h;
-                  return DosCreate(S("C:\\NEW.TXT"), h);
+                  return DosCreate(ToStr("C:\\NEW.TXT"), h);
               }),
               DOS_ACCESS_DENIED);
     EXPECT_EQ(c.read("ROOTS.TXT"), "root's");
@@ -745,15 +737,15 @@ TEST_F(Platform, WithoutUserExtendedAttributesHiddenAndSystemCannotBeSet) {
     Init("C=" + m.dir, m.dir);
     ASSERT_EQ(WriteDos("C:\\F.TXT", "x"), DOS_OK);
     uint8_t attr = 0;
-    EXPECT_EQ(DosGetAttr(S("C:\\F.TXT"), attr), DOS_OK);
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\F.TXT"), attr), DOS_OK);
     EXPECT_EQ(attr, 32);
-    EXPECT_EQ(DosSetAttr(S("C:\\F.TXT"), 34), DOS_ACCESS_DENIED);
-    EXPECT_EQ(DosSetAttr(S("C:\\F.TXT"), 36), DOS_ACCESS_DENIED);
-    EXPECT_EQ(DosSetAttr(S("C:\\F.TXT"), 33), DOS_OK);
-    EXPECT_EQ(DosGetAttr(S("C:\\F.TXT"), attr), DOS_OK);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\F.TXT"), 34), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\F.TXT"), 36), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\F.TXT"), 33), DOS_OK);
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\F.TXT"), attr), DOS_OK);
     EXPECT_EQ(attr, 33);
-    EXPECT_EQ(DosSetAttr(S("C:\\F.TXT"), 32), DOS_OK);
-    EXPECT_EQ(DosGetAttr(S("C:\\F.TXT"), attr), DOS_OK);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\F.TXT"), 32), DOS_OK);
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\F.TXT"), attr), DOS_OK);
     EXPECT_EQ(attr, 32);
     EXPECT_EQ(Names("C:\\*.*", 32), std::vector<std::string>{"F.TXT"});
 }
@@ -763,20 +755,20 @@ TEST_F(Platform, ReadOnlyHoldsForRootToo) {
     c.file("RO.TXT", "keep");
     c.readOnly("RO.TXT");
     FileHandle h;
-    EXPECT_EQ(DosDelete(S("C:\\RO.TXT")), DOS_ACCESS_DENIED);
-    EXPECT_EQ(DosCreate(S("C:\\RO.TXT"), h), DOS_ACCESS_DENIED);
-    EXPECT_EQ(DosCreate(S("C:\\ro.txt"), h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosDelete(ToStr("C:\\RO.TXT")), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosCreate(ToStr("C:\\RO.TXT"), h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosCreate(ToStr("C:\\ro.txt"), h), DOS_ACCESS_DENIED);
     EXPECT_EQ(OpenClose("C:\\RO.TXT", OPEN_WRITE), DOS_ACCESS_DENIED);
     EXPECT_EQ(OpenClose("C:\\RO.TXT", OPEN_READWRITE), DOS_ACCESS_DENIED);
     EXPECT_EQ(c.read("RO.TXT"), "keep");
     EXPECT_EQ(Content("C:\\RO.TXT"), "keep");  // reading is allowed
 
-    EXPECT_EQ(DosRename(S("C:\\RO.TXT"), S("C:\\MOVED.TXT")), DOS_OK);  // and renaming
+    EXPECT_EQ(DosRename(ToStr("C:\\RO.TXT"), ToStr("C:\\MOVED.TXT")), DOS_OK);  // and renaming
     uint8_t attr = 0;
-    EXPECT_EQ(DosGetAttr(S("C:\\MOVED.TXT"), attr), DOS_OK);
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\MOVED.TXT"), attr), DOS_OK);
     EXPECT_EQ(attr, 33);
-    EXPECT_EQ(DosSetAttr(S("C:\\MOVED.TXT"), 32), DOS_OK);
-    EXPECT_EQ(DosDelete(S("C:\\MOVED.TXT")), DOS_OK);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\MOVED.TXT"), 32), DOS_OK);
+    EXPECT_EQ(DosDelete(ToStr("C:\\MOVED.TXT")), DOS_OK);
     EXPECT_TRUE(c.list().empty());
 }
 
@@ -790,8 +782,8 @@ TEST_F(Platform, RenameNeverReplacesAndReportsAsDosDoes) {
     c.dir("DATA/SUBD");
     c.dir("OTHER");
     c.dir("CUR/IN");
-    ASSERT_EQ(DosChDir(S("C:\\CUR\\IN")), DOS_OK);
-    ASSERT_EQ(DosChDir(S("D:\\")), DOS_OK);
+    ASSERT_EQ(DosChDir(ToStr("C:\\CUR\\IN")), DOS_OK);
+    ASSERT_EQ(DosChDir(ToStr("D:\\")), DOS_OK);
     struct Case {
         const char* from;
         const char* to;
@@ -816,7 +808,7 @@ TEST_F(Platform, RenameNeverReplacesAndReportsAsDosDoes) {
         {"C:\\DATA\\A.WK3", "C:\\", DOS_PATH_NOT_FOUND},
         {"C:\\", "C:\\X", DOS_PATH_NOT_FOUND},
     };
-    for (auto& k : cases) EXPECT_EQ(DosRename(S(k.from), S(k.to)), k.err) << k.from << " -> " << k.to;
+    for (auto& k : cases) EXPECT_EQ(DosRename(ToStr(k.from), ToStr(k.to)), k.err) << k.from << " -> " << k.to;
     EXPECT_EQ(c.read("DATA/A.WK3"), "a");
     EXPECT_EQ(c.read("DATA/B.WK3"), "b");
     EXPECT_EQ(c.list("DATA"), (std::vector<std::string>{"A.WK3", "B.WK3", "SUBD"}));
@@ -832,15 +824,15 @@ TEST_F(Platform, RenameMovesTheEntryItself) {
     c.file("DATA/SUBD/INSIDE", "i");
     c.dir("OTHER");
     ino_t inode = Inode(c / "DATA/A.WK3");
-    EXPECT_EQ(DosRename(S("C:\\DATA\\A.WK3"), S("C:\\DATA\\C.WK3")), DOS_OK);
+    EXPECT_EQ(DosRename(ToStr("C:\\DATA\\A.WK3"), ToStr("C:\\DATA\\C.WK3")), DOS_OK);
     EXPECT_EQ(Inode(c / "DATA/C.WK3"), inode);  // the same file, not a copy
-    EXPECT_EQ(DosRename(S("C:\\DATA\\C.WK3"), S("C:\\OTHER\\C.WK3")), DOS_OK);  // into another directory
+    EXPECT_EQ(DosRename(ToStr("C:\\DATA\\C.WK3"), ToStr("C:\\OTHER\\C.WK3")), DOS_OK);  // into another directory
     EXPECT_EQ(Inode(c / "OTHER/C.WK3"), inode);
-    EXPECT_EQ(DosRename(S("C:\\OTHER\\C.WK3"), S("C:\\OTHER\\VeryLongName.Text")), DOS_OK);
-    EXPECT_EQ(DosRename(S("C:\\DATA\\LOW.WK3"), S("C:\\DATA\\new.wk3")), DOS_OK);
-    EXPECT_EQ(DosRename(S("C:\\DATA\\SUBD"), S("C:\\DATA\\NEWD")), DOS_OK);  // a directory, in place
-    ASSERT_EQ(DosChDir(S("C:\\DATA")), DOS_OK);
-    EXPECT_EQ(DosRename(S("NEW.WK3"), S("REL.WK3")), DOS_OK);                // relative paths
+    EXPECT_EQ(DosRename(ToStr("C:\\OTHER\\C.WK3"), ToStr("C:\\OTHER\\VeryLongName.Text")), DOS_OK);
+    EXPECT_EQ(DosRename(ToStr("C:\\DATA\\LOW.WK3"), ToStr("C:\\DATA\\new.wk3")), DOS_OK);
+    EXPECT_EQ(DosRename(ToStr("C:\\DATA\\SUBD"), ToStr("C:\\DATA\\NEWD")), DOS_OK);  // a directory, in place
+    ASSERT_EQ(DosChDir(ToStr("C:\\DATA")), DOS_OK);
+    EXPECT_EQ(DosRename(ToStr("NEW.WK3"), ToStr("REL.WK3")), DOS_OK);                // relative paths
     EXPECT_EQ(c.list("DATA"), (std::vector<std::string>{"NEWD", "REL.WK3"}));
     EXPECT_EQ(c.list("OTHER"), std::vector<std::string>{"VERYLONG.TEX"});
     EXPECT_EQ(c.read("OTHER/VERYLONG.TEX"), "a");
@@ -861,53 +853,53 @@ TEST_F(Platform, ErrorNumbersAreTheOnesDosGives) {
     c.file("SHADOW/.keep");  // only an invisible entry
     c.dir("ANC/CHILD");
     d.dir("DDIR");
-    ASSERT_EQ(DosChDir(S("C:\\ANC\\CHILD")), DOS_OK);
-    ASSERT_EQ(DosChDir(S("D:\\DDIR")), DOS_OK);
-    ASSERT_EQ(DosChDir(S("C:\\CUR")), DOS_OK);
+    ASSERT_EQ(DosChDir(ToStr("C:\\ANC\\CHILD")), DOS_OK);
+    ASSERT_EQ(DosChDir(ToStr("D:\\DDIR")), DOS_OK);
+    ASSERT_EQ(DosChDir(ToStr("C:\\CUR")), DOS_OK);
     FileHandle h;
     struct Case {
         const char* what;
         std::function<uint16_t()> op;
         uint16_t err;
     } cases[] = {
-        {"mkdir, the directory exists", [] { return DosMkDir(S("C:\\EMPTY")); }, 5},
-        {"mkdir, another case", [] { return DosMkDir(S("C:\\empty")); }, 5},
-        {"mkdir, a file of that name", [] { return DosMkDir(S("C:\\DATA\\F.TXT")); }, 5},
-        {"mkdir, parent missing", [] { return DosMkDir(S("C:\\NOPE\\NEW")); }, 3},
-        {"mkdir, a root", [] { return DosMkDir(S("C:\\")); }, 5},
-        {"mkdir, wildcards", [] { return DosMkDir(S("C:\\NE*")); }, 3},
-        {"mkdir, no such drive", [] { return DosMkDir(S("Q:\\NEW")); }, 3},
-        {"rmdir, not empty", [] { return DosRmDir(S("C:\\FULL")); }, 5},
-        {"rmdir, only invisible entries", [] { return DosRmDir(S("C:\\SHADOW")); }, 5},
-        {"rmdir, a root", [] { return DosRmDir(S("C:\\")); }, 5},
-        {"rmdir, the current directory", [] { return DosRmDir(S("C:\\CUR")); }, 16},
-        {"rmdir, the current directory, relative", [] { return DosRmDir(S(".")); }, 16},
-        {"rmdir, another drive's current directory", [] { return DosRmDir(S("D:\\DDIR")); }, 16},
-        {"rmdir, holds a current directory", [] { return DosRmDir(S("C:\\ANC")); }, 5},
-        {"rmdir, missing", [] { return DosRmDir(S("C:\\NOPE")); }, 3},
-        {"rmdir, a file", [] { return DosRmDir(S("C:\\DATA\\F.TXT")); }, 3},
-        {"delete, a directory", [] { return DosDelete(S("C:\\EMPTY")); }, 5},
-        {"delete, missing", [] { return DosDelete(S("C:\\DATA\\NOPE")); }, 2},
-        {"delete, path missing", [] { return DosDelete(S("C:\\NOPE\\F.TXT")); }, 3},
-        {"delete, a root", [] { return DosDelete(S("C:\\")); }, 5},
+        {"mkdir, the directory exists", [] { return DosMkDir(ToStr("C:\\EMPTY")); }, 5},
+        {"mkdir, another case", [] { return DosMkDir(ToStr("C:\\empty")); }, 5},
+        {"mkdir, a file of that name", [] { return DosMkDir(ToStr("C:\\DATA\\F.TXT")); }, 5},
+        {"mkdir, parent missing", [] { return DosMkDir(ToStr("C:\\NOPE\\NEW")); }, 3},
+        {"mkdir, a root", [] { return DosMkDir(ToStr("C:\\")); }, 5},
+        {"mkdir, wildcards", [] { return DosMkDir(ToStr("C:\\NE*")); }, 3},
+        {"mkdir, no such drive", [] { return DosMkDir(ToStr("Q:\\NEW")); }, 3},
+        {"rmdir, not empty", [] { return DosRmDir(ToStr("C:\\FULL")); }, 5},
+        {"rmdir, only invisible entries", [] { return DosRmDir(ToStr("C:\\SHADOW")); }, 5},
+        {"rmdir, a root", [] { return DosRmDir(ToStr("C:\\")); }, 5},
+        {"rmdir, the current directory", [] { return DosRmDir(ToStr("C:\\CUR")); }, 16},
+        {"rmdir, the current directory, relative", [] { return DosRmDir(ToStr(".")); }, 16},
+        {"rmdir, another drive's current directory", [] { return DosRmDir(ToStr("D:\\DDIR")); }, 16},
+        {"rmdir, holds a current directory", [] { return DosRmDir(ToStr("C:\\ANC")); }, 5},
+        {"rmdir, missing", [] { return DosRmDir(ToStr("C:\\NOPE")); }, 3},
+        {"rmdir, a file", [] { return DosRmDir(ToStr("C:\\DATA\\F.TXT")); }, 3},
+        {"delete, a directory", [] { return DosDelete(ToStr("C:\\EMPTY")); }, 5},
+        {"delete, missing", [] { return DosDelete(ToStr("C:\\DATA\\NOPE")); }, 2},
+        {"delete, path missing", [] { return DosDelete(ToStr("C:\\NOPE\\F.TXT")); }, 3},
+        {"delete, a root", [] { return DosDelete(ToStr("C:\\")); }, 5},
         {"open, a directory", [] { return OpenClose("C:\\EMPTY", OPEN_READ); }, 5},
         {"open, a root", [] { return OpenClose("C:\\", OPEN_READ); }, 5},
         {"open, missing", [] { return OpenClose("C:\\DATA\\NOPE", OPEN_READ); }, 2},
         {"open, path missing", [] { return OpenClose("C:\\NOPE\\F.TXT", OPEN_READ); }, 3},
         {"open, bad access code", [] { return OpenClose("C:\\DATA\\F.TXT", 3); }, 12},
-        {"create over a directory", [&h] { return DosCreate(S("C:\\EMPTY"), h); }, 5},
-        {"create, path missing", [&h] { return DosCreate(S("C:\\NOPE\\F.TXT"), h); }, 3},
-        {"create, wildcards", [&h] { return DosCreate(S("C:\\F?.TXT"), h); }, 3},
-        {"create, a root", [&h] { return DosCreate(S("C:\\"), h); }, 3},
-        {"find, path missing", [] { FindState st; return DosFindFirst(S("C:\\NOPE\\*.*"), 63, st); }, 3},
-        {"find, nothing matches", [] { FindState st; return DosFindFirst(S("C:\\DATA\\*.WK3"), 63, st); }, 18},
-        {"find, no such drive", [] { FindState st; return DosFindFirst(S("Q:\\*.*"), 63, st); }, 3},
-        {"find, a root itself", [] { FindState st; return DosFindFirst(S("C:\\"), 16, st); }, 3},
-        {"find, through a file", [] { FindState st; return DosFindFirst(S("C:\\DATA\\F.TXT\\*.*"), 63, st); }, 3},
-        {"chdir, no such drive", [] { return DosChDir(S("Q:\\")); }, 15},
-        {"get attributes, missing", [] { uint8_t a; return DosGetAttr(S("C:\\NOPE"), a); }, 2},
-        {"get attributes, path missing", [] { uint8_t a; return DosGetAttr(S("C:\\NOPE\\X"), a); }, 3},
-        {"same file, missing", [] { bool s; return DosSameFile(S("C:\\DATA\\F.TXT"), S("C:\\NOPE"), s); }, 2},
+        {"create over a directory", [&h] { return DosCreate(ToStr("C:\\EMPTY"), h); }, 5},
+        {"create, path missing", [&h] { return DosCreate(ToStr("C:\\NOPE\\F.TXT"), h); }, 3},
+        {"create, wildcards", [&h] { return DosCreate(ToStr("C:\\F?.TXT"), h); }, 3},
+        {"create, a root", [&h] { return DosCreate(ToStr("C:\\"), h); }, 3},
+        {"find, path missing", [] { FindState st; return DosFindFirst(ToStr("C:\\NOPE\\*.*"), 63, st); }, 3},
+        {"find, nothing matches", [] { FindState st; return DosFindFirst(ToStr("C:\\DATA\\*.WK3"), 63, st); }, 18},
+        {"find, no such drive", [] { FindState st; return DosFindFirst(ToStr("Q:\\*.*"), 63, st); }, 3},
+        {"find, a root itself", [] { FindState st; return DosFindFirst(ToStr("C:\\"), 16, st); }, 3},
+        {"find, through a file", [] { FindState st; return DosFindFirst(ToStr("C:\\DATA\\F.TXT\\*.*"), 63, st); }, 3},
+        {"chdir, no such drive", [] { return DosChDir(ToStr("Q:\\")); }, 15},
+        {"get attributes, missing", [] { uint8_t a; return DosGetAttr(ToStr("C:\\NOPE"), a); }, 2},
+        {"get attributes, path missing", [] { uint8_t a; return DosGetAttr(ToStr("C:\\NOPE\\X"), a); }, 3},
+        {"same file, missing", [] { bool s; return DosSameFile(ToStr("C:\\DATA\\F.TXT"), ToStr("C:\\NOPE"), s); }, 2},
         {"read, no such handle", [] { char b[4]; uint16_t g; return DosRead(99, b, 4, g); }, 6},
         {"write, no such handle", [] { uint16_t p; return DosWrite(3, "x", 1, p); }, 6},
         {"close, no such handle", [] { return DosClose(-1); }, 6},
@@ -918,9 +910,9 @@ TEST_F(Platform, ErrorNumbersAreTheOnesDosGives) {
     EXPECT_TRUE(c.exists("CUR"));
 
     // Once it is no longer current, the directory goes.
-    ASSERT_EQ(DosChDir(S("C:\\")), DOS_OK);
-    EXPECT_EQ(DosRmDir(S("C:\\CUR")), DOS_OK);
-    EXPECT_EQ(DosRmDir(S("EMPTY")), DOS_OK);
+    ASSERT_EQ(DosChDir(ToStr("C:\\")), DOS_OK);
+    EXPECT_EQ(DosRmDir(ToStr("C:\\CUR")), DOS_OK);
+    EXPECT_EQ(DosRmDir(ToStr("EMPTY")), DOS_OK);
     EXPECT_FALSE(c.exists("CUR"));
     EXPECT_FALSE(c.exists("EMPTY"));
 }
@@ -928,13 +920,13 @@ TEST_F(Platform, ErrorNumbersAreTheOnesDosGives) {
 TEST_F(Platform, HandlesAreCheckedAndLimited) {
     c.file("F.TXT", "f");
     FileHandle h;
-    ASSERT_EQ(DosOpen(S("C:\\F.TXT"), OPEN_READ, h), DOS_OK);
+    ASSERT_EQ(DosOpen(ToStr("C:\\F.TXT"), OPEN_READ, h), DOS_OK);
     uint16_t put = 0;
     EXPECT_EQ(DosWrite(h, "x", 1, put), DOS_ACCESS_DENIED);  // opened for reading
     EXPECT_EQ(put, 0);
     EXPECT_EQ(DosClose(h), DOS_OK);
     EXPECT_EQ(DosClose(h), DOS_INVALID_HANDLE);  // closed already
-    ASSERT_EQ(DosOpen(S("C:\\F.TXT"), OPEN_WRITE, h), DOS_OK);
+    ASSERT_EQ(DosOpen(ToStr("C:\\F.TXT"), OPEN_WRITE, h), DOS_OK);
     char buf[4];
     uint16_t got = 9;
     EXPECT_EQ(DosRead(h, buf, sizeof buf, got), DOS_ACCESS_DENIED);  // opened for writing
@@ -944,13 +936,13 @@ TEST_F(Platform, HandlesAreCheckedAndLimited) {
     std::vector<FileHandle> open;
     uint16_t err = DOS_OK;
     for (int i = 0; i < 40 && err == DOS_OK; ++i) {
-        err = DosOpen(S("C:\\F.TXT"), OPEN_READ, h);
+        err = DosOpen(ToStr("C:\\F.TXT"), OPEN_READ, h);
         if (err == DOS_OK) open.push_back(h);
     }
     EXPECT_EQ(err, DOS_TOO_MANY_OPEN);
     EXPECT_GE(open.size(), 10u);
     for (FileHandle o : open) EXPECT_EQ(DosClose(o), DOS_OK);
-    EXPECT_EQ(DosOpen(S("C:\\F.TXT"), OPEN_READ, h), DOS_OK);
+    EXPECT_EQ(DosOpen(ToStr("C:\\F.TXT"), OPEN_READ, h), DOS_OK);
     DosClose(h);
 }
 
@@ -958,14 +950,14 @@ TEST_F(Platform, HandlesAreCheckedAndLimited) {
 
 TEST_F(Platform, FilesAreWrittenReadAndCut) {
     FileHandle h;
-    ASSERT_EQ(DosCreate(S("C:\\F.TXT"), h), DOS_OK);
+    ASSERT_EQ(DosCreate(ToStr("C:\\F.TXT"), h), DOS_OK);
     uint16_t put = 0;
     EXPECT_EQ(DosWrite(h, "HELLO WORLD", 11, put), DOS_OK);
     EXPECT_EQ(put, 11);
     EXPECT_EQ(DosClose(h), DOS_OK);
     EXPECT_EQ(c.read("F.TXT"), "HELLO WORLD");
 
-    ASSERT_EQ(DosOpen(S("C:\\F.TXT"), OPEN_READWRITE, h), DOS_OK);
+    ASSERT_EQ(DosOpen(ToStr("C:\\F.TXT"), OPEN_READWRITE, h), DOS_OK);
     char buf[64];
     uint16_t got = 0;
     EXPECT_EQ(DosRead(h, buf, 5, got), DOS_OK);
@@ -976,7 +968,7 @@ TEST_F(Platform, FilesAreWrittenReadAndCut) {
     EXPECT_EQ(DosClose(h), DOS_OK);
     EXPECT_EQ(c.read("F.TXT"), "HELLO");
 
-    ASSERT_EQ(DosOpen(S("C:\\F.TXT"), OPEN_READ, h), DOS_OK);
+    ASSERT_EQ(DosOpen(ToStr("C:\\F.TXT"), OPEN_READ, h), DOS_OK);
     EXPECT_EQ(DosRead(h, buf, sizeof buf, got), DOS_OK);
     EXPECT_EQ(got, 5);  // short only at the end
     DosClose(h);
@@ -989,7 +981,7 @@ TEST_F(Platform, FilesAreWrittenReadAndCut) {
     EXPECT_EQ(c.read("old.txt"), "new");
     EXPECT_FALSE(c.exists("OLD.TXT"));
     uint8_t attr = 0;
-    EXPECT_EQ(DosGetAttr(S("C:\\OLD.TXT"), attr), DOS_OK);
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\OLD.TXT"), attr), DOS_OK);
     EXPECT_EQ(attr, 32);
 }
 
@@ -1005,14 +997,14 @@ TEST_F(Platform, DatesComeFromTheModificationTimeAndSetIt) {
     EXPECT_EQ(found[1].dateTime, PackedDosTime(1994, 3, 15, 13, 45, 30));
 
     FileHandle h;
-    ASSERT_EQ(DosOpen(S("C:\\OLD.TXT"), OPEN_READ, h), DOS_OK);
+    ASSERT_EQ(DosOpen(ToStr("C:\\OLD.TXT"), OPEN_READ, h), DOS_OK);
     uint32_t dt = 0;
     EXPECT_EQ(DosGetFileTime(h, dt), DOS_OK);
     EXPECT_EQ(dt, PackedDosTime(1994, 3, 15, 13, 45, 30));
     DosClose(h);
 
     // Set after the last write, the date stands when the file is closed.
-    ASSERT_EQ(DosCreate(S("C:\\NEW.TXT"), h), DOS_OK);
+    ASSERT_EQ(DosCreate(ToStr("C:\\NEW.TXT"), h), DOS_OK);
     uint16_t put;
     ASSERT_EQ(DosWrite(h, "data", 4, put), DOS_OK);
     EXPECT_EQ(DosSetFileTime(h, PackedDosTime(2001, 9, 8, 7, 6, 4)), DOS_OK);
@@ -1064,7 +1056,7 @@ TEST_F(Platform, SameFileSeesThroughSpellingsAndDrives) {
     };
     for (auto& k : cases) {
         bool same = !k.same;
-        EXPECT_EQ(DosSameFile(S(k.a), S(k.b), same), DOS_OK) << k.a << " " << k.b;
+        EXPECT_EQ(DosSameFile(ToStr(k.a), ToStr(k.b), same), DOS_OK) << k.a << " " << k.b;
         EXPECT_EQ(same, k.same) << k.a << " " << k.b;
     }
 }
@@ -1107,7 +1099,7 @@ TEST_F(Platform, AWriteThatRunsOutOfRoomReturnsAShortCountAndNoError) {
     Init("C=" + small.dir, small.dir);
     DosSetVerify(true);
     FileHandle h;
-    ASSERT_EQ(DosCreate(S("C:\\FULL.DAT"), h), DOS_OK);
+    ASSERT_EQ(DosCreate(ToStr("C:\\FULL.DAT"), h), DOS_OK);
     std::string chunk(20000, 'z');
     uint32_t total = 0;
     uint16_t put = 0;

@@ -6,17 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "harness.h"
 #include "str.h"
 
 namespace {
-
-Str S(const std::string& s) {
-    Str r;
-    r.set(s.c_str());
-    return r;
-}
-
-std::string T(const Str& s) { return std::string(s.c_str(), s.length()); }
 
 // The text is always zero-terminated right after its last character.
 void ExpectWellFormed(const Str& s) {
@@ -39,19 +32,19 @@ TEST(Str, EveryAppendCutsAt255AndStaysTerminated) {
         {"add n characters of a shorter text", "AB", [](Str& s) { s.add("C", 200); }, "ABC"},
         {"add n characters past the end", a254, [](Str& s) { s.add("BCD", 3); }, a254 + "B"},
         {"add a character to a full text", x255, [](Str& s) { s.add('y'); }, x255},
-        {"add a Str past the end", a254, [](Str& s) { s.add(S("BCD")); }, a254 + "B"},
+        {"add a Str past the end", a254, [](Str& s) { s.add(ToStr("BCD")); }, a254 + "B"},
         {"add the text to itself", std::string(200, 'q'), [](Str& s) { s.add(s); }, std::string(255, 'q')},
         {"add a number to an almost full text", std::string(253, 'a'), [](Str& s) { s.addNum(-12345); },
          std::string(253, 'a') + "-1"},
         {"add an unsigned number to a full text", x255, [](Str& s) { s.addUnsigned(7); }, x255},
-        {"set from another Str", "old", [](Str& s) { s.set(S("NEW")); }, "NEW"},
+        {"set from another Str", "old", [](Str& s) { s.set(ToStr("NEW")); }, "NEW"},
         {"set from itself", "SAME", [](Str& s) { s.set(s); }, "SAME"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Str s = S(c.start);
+        Str s = ToStr(c.start);
         c.op(s);
-        EXPECT_EQ(T(s), c.expected);
+        EXPECT_EQ(ToText(s), c.expected);
         ExpectWellFormed(s);
     }
 }
@@ -64,13 +57,13 @@ TEST(Str, NumbersInDecimalWithoutBlanks) {
     for (auto& c : signedCases) {
         Str s;
         s.clear().addNum(c.v);
-        EXPECT_EQ(T(s), c.text);
+        EXPECT_EQ(ToText(s), c.text);
     }
     Str s;
     s.clear().addUnsigned(4294967295u);
-    EXPECT_EQ(T(s), "4294967295");
+    EXPECT_EQ(ToText(s), "4294967295");
     s.set("N=").addUnsigned(0);
-    EXPECT_EQ(T(s), "N=0");
+    EXPECT_EQ(ToText(s), "N=0");
 }
 
 TEST(Str, PaddingFillsWithBlanksAndNeverCuts) {
@@ -89,23 +82,23 @@ TEST(Str, PaddingFillsWithBlanksAndNeverCuts) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " to " + std::to_string(c.width));
-        Str r = S(c.text), l = S(c.text);
+        Str r = ToStr(c.text), l = ToStr(c.text);
         r.padRight(c.width);
         l.padLeft(c.width);
-        EXPECT_EQ(T(r), c.right);
-        EXPECT_EQ(T(l), c.left);
+        EXPECT_EQ(ToText(r), c.right);
+        EXPECT_EQ(ToText(l), c.left);
         ExpectWellFormed(r);
         ExpectWellFormed(l);
     }
     // A width beyond the capacity pads to the capacity and keeps the text.
-    Str r = S("AB"), l = S("AB");
+    Str r = ToStr("AB"), l = ToStr("AB");
     r.padRight(400);
     l.padLeft(400);
-    EXPECT_EQ(T(r), "AB" + std::string(253, ' '));
-    EXPECT_EQ(T(l), std::string(253, ' ') + "AB");
-    Str full = S(std::string(255, 'z'));
+    EXPECT_EQ(ToText(r), "AB" + std::string(253, ' '));
+    EXPECT_EQ(ToText(l), std::string(253, ' ') + "AB");
+    Str full = ToStr(std::string(255, 'z'));
     full.padLeft(300);
-    EXPECT_EQ(T(full), std::string(255, 'z'));
+    EXPECT_EQ(ToText(full), std::string(255, 'z'));
 }
 
 TEST(Str, ToIntAcceptsOnlyAWholeDecimalNumberWithin32Bits) {
@@ -143,7 +136,7 @@ TEST(Str, ToIntAcceptsOnlyAWholeDecimalNumberWithin32Bits) {
     for (auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         int32_t v = 12345;
-        EXPECT_EQ(S(c.text).toInt(v), c.ok);
+        EXPECT_EQ(ToStr(c.text).toInt(v), c.ok);
         EXPECT_EQ(v, c.ok ? c.value : 12345);  // untouched on failure
     }
 }
@@ -167,21 +160,21 @@ TEST(Str, CompareIsBytewiseUnsignedWithPrefixesFirst) {
     auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-        EXPECT_EQ(sign(S(c.a).compare(S(c.b))), c.sign);
-        EXPECT_EQ(sign(S(c.b).compare(S(c.a))), -c.sign);
-        EXPECT_EQ(S(c.a).equals(S(c.b)), c.sign == 0);
-        EXPECT_EQ(S(c.a).equals(c.b), c.sign == 0);
+        EXPECT_EQ(sign(ToStr(c.a).compare(ToStr(c.b))), c.sign);
+        EXPECT_EQ(sign(ToStr(c.b).compare(ToStr(c.a))), -c.sign);
+        EXPECT_EQ(ToStr(c.a).equals(ToStr(c.b)), c.sign == 0);
+        EXPECT_EQ(ToStr(c.a).equals(c.b), c.sign == 0);
     }
     // equals on a C string neither stops at a prefix nor runs past it.
-    EXPECT_FALSE(S("AB").equals("ABC"));
-    EXPECT_FALSE(S("ABC").equals("AB"));
-    EXPECT_FALSE(S("ab").equals("AB"));
+    EXPECT_FALSE(ToStr("AB").equals("ABC"));
+    EXPECT_FALSE(ToStr("ABC").equals("AB"));
+    EXPECT_FALSE(ToStr("ab").equals("AB"));
 }
 
 TEST(Str, EditingAndInspection) {
-    Str s = S("abz{`\xE9" "AZ");
+    Str s = ToStr("abz{`\xE9" "AZ");
     s.upper();
-    EXPECT_EQ(T(s), "ABZ{`\xE9" "AZ");  // ASCII letters only
+    EXPECT_EQ(ToText(s), "ABZ{`\xE9" "AZ");  // ASCII letters only
 
     s.set("HELLO");
     EXPECT_EQ(s.first(), 'H');
@@ -194,9 +187,9 @@ TEST(Str, EditingAndInspection) {
     EXPECT_EQ(s.find('H', 200), -1);
 
     s.cut(300);
-    EXPECT_EQ(T(s), "HELLO");
+    EXPECT_EQ(ToText(s), "HELLO");
     s.cut(2);
-    EXPECT_EQ(T(s), "HE");
+    EXPECT_EQ(ToText(s), "HE");
     s.dropLast().dropLast().dropLast();
     EXPECT_TRUE(s.empty());
     EXPECT_EQ(s.first(), '\0');
@@ -216,13 +209,13 @@ TEST(Str, EditingAndInspection) {
         {"BUDGET.WK3", 2, 0, ""},
     };
     for (auto& p : parts) {
-        Str out = S("old");
-        out.substr(S(p.from), p.start, p.count);
-        EXPECT_EQ(T(out), p.expected);
+        Str out = ToStr("old");
+        out.substr(ToStr(p.from), p.start, p.count);
+        EXPECT_EQ(ToText(out), p.expected);
     }
-    Str self = S("BUDGET.WK3");
+    Str self = ToStr("BUDGET.WK3");
     self.substr(self, 7, 3);
-    EXPECT_EQ(T(self), "WK3");
+    EXPECT_EQ(ToText(self), "WK3");
 
     EXPECT_EQ(StrLen(""), 0);
     EXPECT_EQ(StrLen("ABC"), 3);

@@ -20,17 +20,6 @@ namespace {
 const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
 const char kReturning[] = "Returning to 1-2-3.....";
 
-// Deterministic content that differs from byte to byte and file to file.
-std::string Bytes(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        s[i] = (char)(x >> 24);
-    }
-    return s;
-}
-
 // The progress dots of a complete copy of n bytes: one per block read,
 // the last, empty read included.
 std::string Dots(size_t n) { return std::string((n + 2047) / 2048 + 1, '.'); }
@@ -112,7 +101,7 @@ struct Transfer : ::testing::Test {
 // ------------------------------------------------------------ COPY
 
 TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
-    const std::string sheet = Bytes(5000, 1), format = Bytes(100, 2);
+    const std::string sheet = PseudoRandomBytes(5000, 1), format = PseudoRandomBytes(100, 2);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FM3", format);
     c.mtime("DATA/BUDGET.WK3", 1994, 6, 30, 17, 45, 10);
@@ -142,7 +131,7 @@ TEST_F(Transfer, DotsCountTheBlocksAndTheCopyIsAnOrdinaryFile) {
     for (size_t size : {0, 1, 2047, 2048, 2049, 4096, 10000}) {
         SCOPED_TRACE(size);
         TempTree t;
-        const std::string sheet = Bytes(size, (unsigned)size);
+        const std::string sheet = PseudoRandomBytes(size, (unsigned)size);
         t.file("DATA/NOTES.PRN", sheet);
         t.mtime("DATA/NOTES.PRN", 2001, 9, 8, 7, 6, 4);
         t.readOnly("DATA/NOTES.PRN");
@@ -326,7 +315,7 @@ TEST_F(Transfer, ADestinationCompanionThatCannotBeDeletedIsFatal) {
 // ------------------------------------------------------------ MOVE
 
 TEST_F(Transfer, MoveTakesTheWorksheetAndTheCarriedCompanionOnly) {
-    const std::string sheet = Bytes(3000, 3);
+    const std::string sheet = PseudoRandomBytes(3000, 3);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FM3", "wysiwyg");
     c.file("DATA/BUDGET.FMT", "older format");
@@ -344,7 +333,7 @@ TEST_F(Transfer, MoveTakesTheWorksheetAndTheCarriedCompanionOnly) {
 // The read-only source cannot be deleted: a fatal file error, but only
 // after both copies are complete in the destination.
 TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
-    const std::string sheet = Bytes(9000, 4), format = Bytes(2500, 5);
+    const std::string sheet = PseudoRandomBytes(9000, 4), format = PseudoRandomBytes(2500, 5);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FM3", format);
     c.readOnly("DATA/BUDGET.WK3");
@@ -366,7 +355,7 @@ TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
     for (const char* companion : {"FM3", "FMT", "ALL"}) {
         SCOPED_TRACE(companion);
         TempTree t;
-        const std::string sheet = Bytes(2100, 6);
+        const std::string sheet = PseudoRandomBytes(2100, 6);
         t.file("DATA/BUDGET.WK3", sheet);
         t.file(std::string("DATA/BUDGET.") + companion, "format");
         t.file("DATA/PLAN.WK3", "taken");
@@ -462,7 +451,7 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
         TempTree t;
         const std::string dir = from == "C:\\" ? "" : "DATA";
         const std::string at = dir.empty() ? "" : dir + "/";
-        t.file(at + name + ".WK3", Bytes(5000, 7));
+        t.file(at + name + ".WK3", PseudoRandomBytes(5000, 7));
         t.file(at + name + ".FM3", "wysiwyg");
         t.file(at + name + ".FMT", "older");
         t.file(at + name + ".ALL", "allways");
@@ -534,8 +523,8 @@ struct FullDisk : Transfer {
 TEST_F(FullDisk, AWorksheetThatDoesNotFitIsNotLeftBehind) {
     for (const char* word : {"COPY", "MOVE"}) {
         SCOPED_TRACE(word);
-        c.file("DATA/BUDGET.WK3", Bytes(100 * 1024, 8));
-        c.file("DATA/BUDGET.FM3", Bytes(1000, 9));
+        c.file("DATA/BUDGET.WK3", PseudoRandomBytes(100 * 1024, 8));
+        c.file("DATA/BUDGET.FM3", PseudoRandomBytes(1000, 9));
         c.dir("A/SAVE");
         auto before = snapshot("DATA");
 
@@ -565,8 +554,8 @@ TEST_F(FullDisk, AWorksheetThatDoesNotFitIsNotLeftBehind) {
 TEST_F(FullDisk, ACompanionThatDoesNotFitTakesTheWorksheetCopyWithIt) {
     for (const char* word : {"COPY", "MOVE"}) {
         SCOPED_TRACE(word);
-        c.file("DATA/BUDGET.WK3", Bytes(16 * 1024, 10));
-        c.file("DATA/BUDGET.FM3", Bytes(80 * 1024, 11));
+        c.file("DATA/BUDGET.WK3", PseudoRandomBytes(16 * 1024, 10));
+        c.file("DATA/BUDGET.FM3", PseudoRandomBytes(80 * 1024, 11));
         c.dir("A/SAVE");
         auto before = snapshot("DATA");
 
@@ -589,8 +578,8 @@ TEST_F(FullDisk, ACompanionThatDoesNotFitTakesTheWorksheetCopyWithIt) {
 }
 
 TEST_F(FullDisk, ADuplicateWhoseCompanionDoesNotFitIsUndone) {
-    c.file("A/DATA/BUDGET.WK3", Bytes(4096, 12));
-    c.file("A/DATA/BUDGET.FM3", Bytes(30000, 13));
+    c.file("A/DATA/BUDGET.WK3", PseudoRandomBytes(4096, 12));
+    c.file("A/DATA/BUDGET.FM3", PseudoRandomBytes(30000, 13));
     auto before = snapshot("A/DATA");
     RunResult r = run("DUPL", {"A:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n");
     auto lines = SplitLines(r.screen);
@@ -606,9 +595,9 @@ TEST_F(FullDisk, ADuplicateWhoseCompanionDoesNotFitIsUndone) {
 // After the old destination worksheet is cleared its room is free again:
 // a copy that only fits in that room succeeds.
 TEST_F(FullDisk, ClearingTheDestinationFreesItsRoomFirst) {
-    const std::string sheet = Bytes(40 * 1024, 14);
+    const std::string sheet = PseudoRandomBytes(40 * 1024, 14);
     c.file("DATA/BUDGET.WK3", sheet);
-    c.file("A/BUDGET.WK3", Bytes(40 * 1024, 15));
+    c.file("A/BUDGET.WK3", PseudoRandomBytes(40 * 1024, 15));
     RunResult r = run("C", {"C:\\DATA", "A:\\", "BUDGET", "WK3"}, "y");
     std::vector<std::string> lines = Question("BUDGET.WK3", "A:\\");
     for (const std::string& l : {std::string(""), "working" + Dots(sheet.size()), std::string("BUDGET.WK3 copied from C:\\DATA to A:\\"),

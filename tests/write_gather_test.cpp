@@ -16,22 +16,6 @@
 
 namespace {
 
-std::string Bytes(size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 7;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        s[i] = (char)(x >> 24);
-    }
-    return s;
-}
-
-Str S(const std::string& s) {
-    Str x;
-    x.set(s.c_str());
-    return x;
-}
-
 struct Gather : ::testing::Test {
     TempTree c;
     void init(const std::string& extraDrives = "") {
@@ -77,9 +61,9 @@ TEST_F(Gather, AFullDiskShowsOnTheWriteThatDoesNotFitAndKeepsEverythingAccepted)
     init(";A=" + (c / "A"));
     // One file fills the disk; a second one then finds it full from its
     // first write on.
-    const std::string data = Bytes(200 * 1024, 1);
+    const std::string data = PseudoRandomBytes(200 * 1024, 1);
     FileHandle h = 0;
-    ASSERT_EQ(DosCreate(S("A:\\BIG.DAT"), h), DOS_OK);
+    ASSERT_EQ(DosCreate(ToStr("A:\\BIG.DAT"), h), DOS_OK);
     bool cameShort = false;
     size_t accepted = WriteBlocks(h, data, &cameShort);
     EXPECT_TRUE(cameShort);
@@ -91,15 +75,15 @@ TEST_F(Gather, AFullDiskShowsOnTheWriteThatDoesNotFitAndKeepsEverythingAccepted)
     EXPECT_EQ(c.read("A/BIG.DAT"), data.substr(0, accepted));
     EXPECT_LE(heldBeyond("A/BIG.DAT"), 0);
 
-    ASSERT_EQ(DosCreate(S("A:\\MORE.DAT"), h), DOS_OK);
-    EXPECT_EQ(WriteBlocks(h, Bytes(8192, 2), &cameShort), 0u);
+    ASSERT_EQ(DosCreate(ToStr("A:\\MORE.DAT"), h), DOS_OK);
+    EXPECT_EQ(WriteBlocks(h, PseudoRandomBytes(8192, 2), &cameShort), 0u);
     EXPECT_TRUE(cameShort);
     ASSERT_EQ(DosClose(h), DOS_OK);
     EXPECT_EQ(c.read("A/MORE.DAT"), "");
 
     // With the first file gone its room serves again, all of it.
-    ASSERT_EQ(DosDelete(S("A:\\BIG.DAT")), DOS_OK);
-    ASSERT_EQ(DosCreate(S("A:\\AGAIN.DAT"), h), DOS_OK);
+    ASSERT_EQ(DosDelete(ToStr("A:\\BIG.DAT")), DOS_OK);
+    ASSERT_EQ(DosCreate(ToStr("A:\\AGAIN.DAT"), h), DOS_OK);
     EXPECT_EQ(WriteBlocks(h, data.substr(0, accepted)), accepted);
     ASSERT_EQ(DosClose(h), DOS_OK);
     EXPECT_EQ(c.read("A/AGAIN.DAT"), data.substr(0, accepted));
@@ -107,10 +91,10 @@ TEST_F(Gather, AFullDiskShowsOnTheWriteThatDoesNotFitAndKeepsEverythingAccepted)
 
 TEST_F(Gather, TheTimeSetAfterTheLastWriteStandsAndNoRoomStaysReserved) {
     init();
-    const std::string data = Bytes(300 * 1024 + 5, 3);
+    const std::string data = PseudoRandomBytes(300 * 1024 + 5, 3);
     const uint32_t stamp = dosrules::PackTime(772990000);  // mid-1994
     FileHandle h = 0;
-    ASSERT_EQ(DosCreate(S("C:\\T.DAT"), h), DOS_OK);
+    ASSERT_EQ(DosCreate(ToStr("C:\\T.DAT"), h), DOS_OK);
     EXPECT_EQ(WriteBlocks(h, data), data.size());
     ASSERT_EQ(DosSetFileTime(h, stamp), DOS_OK);
     ASSERT_EQ(DosClose(h), DOS_OK);
@@ -121,16 +105,16 @@ TEST_F(Gather, TheTimeSetAfterTheLastWriteStandsAndNoRoomStaysReserved) {
 
 TEST_F(Gather, PendingDataIsSeenByEveryOtherService) {
     init();
-    const std::string data = Bytes(3000, 4);
+    const std::string data = PseudoRandomBytes(3000, 4);
     FileHandle h = 0, r = 0;
-    ASSERT_EQ(DosCreate(S("C:\\V.DAT"), h), DOS_OK);
+    ASSERT_EQ(DosCreate(ToStr("C:\\V.DAT"), h), DOS_OK);
     EXPECT_EQ(WriteBlocks(h, data), data.size());
 
     FindState st;
-    ASSERT_EQ(DosFindFirst(S("C:\\V.DAT"), 32, st), DOS_OK);
+    ASSERT_EQ(DosFindFirst(ToStr("C:\\V.DAT"), 32, st), DOS_OK);
     const uint32_t size = st.size;  // FindState is packed
     EXPECT_EQ(size, 3000u);
-    ASSERT_EQ(DosOpen(S("C:\\V.DAT"), OPEN_READ, r), DOS_OK);
+    ASSERT_EQ(DosOpen(ToStr("C:\\V.DAT"), OPEN_READ, r), DOS_OK);
     char buf[4096];
     uint16_t got = 0;
     ASSERT_EQ(DosRead(r, buf, sizeof buf, got), DOS_OK);
@@ -146,10 +130,10 @@ TEST_F(Gather, PendingDataIsSeenByEveryOtherService) {
 TEST_F(Gather, AWildcardSearchSeesPendingDataUnderEveryName) {
     init();
     c.file("D/OTHER.DAT", "abc");
-    const std::string data = Bytes(5000, 5);
+    const std::string data = PseudoRandomBytes(5000, 5);
     FileHandle h = 0, g = 0;
-    ASSERT_EQ(DosCreate(S("C:\\D\\V.DAT"), h), DOS_OK);
-    ASSERT_EQ(DosCreate(S("C:\\W.DAT"), g), DOS_OK);
+    ASSERT_EQ(DosCreate(ToStr("C:\\D\\V.DAT"), h), DOS_OK);
+    ASSERT_EQ(DosCreate(ToStr("C:\\W.DAT"), g), DOS_OK);
     ASSERT_EQ(link((c / "D/V.DAT").c_str(), (c / "LINKED.DAT").c_str()), 0);
     EXPECT_EQ(WriteBlocks(h, data), data.size());
     EXPECT_EQ(WriteBlocks(g, data.substr(0, 100)), 100u);
@@ -157,7 +141,7 @@ TEST_F(Gather, AWildcardSearchSeesPendingDataUnderEveryName) {
     auto sizes = [&](const char* pattern) {
         std::vector<std::pair<std::string, uint32_t>> found;
         FindState st;
-        for (uint16_t err = DosFindFirst(S(pattern), 55, st); err == DOS_OK; err = DosFindNext(st))
+        for (uint16_t err = DosFindFirst(ToStr(pattern), 55, st); err == DOS_OK; err = DosFindNext(st))
             found.emplace_back(st.name, (uint32_t)st.size);
         return found;
     };
@@ -175,7 +159,7 @@ TEST_F(Gather, ATruncationAndAReadGoAfterWhatIsPending) {
     init();
     c.file("RW.DAT", "0123456789");
     FileHandle h = 0;
-    ASSERT_EQ(DosOpen(S("C:\\RW.DAT"), OPEN_READWRITE, h), DOS_OK);
+    ASSERT_EQ(DosOpen(ToStr("C:\\RW.DAT"), OPEN_READWRITE, h), DOS_OK);
     uint16_t put = 0, got = 0;
     ASSERT_EQ(DosWrite(h, "AB", 2, put), DOS_OK);
     char buf[3];
@@ -192,8 +176,8 @@ TEST_F(Gather, ATruncationAndAReadGoAfterWhatIsPending) {
 TEST_F(Gather, TheEndOfARunWritesWhatIsPending) {
     init();
     FileHandle h = 0;
-    ASSERT_EQ(DosCreate(S("C:\\OPEN.DAT"), h), DOS_OK);
-    const std::string data = Bytes(3000, 5);
+    ASSERT_EQ(DosCreate(ToStr("C:\\OPEN.DAT"), h), DOS_OK);
+    const std::string data = PseudoRandomBytes(3000, 5);
     EXPECT_EQ(WriteBlocks(h, data), data.size());
     HostShutdown();
     EXPECT_EQ(c.read("OPEN.DAT"), data);

@@ -135,6 +135,24 @@ std::vector<std::string> TempTree::list(const std::string& rel) const {
     return names;
 }
 
+Str ToStr(const std::string& s) {
+    Str r;
+    r.set(s.c_str());
+    return r;
+}
+
+std::string ToText(const Str& s) { return std::string(s.c_str(), s.length()); }
+
+std::string PseudoRandomBytes(size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = (char)(x >> 24);
+    }
+    return s;
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
     std::string out;
     for (auto& l : lines) out += l + "\n";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "str.h"
+
 // A temporary directory tree, removed with everything in it at the end.
 class TempTree {
 public:
@@ -62,6 +64,13 @@ struct RunSpec {
 
 RunResult RunVarnhlp(const RunSpec& runSpec);
 RunResult RunVarninst(const RunSpec& runSpec);
+
+// A string of the programs' type from a test string, and back.
+Str ToStr(const std::string& s);
+std::string ToText(const Str& s);
+
+// Deterministic content that differs from byte to byte and seed to seed.
+std::string PseudoRandomBytes(size_t n, unsigned seed);
 
 // Lines joined with "\n", each ended by it.
 std::string Lines(const std::vector<std::string>& lines);
