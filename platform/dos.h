@@ -98,6 +98,19 @@ uint16_t DosRename(const Str& from, const Str& to);
 // however they are spelled. An error when either does not exist.
 uint16_t DosSameFile(const Str& a, const Str& b, bool& same);
 
+// ------------------------------------------------------ a copy under way
+// The one file a copy is writing. While a copy is guarded, every end of
+// the program other than the copy's own completion (a fatal file error,
+// Ctrl-C or Ctrl-Break, an ending signal) closes and deletes that file
+// first, so a cut copy is never left under its real name. The source is
+// never touched. One copy at a time; guarding another replaces it.
+void DosGuardCopy(FileHandle h, const Str& path);
+// The copy is complete and closed, or its writer deleted it: forget it.
+void DosReleaseCopy();
+// Closes and deletes the guarded copy, if any, and forgets it. Called on
+// the way out by the fatal report and by each target's interrupt handling.
+void DosDiscardGuardedCopy();
+
 // ------------------------------------------------------------ directories
 uint16_t DosMkDir(const Str& path);
 uint16_t DosRmDir(const Str& path);

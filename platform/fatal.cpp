@@ -23,6 +23,8 @@ static const char* ErrorText(uint16_t code) {
 }
 
 void FatalFileError(uint16_t code) {
+    // A cut copy must not stay behind under its real name.
+    DosDiscardGuardedCopy();
     Str line;
     line.set("File error ").addUnsigned(code).add(": ").add(ErrorText(code)).add(" - program ended.");
     ConLine(line);
