@@ -111,6 +111,7 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
         }
     }
     if (openErr) CannotWriteDestination();
+    DosGuardCopy(out, dest);
 
     bool complete = false;
     for (;;) {
@@ -137,6 +138,7 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
     ConEndLine();
 
     if (complete) {
+        DosReleaseCopy();
         copyResult = COPY_RESULT_DONE;
         return;
     }
@@ -144,6 +146,7 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
     line.set("FILE ").add(name).add('.').add(ext).add(" NOT COPIED - There may be insufficient room");
     ConLine(line);
     err = DosDelete(dest);
+    DosReleaseCopy();
     if (err) FatalFileError(err);
     copyResult = COPY_RESULT_FAILED;
 }

@@ -1,6 +1,7 @@
 // The text console on a Linux terminal or pipe: the screen is standard
 // output, keys come from standard input.
 #include "dos.h"
+#include "host.h"
 
 #include <cerrno>
 #include <csignal>
@@ -39,6 +40,7 @@ void RestoreTerminal() {
 // what it would have done (it is delivered again once the handler returns).
 void OnEndingSignal(int sig) {
     int saved = errno;
+    HostDiscardGuardedCopyOnSignal();  // a cut copy never stays behind
     RestoreTerminal();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -227,19 +229,22 @@ void ConClear() {
 
 void ConWrite(const char* s) { WriteOut(s, strlen(s)); }
 void ConWrite(const Str& s) { WriteOut(s.c_str(), s.length()); }
-// A key written back: on a terminal a control character other than Enter,
-// line feed, Tab and Backspace is shown as ^ and its letter (^[ for
-// Escape), as the terminal itself echoes it; written raw it would act on
-// the terminal (an Escape takes the next characters for a sequence).
+// A key written back. On a terminal Enter shows as DOS shows it: the line
+// end that follows alone (a carriage return would add nothing to see but
+// a stray byte); Tab is a tab; any other control character is shown as ^
+// and its letter (^[ for Escape), as the terminal itself echoes it:
+// written raw it would act on the terminal (an Escape takes the next
+// characters for a sequence).
 void ConWriteChar(char c) {
     unsigned char u = (unsigned char)c;
-    bool control = (u < 32 && c != '\r' && c != '\n' && c != '\t' && c != '\b') || u == 127;
-    if (control && isatty(STDOUT_FILENO)) {
-        char shown[2] = {'^', (char)(u ^ 0x40)};
-        WriteOut(shown, 2);
+    bool control = (u < 32 && c != '\n' && c != '\t' && c != '\b') || u == 127;
+    if (!control || !isatty(STDOUT_FILENO)) {
+        WriteOut(&c, 1);
         return;
     }
-    WriteOut(&c, 1);
+    if (c == '\r') return;
+    char shown[2] = {'^', (char)(u ^ 0x40)};
+    WriteOut(shown, 2);
 }
 void ConEndLine() { WriteOut("\n", 1); }
 // A line and its end in one write.
