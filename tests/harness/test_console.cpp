@@ -20,6 +20,7 @@ struct Script {
     std::string keys;
     size_t pos = 0;
     RunResult* result = nullptr;
+    std::function<void(char)> afterChar;
 } g_script;
 
 int NextByte() {
@@ -37,6 +38,7 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
     g_script.keys = runSpec.keys;
     g_script.pos = 0;
     g_script.result = &result;
+    g_script.afterChar = runSpec.afterChar;
     try {
         program();
         result.exitCode = 0;
@@ -46,6 +48,7 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
     }
     result.keysLeft = g_script.keys.size() - g_script.pos;
     g_script.result = nullptr;
+    g_script.afterChar = nullptr;
     HostShutdown();
     return result;
 }
@@ -55,7 +58,10 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
 void ConClear() { g_script.result->screen += '\f'; }
 void ConWrite(const char* s) { g_script.result->screen += s; }
 void ConWrite(const Str& s) { g_script.result->screen.append(s.c_str(), s.length()); }
-void ConWriteChar(char c) { g_script.result->screen += c; }
+void ConWriteChar(char c) {
+    g_script.result->screen += c;
+    if (g_script.afterChar) g_script.afterChar(c);
+}
 void ConEndLine() { g_script.result->screen += '\n'; }
 void ConLine(const char* s) {
     ConWrite(s);
