@@ -4,7 +4,7 @@
 # objects with constructors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-core=(platform/str.cpp platform/fatal.cpp support/*.cpp install/*.cpp)
+core=(platform/*.cpp support/*.cpp install/*.cpp)
 fail=0
 for f in "${core[@]}"; do
   if ! g++ -m16 -ffreestanding -fno-exceptions -fno-rtti -nostdinc++ -fsyntax-only \

@@ -195,6 +195,41 @@ TEST_F(Installer, InstallsAllFourFilesOntoAnEmptyHardDrive) {
     EXPECT_TRUE(DosGetVerify());
 }
 
+// A key file written on DOS ends its lines in CR LF, one from a Linux
+// editor in LF, an old Mac one in CR: each ending is one Enter.
+TEST_F(Installer, EveryLineEndingOfAKeyFileIsOneEnter) {
+    Ship(a);
+    RunResult lf = Install(Keys({"y", "a", "c:\\123", "", "c", ""}));
+    for (const char* end : {"\r\n", "\r"}) {
+        TempTree fresh;
+        fresh.file("CONFIG.SYS", "FILES=20\r\n");
+        fresh.dir("123");
+        std::string keys;
+        for (const char* answer : {"y", "a", "c:\\123", "", "c", ""}) keys += std::string(answer) + end;
+        RunSpec spec;
+        spec.drives = "A=" + a.path() + ";C=" + fresh.path();
+        spec.cwd = fresh.path();
+        spec.keys = keys;
+        // The program ends on the last CR; the LF after it is never read.
+        RunResult r = RunVarninst(spec);
+        EXPECT_FALSE(r.inputEnded) << end;
+        EXPECT_EQ(r.exitCode, 0) << end;
+        EXPECT_EQ(r.screen, lf.screen) << end;
+        EXPECT_EQ(fresh.read("123/VARNELWK.WK3"), shipped["VARNELWK.WK3"]) << end;
+        EXPECT_EQ(fresh.read("VARNHLP.EXE"), shipped["VARNHLP.EXE"]) << end;
+    }
+}
+
+// DOS line input drops a zero byte; kept, it would end the path early
+// (C:\1 instead of C:\123) in every call that takes the text.
+TEST_F(Installer, AZeroByteInAnAnswerIsDropped) {
+    Ship(a);
+    RunResult r = Install(Keys({"y", "a", std::string("c:\\1\0" "23", 7), "", "c", ""}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.screen.find("\nc:\\123\n"), std::string::npos) << r.screen;
+    ExpectPartOneInstalled("123");
+}
+
 TEST_F(Installer, BuiltProgramInstallsFromAPipe) {
     Ship(a, "SHIP");
     ProcessResult p = RunProcess(VARNINST_BIN, {}, c.path(), "A=" + a.path() + ";C=" + c.path(),
@@ -657,6 +692,39 @@ TEST_F(Installer, SupportDirectoryThatIsTheSourceUnderAnotherSpellingIsRefused) 
     // Copying the program onto itself would have emptied it.
     EXPECT_EQ(c.read("SHIP/VARNHLP.EXE"), shipped["VARNHLP.EXE"]);
     ExpectPartOneInstalled("123");
+}
+
+// A destination file that is a hard link of the shipped file is that file
+// under a second name: creating it would empty the shipped file. The copy
+// stops before anything is created; what was installed before stays.
+TEST_F(Installer, DestinationThatIsAHardLinkOfTheShippedFileIsRefused) {
+    struct Case {
+        std::string name;
+        std::string link;  // below drive C
+        std::string keys;
+        std::string ending;
+    } cases[] = {
+        {"VARNHLP.EXE", "DOS/VARNHLP.EXE", Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}),
+         SupportPrompt("C:\\DOS") + Stopped({"The source file A:\\VARNHLP.EXE and the file C:\\DOS\\VARNHLP.EXE",
+                                             "should be different, however they are the same file."})},
+        {"VARNELWK.FM3", "123/VARNELWK.FM3", Keys({"y", "a", "C:\\123", ""}),
+         Copied("A:\\", "VARNELWK.WK3", "C:\\123") +
+             Stopped({"The source file A:\\VARNELWK.FM3 and the file C:\\123\\VARNELWK.FM3",
+                      "should be different, however they are the same file."})},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempTree floppy, hd;
+        Ship(floppy);
+        hd.dir("123");
+        hd.dir("DOS");
+        ASSERT_EQ(link((floppy / k.name).c_str(), (hd / k.link).c_str()), 0);
+        RunResult r = Install(k.keys, {}, "A=" + floppy.path() + ";C=" + hd.path());
+        EXPECT_EQ(r.exitCode, 0);
+        ExpectEnding(r.screen, k.ending);
+        for (auto& f : shipped) EXPECT_EQ(floppy.read(f.first), f.second) << f.first;
+        EXPECT_EQ(hd.read(k.link), shipped[k.name]);
+    }
 }
 
 TEST_F(Installer, RunAfterAnInstallationStoppedAfterPartOneMeetsItsOwnWorksheet) {

@@ -2,6 +2,7 @@
 // output, keys come from standard input.
 #include "dos.h"
 #include "host.h"
+#include "target.h"
 
 #include <cerrno>
 #include <csignal>
@@ -89,6 +90,12 @@ void HookSignals() {
     sa.sa_handler = OnStop;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTSTP, &sa, nullptr);
+}
+
+bool OutputIsTerminal() {
+    static int cached = -1;
+    if (cached < 0) cached = isatty(STDOUT_FILENO) ? 1 : 0;
+    return cached == 1;
 }
 
 bool InputIsTerminal() {
@@ -227,53 +234,40 @@ void ConClear() {
     g_midLine = false;
 }
 
-void ConWrite(const char* s) { WriteOut(s, strlen(s)); }
-void ConWrite(const Str& s) { WriteOut(s.c_str(), s.length()); }
-// A key written back. On a terminal Enter shows as DOS shows it: the line
-// end that follows alone (a carriage return would add nothing to see but
-// a stray byte); Tab is a tab; any other control character is shown as ^
-// and its letter (^[ for Escape), as the terminal itself echoes it:
-// written raw it would act on the terminal (an Escape takes the next
-// characters for a sequence).
-void ConWriteChar(char c) {
-    unsigned char u = (unsigned char)c;
-    bool control = (u < 32 && c != '\n' && c != '\t' && c != '\b') || u == 127;
-    if (!control || !isatty(STDOUT_FILENO)) {
-        WriteOut(&c, 1);
+// Text for the screen. On a terminal Enter written back shows as DOS shows
+// it, the line end that follows alone: a carriage return, which only
+// moves to the line start, is left out (the screen's text has none but a
+// key written back). Any other control character but line feed, Tab and
+// Backspace is shown as ^ and its letter (^[ for Escape), as the terminal
+// itself echoes a key; written raw it would act on the terminal (an
+// Escape takes the next characters for a sequence).
+void ConPutBytes(const char* p, uint16_t n) {
+    if (!OutputIsTerminal()) {
+        WriteOut(p, n);
         return;
     }
-    if (c == '\r') return;
-    char shown[2] = {'^', (char)(u ^ 0x40)};
-    WriteOut(shown, 2);
-}
-void ConEndLine() { WriteOut("\n", 1); }
-// A line and its end in one write.
-void ConLine(const char* s) {
-    size_t n = strlen(s);
-    if (n > Str::Capacity) {
-        WriteOut(s, n);
-        ConEndLine();
-        return;
+    uint16_t done = 0;
+    for (uint16_t i = 0; i < n; ++i) {
+        unsigned char u = (unsigned char)p[i];
+        bool control = (u < 32 && u != '\n' && u != '\t' && u != '\b') || u == 127;
+        if (!control) continue;
+        WriteOut(p + done, i - done);
+        if (u != '\r') {
+            char shown[2] = {'^', (char)(u ^ 0x40)};
+            WriteOut(shown, 2);
+        }
+        done = (uint16_t)(i + 1);
     }
-    char buf[Str::Capacity + 1];
-    memcpy(buf, s, n);
-    buf[n] = '\n';
-    WriteOut(buf, n + 1);
-}
-void ConLine(const Str& s) {
-    char buf[Str::Capacity + 1];
-    memcpy(buf, s.c_str(), s.length());
-    buf[s.length()] = '\n';
-    WriteOut(buf, (size_t)s.length() + 1);
+    WriteOut(p + done, n - done);
 }
 
-char ConReadKey() {
-    if (!InputIsTerminal()) {
-        // From a pipe or file each byte is one key; a line feed is Enter.
-        int c = ReadByte();
-        if (c < 0) InputEnded("a key");
-        return c == '\n' ? '\r' : (char)c;
-    }
+bool ConKeysTyped() { return InputIsTerminal(); }
+
+int16_t ConInputByte() { return (int16_t)ReadByte(); }
+
+void ConInputEnded(const char* what) { InputEnded(what); }
+
+char ConTypedKey() {
     EnterRaw();
     for (;;) {
         int c = ReadByte();
@@ -289,58 +283,26 @@ char ConReadKey() {
     }
 }
 
-void ConReadLine(Str& line, uint8_t maxLen) {
-    line.clear();
-    if (!InputIsTerminal()) {
-        // From a pipe or file the whole line is taken and echoed with its
-        // end, so a transcript shows the answer as it stood on the screen.
-        bool any = false;
-        for (;;) {
-            int c = ReadByte();
-            if (c < 0) {
-                if (!any) InputEnded("a line");
-                break;
-            }
-            any = true;
-            if (c == '\n') break;
-            if (c == '\r') continue;
-            if (c == 8 || c == 127) {
-                line.dropLast();
-                continue;
-            }
-            if (line.length() < maxLen) line.add((char)c);
-        }
-        ConWrite(line);
-        ConEndLine();
-        return;
-    }
+void ConTypedLineKey(LineKey& key) {
     EnterRaw();
-    for (;;) {
-        int c = ReadByte();
-        if (c < 0) InputEnded("a line");
-        if (c == '\r' || c == '\n') break;
-        if (c == 8 || c == 127) {
-            if (!line.empty()) {
-                // A whole character goes, however many bytes it took.
-                while (!line.empty() && ((unsigned char)line.last() & 0xC0) == 0x80) line.dropLast();
-                line.dropLast();
-                WriteOut("\b \b", 3);
-            }
-            continue;
-        }
-        if (c == 27) {
-            SwallowSequence();
-            continue;
-        }
-        if (c < 32) continue;
+    key.kind = LineKey::Ignored;
+    key.n = 0;
+    int c = ReadByte();
+    if (c < 0) {
+        key.kind = LineKey::Ended;
+    } else if (c == '\r' || c == '\n') {
+        key.kind = LineKey::Enter;
+    } else if (c == 8 || c == 127) {
+        key.kind = LineKey::Erase;
+    } else if (c == 27) {
+        SwallowSequence();
+    } else if (c >= 32) {
         std::string ch(1, (char)c);
         if (c >= 0xC0) ch += Utf8Rest(c);
-        if (line.length() + ch.size() <= maxLen) {
-            line.add(ch.c_str());
-            WriteOut(ch.data(), ch.size());
-        }
+        key.kind = LineKey::Character;
+        key.n = (uint8_t)ch.size();
+        memcpy(key.bytes, ch.data(), ch.size());
     }
-    ConEndLine();
 }
 
 void ConPause(uint16_t milliseconds) {

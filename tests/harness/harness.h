@@ -4,6 +4,7 @@
 #define VARNEL_TESTS_HARNESS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ struct RunSpec {
     std::string keys;                  // keys, and lines ended by "\n"; "\n" is Enter
     // Free space the platform reports, by drive letter (tests only).
     std::vector<std::pair<char, int32_t>> freeSpace;
+    // Called after every single character the program writes (a progress
+    // dot, a key written back), so a test can strike in the middle of a
+    // copy.
+    std::function<void(char)> afterChar;
 };
 
 RunResult RunVarnhlp(const RunSpec& runSpec);
