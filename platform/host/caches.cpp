@@ -87,6 +87,15 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd) {
     if (l.valid && l.dev == ds.st_dev && l.ino == ds.st_ino && SameTime(l.mtime, ds.st_mtim)) return &l.entries;
     l.valid = false;
     l.entries.clear();
+    if (!dir.readable) {
+        // Resolved as a place only, in the hope of this listing: opened
+        // for reading now, relative to itself.
+        int fd = openat(dir.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        dir.fd.reset(fd);
+        dir.readable = true;
+        *entriesFd = fd;
+    }
     // Read straight into a buffer (readdir would stat the descriptor
     // first); a read error ends the listing, as it ends readdir.
     alignas(8) char buf[32768];
@@ -115,6 +124,8 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd) {
     l.mtime = ds.st_mtim;
     return &l.entries;
 }
+
+bool ListingIsOf(dev_t dev, ino_t ino) { return g_listing.valid && g_listing.dev == dev && g_listing.ino == ino; }
 
 void ForgetCaches() {
     g_resolved.valid = false;

@@ -35,16 +35,20 @@ void CloseRoots() {
 }
 }  // namespace
 
-int RootFd(int drive) {
+int RootFd(int drive, bool recheck) {
     Drive& d = g_drives[drive];
-    if (d.rootFd >= 0) {
+    if (d.rootFd >= 0 && recheck) {
         // A root removed (a disk taken out) is looked for again.
         struct stat st;
-        if (fstat(d.rootFd, &st) == 0 && st.st_nlink > 0) return d.rootFd;
-        close(d.rootFd);
-        d.rootFd = -1;
+        if (fstat(d.rootFd, &st) != 0 || st.st_nlink == 0) {
+            close(d.rootFd);
+            d.rootFd = -1;
+        }
     }
-    d.rootFd = OpenRoot(d.root);
+    if (d.rootFd < 0) {
+        d.rootFd = OpenRoot(d.root);
+        if (d.rootFd >= 0) ++d.rootOpens;
+    }
     return d.rootFd;
 }
 

@@ -33,15 +33,17 @@ struct Drive {
     std::string root;                   // host directory, as given
     std::vector<std::string> current;   // current directory, DOS names
     int rootFd = -1;                    // the root, opened when first needed
+    unsigned rootOpens = 0;             // how often it was opened
 };
 extern Drive g_drives[26];
 extern int g_currentDrive;
 extern bool g_verify;
 
 // The root directory of a drive (0 = A) as a descriptor kept for the run;
-// -1 when the drive's directory is not there (not ready). A root removed
-// meanwhile is opened again.
-int RootFd(int drive);
+// -1 when the drive's directory is not there (not ready). With recheck, a
+// root removed meanwhile (a disk taken out and another put in) is opened
+// again; a resolution asks for that only when a path was not found.
+int RootFd(int drive, bool recheck = false);
 // Whether a DOS path of this many characters fits the programs' strings.
 bool FitsStr(size_t length);
 // The length of the DOS text "C:\A\B" of a drive's directory.
@@ -98,15 +100,18 @@ uint16_t Parse(const Str& path, Parsed& out);
 // pointed when it was resolved.
 struct Dir {
     Fd fd;
-    std::string host;      // its host path, for messages and for tests
     struct stat st;        // its stat, taken through the descriptor
+    bool readable = false; // the descriptor is open for reading (not a place only)
 };
 
 // Resolves the first count components of parts on a drive to a directory;
 // canonical (when given) gets their DOS names. 3 when any of them is
-// missing, not a directory, a link or not valid for DOS.
+// missing, not a directory, a link or not valid for DOS. placeOnly: the
+// directory is not to be read (its descriptor may then be a place only,
+// which costs the kernel less to open; ReadListing opens it for reading
+// when it must).
 uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                    std::vector<std::string>* canonical = nullptr);
+                    std::vector<std::string>* canonical = nullptr, bool placeOnly = false);
 
 // A path to one entry: the directory it lies in, the name as typed, and,
 // when the entry exists, its host name and type.
@@ -119,7 +124,6 @@ struct Target {
     std::string hostName;  // "" when the entry does not exist
     char type = 0;         // 'f', 'd' or 0
     int dirFd() const { return dir.fd.get(); }
-    std::string hostPath() const { return dir.host + "/" + hostName; }
 };
 uint16_t ResolveTarget(const Str& path, Target& t);
 // An existing entry, a drive root included (its hostName is then empty
@@ -158,6 +162,8 @@ struct ResolvedDir {
     int drive = -1;
     std::vector<std::string> names;  // DOS names
     std::vector<std::string> hosts;  // host names, one per DOS name
+    dev_t dev = 0;                   // the directory they lead to
+    ino_t ino = 0;
 };
 extern ResolvedDir g_resolved;
 
@@ -175,6 +181,8 @@ struct ListedEntry {
 // set, when it cannot be read. The descriptor the entries can be looked
 // at through goes to *entriesFd.
 const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd);
+// Whether the listing kept is that of this directory (device and inode).
+bool ListingIsOf(dev_t dev, ino_t ino);
 
 // The guard every service that changes a drive goes through, first: data
 // still gathered for any open file is written out (the change may be to

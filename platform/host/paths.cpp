@@ -26,7 +26,7 @@ const int kPlaceFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 // The directory rel (host names joined by '/') beneath the root, or -1.
 // errno is ENOSYS where the kernel lacks openat2 (the caller then walks).
-int OpenBeneath(int rootFd, const std::string& rel) {
+int OpenBeneath(int rootFd, const std::string& rel, bool placeOnly, bool& readable) {
     static bool have = true;
     if (!have) {
         errno = ENOSYS;
@@ -34,23 +34,25 @@ int OpenBeneath(int rootFd, const std::string& rel) {
     }
     struct open_how how = {};
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-    for (int flags : {kDirFlags, kPlaceFlags}) {
+    for (int flags : {placeOnly ? kPlaceFlags : kDirFlags, kPlaceFlags}) {
         how.flags = (uint64_t)flags;
         long fd = syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how);
+        readable = flags == kDirFlags;
         if (fd >= 0) return (int)fd;
         if (errno == ENOSYS || errno == EPERM) {
             have = false;  // not in this kernel, or refused by a sandbox
             errno = ENOSYS;
             return -1;
         }
-        if (errno != EACCES) return -1;
+        if (errno != EACCES || flags == kPlaceFlags) return -1;
     }
     return -1;
 }
 
 // One directory of a directory, never through a link.
-int OpenDirAt(int dirFd, const char* name) {
+int OpenDirAt(int dirFd, const char* name, bool* readable = nullptr) {
     int fd = openat(dirFd, name, kDirFlags | O_NOFOLLOW);
+    if (readable) *readable = fd >= 0;
     if (fd < 0 && errno == EACCES) fd = openat(dirFd, name, kPlaceFlags | O_NOFOLLOW);
     return fd;
 }
@@ -127,83 +129,99 @@ std::string ProcPath(int dirFd, const char* name) {
     return p;
 }
 
-uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                    std::vector<std::string>* canonical) {
-    if (canonical) canonical->clear();
-    out.fd.reset();
-    // A drive whose directory is gone is not ready: no path on it exists.
-    int root = RootFd(drive);
-    if (root < 0) return DOS_PATH_NOT_FOUND;
-    const std::string& rootHost = g_drives[drive].root;
+namespace {
+
+uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
+                     std::vector<std::string>* canonical, bool placeOnly) {
     if (count == 0) {
         // Opened afresh, so that reading it is allowed as the program is now.
-        out.fd.reset(OpenDirAt(root, "."));
+        out.fd.reset(OpenDirAt(root, ".", &out.readable));
         if (!out.fd.ok() || fstat(out.fd.get(), &out.st) != 0) return DOS_PATH_NOT_FOUND;
-        out.host = rootHost;
         return DOS_OK;
     }
     ResolvedDir& r = g_resolved;
     bool same = r.valid && r.drive == drive;
-    std::vector<std::string> names;
-    names.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        // A name as the last resolution kept it is its own normal form.
-        if (same && i < r.names.size() && parts[i] == r.names[i]) {
-            names.push_back(parts[i]);
-            continue;
-        }
-        names.push_back(dosrules::NormaliseName(parts[i]));
-        if (names.back().empty()) return DOS_PATH_NOT_FOUND;
-    }
+    // The levels the last resolution already knows, by their DOS names as
+    // it kept them (each its own normal form).
     size_t known = 0;
     if (same)
-        while (known < count && known < r.names.size() && r.names[known] == names[known]) ++known;
+        while (known < count && known < r.names.size() && parts[known] == r.names[known]) ++known;
+    if (!same) {
+        r.names.clear();
+        r.hosts.clear();
+    }
+    r.valid = false;  // until this resolution is complete
+    r.drive = drive;
+    r.names.resize(known);
+    r.hosts.resize(known);
+    for (size_t i = known; i < count; ++i) {
+        r.names.push_back(dosrules::NormaliseName(parts[i]));
+        if (r.names.back().empty()) return DOS_PATH_NOT_FOUND;
+    }
 
     // The host names found before for the levels already known, the DOS
     // names (capitals, always the visible ones where they exist) for the
     // rest: in one call when every level is there under those names.
-    std::vector<std::string> hosts(r.hosts.begin(), r.hosts.begin() + (long)known);
-    std::string rel;
+    static std::string rel;
+    rel.clear();
     for (size_t i = 0; i < count; ++i) {
         if (i) rel += '/';
-        rel += i < known ? hosts[i] : names[i];
+        rel += i < known ? r.hosts[i] : r.names[i];
     }
-    int fd = OpenBeneath(root, rel);
+    int fd = OpenBeneath(root, rel, placeOnly, out.readable);
     if (fd >= 0) {
-        for (size_t i = known; i < count; ++i) hosts.push_back(names[i]);
+        for (size_t i = known; i < count; ++i) r.hosts.push_back(r.names[i]);
     } else {
         // Level by level: a name not in capitals, a level gone, or no
         // openat2. Each level is opened without following a link.
-        hosts.clear();
+        r.hosts.clear();
         Dir at;
         at.fd.reset(OpenDirAt(root, "."));
         if (!at.fd.ok() || fstat(at.fd.get(), &at.st) != 0) return DOS_PATH_NOT_FOUND;
         for (size_t i = 0; i < count; ++i) {
-            int next = OpenDirAt(at.fd.get(), names[i].c_str());
-            std::string host = names[i];
+            const std::string& name = r.names[i];
+            int next = OpenDirAt(at.fd.get(), name.c_str(), &out.readable);
+            std::string host = name;
             if (next < 0) {
-                const std::pair<std::string, char>* e = IndexedName(at, names[i]);
+                const std::pair<std::string, char>* e = IndexedName(at, name);
                 if (!e || e->second != 'd') return DOS_PATH_NOT_FOUND;
                 host = e->first;
-                next = OpenDirAt(at.fd.get(), host.c_str());
+                next = OpenDirAt(at.fd.get(), host.c_str(), &out.readable);
                 if (next < 0) return DOS_PATH_NOT_FOUND;
             }
             at.fd.reset(next);
             if (fstat(next, &at.st) != 0) return DOS_PATH_NOT_FOUND;
-            hosts.push_back(host);
+            r.hosts.push_back(host);
         }
         fd = at.fd.release();
     }
     out.fd.reset(fd);
     if (fstat(fd, &out.st) != 0 || !S_ISDIR(out.st.st_mode)) return DOS_PATH_NOT_FOUND;
-    out.host = rootHost;
-    for (auto& h : hosts) out.host.append("/").append(h);
     r.valid = true;
-    r.drive = drive;
-    r.names = names;
-    r.hosts = std::move(hosts);
-    if (canonical) *canonical = std::move(names);
+    r.dev = out.st.st_dev;
+    r.ino = out.st.st_ino;
+    if (canonical) canonical->assign(r.names.begin(), r.names.end());
     return DOS_OK;
+}
+
+}  // namespace
+
+uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
+                    std::vector<std::string>* canonical, bool placeOnly) {
+    if (canonical) canonical->clear();
+    out.fd.reset();
+    // A drive whose directory is gone is not ready: no path on it exists.
+    // A path not found may be one on a root that was removed and made
+    // again (a disk changed): the root is then looked for once more.
+    int root = RootFd(drive);
+    unsigned opened = g_drives[drive].rootOpens;
+    uint16_t err = root < 0 ? DOS_PATH_NOT_FOUND : ResolveFrom(root, drive, parts, count, out, canonical, placeOnly);
+    if (err == DOS_PATH_NOT_FOUND) {
+        int again = RootFd(drive, true);
+        if (again >= 0 && g_drives[drive].rootOpens != opened)
+            err = ResolveFrom(again, drive, parts, count, out, canonical, placeOnly);
+    }
+    return err;
 }
 
 uint16_t ResolveTarget(const Str& path, Target& t) {
@@ -219,7 +237,6 @@ uint16_t ResolveTarget(const Str& path, Target& t) {
     if (p.parts.empty()) {
         // A root: no entry of its own, which every caller refuses.
         t.dir.fd.reset();
-        t.dir.host = g_drives[p.drive].root;
         return DOS_OK;
     }
     err = ResolveDir(p.drive, p.parts, p.parts.size() - 1, t.dir, &t.dirParts);
@@ -254,5 +271,12 @@ std::string HostPathOf(const char* dosPath) {
     p.set(dosPath);
     Target t;
     if (ResolveExisting(p, t)) return std::string();
-    return t.typed.empty() ? t.dir.host : t.hostPath();
+    // The entry's directory is the one resolved last.
+    std::string host = g_drives[t.drive].root;
+    if (!t.typed.empty()) {
+        size_t levels = t.dirParts.size() - 1;  // the entry's own name is the last
+        for (size_t i = 0; i < levels && i < g_resolved.hosts.size(); ++i) host.append("/").append(g_resolved.hosts[i]);
+        host.append("/").append(t.hostName);
+    }
+    return host;
 }

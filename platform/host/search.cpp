@@ -119,8 +119,14 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
     if (p.parts.empty()) return DOS_PATH_NOT_FOUND;  // a root has no entry of its own
     bool wild = HasWildcards(p.parts.back());
+    // The same directory as the last search's, whose entries are kept: it
+    // is most likely unchanged, and then it need not be opened for reading.
+    size_t count = p.parts.size() - 1;
+    bool again = wild && g_resolved.valid && g_resolved.drive == p.drive && g_resolved.names.size() == count &&
+                 std::equal(g_resolved.names.begin(), g_resolved.names.end(), p.parts.begin()) &&
+                 ListingIsOf(g_resolved.dev, g_resolved.ino);
     Dir dir;
-    err = ResolveDir(p.drive, p.parts, p.parts.size() - 1, dir);
+    err = ResolveDir(p.drive, p.parts, count, dir, nullptr, again);
     if (err) return err;
     if ((mask & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_VOLUME | ATTR_DIRECTORY)) == ATTR_VOLUME)
         return DOS_NO_MORE_FILES;  // no volume labels here
