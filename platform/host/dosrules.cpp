@@ -22,7 +22,19 @@ static bool Forbidden(unsigned char c) {
 
 static char Up(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
+// Each byte's class for CheckName, from Forbidden and Up: 0 refused, 1 the
+// dot, otherwise the byte as DOS stores it (upper case). Built once; a
+// search checks every name of every directory it reads.
+struct NameTable {
+    unsigned char cls[256];
+    NameTable() {
+        for (int c = 0; c < 256; ++c)
+            cls[c] = c == '.' ? 1 : Forbidden((unsigned char)c) ? 0 : (unsigned char)Up((char)c);
+    }
+};
+
 bool CheckName(const char* name, char* upper, char* expanded) {
+    static const NameTable table;
     char x[11];
     size_t n = 0, base = 0, ext = 0;
     bool dot = false;
@@ -30,27 +42,28 @@ bool CheckName(const char* name, char* upper, char* expanded) {
         unsigned char c = (unsigned char)name[n];
         if (c == '\0') break;
         if (n >= 12) return false;
-        if (c == '.') {
+        unsigned char u = table.cls[c];
+        if (u == 0) return false;
+        if (u == 1) {
             if (dot || n == 0) return false;
             dot = true;
             if (upper) upper[n] = '.';
             continue;
         }
-        if (Forbidden(c)) return false;
-        char u = Up((char)c);
-        if (upper) upper[n] = u;
+        if (upper) upper[n] = (char)u;
         if (dot) {
             if (ext == 3) return false;
-            x[8 + ext++] = u;
+            x[8 + ext++] = (char)u;
         } else {
             if (base == 8) return false;
-            x[base++] = u;
+            x[base++] = (char)u;
         }
     }
     if (base == 0 || (dot && ext == 0)) return false;
     if (upper) upper[n] = '\0';
     if (expanded) {
-        for (size_t i = 0; i < 11; ++i) expanded[i] = i < base || (i >= 8 && i < 8 + ext) ? x[i] : ' ';
+        for (size_t i = 0; i < 8; ++i) expanded[i] = i < base ? x[i] : ' ';
+        for (size_t i = 0; i < 3; ++i) expanded[8 + i] = i < ext ? x[8 + i] : ' ';
     }
     return true;
 }
