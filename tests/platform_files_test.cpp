@@ -205,6 +205,60 @@ TEST_F(Platform, NoPathReachesOutsideTheDrivesDirectory) {
     EXPECT_FALSE(t.exists("NEW.TXT"));
 }
 
+// A directory the layer resolved earlier in the run is swapped for a link,
+// as another user could do while the program waits for a key: the link is
+// not part of the drive, so the path is gone (3), for every service, and
+// nothing behind the link is read or written. The swap is tried at the
+// top and in the middle of the path, to a folder outside the drive and to
+// the moved directory itself, which still lies inside it.
+TEST_F(Platform, ADirectorySwappedForALinkBetweenTwoServicesLeadsNowhere) {
+    struct Case {
+        const char* what;
+        const char* swapped;  // below the drive
+        bool outside;         // the link leads out of the drive (else to the moved directory)
+    } cases[] = {
+        {"the top, to outside", "A", true},
+        {"the middle, to outside", "A/OLD", true},
+        {"the top, to the moved directory", "A", false},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree t;
+        t.file("DRV/A/OLD/F.TXT", "inside");
+        t.file("OUT/OLD/F.TXT", "outside");
+        t.file("OUT/F.TXT", "outside");
+        Init("C=" + t / "DRV", t / "DRV");
+        // Every cache holds the directory: resolved, listed, looked up.
+        EXPECT_EQ(Names("C:\\A\\OLD\\*.*", 55), (std::vector<std::string>{".", "..", "F.TXT"}));
+        EXPECT_EQ(Content("C:\\A\\OLD\\F.TXT"), "inside");
+
+        std::string swapped = t / ("DRV/" + std::string(k.swapped));
+        ASSERT_EQ(rename(swapped.c_str(), (swapped + ".MOV").c_str()), 0);
+        std::string target = k.outside ? (std::string(k.swapped) == "A" ? t / "OUT" : t / "OUT/OLD") : swapped + ".MOV";
+        ASSERT_EQ(symlink(target.c_str(), swapped.c_str()), 0);
+
+        FindState st;
+        EXPECT_EQ(DosFindFirst(ToStr("C:\\A\\OLD\\*.*"), 55, st), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(DosFindFirst(ToStr("C:\\A\\OLD\\F.TXT"), 55, st), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(Content("C:\\A\\OLD\\F.TXT"), "<error 3>");
+        EXPECT_EQ(OpenClose("C:\\A\\OLD\\F.TXT", OPEN_READWRITE), DOS_PATH_NOT_FOUND);
+        uint8_t attr = 0;
+        EXPECT_EQ(DosGetAttr(ToStr("C:\\A\\OLD\\F.TXT"), attr), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(DosSetAttr(ToStr("C:\\A\\OLD\\F.TXT"), 33), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(WriteDos("C:\\A\\OLD\\F.TXT", "written"), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(DosDelete(ToStr("C:\\A\\OLD\\F.TXT")), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(DosMkDir(ToStr("C:\\A\\OLD\\NEW")), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(DosChDir(ToStr("C:\\A\\OLD")), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(t.read("OUT/OLD/F.TXT"), "outside");
+        EXPECT_EQ(t.read("OUT/F.TXT"), "outside");
+        EXPECT_EQ(t.list("OUT/OLD"), std::vector<std::string>{"F.TXT"});
+        EXPECT_TRUE(OwnerWritable(t / "OUT/OLD/F.TXT"));
+        // The moved directory is there under its new name only.
+        std::string moved = std::string("C:\\") + (std::string(k.swapped) == "A" ? "A.MOV\\OLD" : "A\\OLD.MOV");
+        EXPECT_EQ(Content(moved + "\\F.TXT"), "inside");
+    }
+}
+
 TEST_F(Platform, EachDriveKeepsItsOwnCurrentDirectory) {
     TempTree d;
     c.file("DATA/F.TXT", "c data");
