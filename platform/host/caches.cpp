@@ -84,7 +84,8 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd) {
     Listing& l = g_listing;
     const struct stat& ds = dir.st;
     *entriesFd = dir.fd.get();
-    if (l.valid && l.dev == ds.st_dev && l.ino == ds.st_ino && SameTime(l.mtime, ds.st_mtim)) return &l.entries;
+    if (l.valid && !dir.statFound && l.dev == ds.st_dev && l.ino == ds.st_ino && SameTime(l.mtime, ds.st_mtim))
+        return &l.entries;
     l.valid = false;
     l.entries.clear();
     if (!dir.readable) {

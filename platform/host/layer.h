@@ -102,6 +102,7 @@ struct Dir {
     Fd fd;
     struct stat st;        // its stat, taken through the descriptor
     bool readable = false; // the descriptor is open for reading (not a place only)
+    bool statFound = false;  // st is what a search found just before, not taken again
 };
 
 // Resolves the first count components of parts on a drive to a directory;
@@ -110,8 +111,12 @@ struct Dir {
 // directory is not to be read (its descriptor may then be a place only,
 // which costs the kernel less to open; ReadListing opens it for reading
 // when it must).
+// found: the directory's stat as a search took it a moment before; it is
+// then used for st instead of another look (ReadListing reads such a
+// directory afresh in any case).
 uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                    std::vector<std::string>* canonical = nullptr, bool placeOnly = false);
+                    std::vector<std::string>* canonical = nullptr, bool placeOnly = false,
+                    const struct stat* found = nullptr);
 
 // A path to one entry: the directory it lies in, the name as typed, and,
 // when the entry exists, its host name and type.

@@ -132,7 +132,7 @@ std::string ProcPath(int dirFd, const char* name) {
 namespace {
 
 uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                     std::vector<std::string>* canonical, bool placeOnly) {
+                     std::vector<std::string>* canonical, bool placeOnly, const struct stat* found) {
     if (count == 0) {
         // Opened afresh, so that reading it is allowed as the program is now.
         out.fd.reset(OpenDirAt(root, ".", &out.readable));
@@ -169,8 +169,13 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
         rel += i < known ? r.hosts[i] : r.names[i];
     }
     int fd = OpenBeneath(root, rel, placeOnly, out.readable);
+    out.statFound = false;
     if (fd >= 0) {
         for (size_t i = known; i < count; ++i) r.hosts.push_back(r.names[i]);
+        if (found) {
+            out.st = *found;
+            out.statFound = true;
+        }
     } else {
         // Level by level: a name not in capitals, a level gone, or no
         // openat2. Each level is opened without following a link.
@@ -196,7 +201,7 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
         fd = at.fd.release();
     }
     out.fd.reset(fd);
-    if (fstat(fd, &out.st) != 0 || !S_ISDIR(out.st.st_mode)) return DOS_PATH_NOT_FOUND;
+    if (!out.statFound && (fstat(fd, &out.st) != 0 || !S_ISDIR(out.st.st_mode))) return DOS_PATH_NOT_FOUND;
     r.valid = true;
     r.dev = out.st.st_dev;
     r.ino = out.st.st_ino;
@@ -207,7 +212,7 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
 }  // namespace
 
 uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                    std::vector<std::string>* canonical, bool placeOnly) {
+                    std::vector<std::string>* canonical, bool placeOnly, const struct stat* found) {
     if (canonical) canonical->clear();
     out.fd.reset();
     // A drive whose directory is gone is not ready: no path on it exists.
@@ -215,11 +220,11 @@ uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t cou
     // again (a disk changed): the root is then looked for once more.
     int root = RootFd(drive);
     unsigned opened = g_drives[drive].rootOpens;
-    uint16_t err = root < 0 ? DOS_PATH_NOT_FOUND : ResolveFrom(root, drive, parts, count, out, canonical, placeOnly);
+    uint16_t err = root < 0 ? DOS_PATH_NOT_FOUND : ResolveFrom(root, drive, parts, count, out, canonical, placeOnly, found);
     if (err == DOS_PATH_NOT_FOUND) {
         int again = RootFd(drive, true);
         if (again >= 0 && g_drives[drive].rootOpens != opened)
-            err = ResolveFrom(again, drive, parts, count, out, canonical, placeOnly);
+            err = ResolveFrom(again, drive, parts, count, out, canonical, placeOnly, found);
     }
     return err;
 }
