@@ -407,6 +407,29 @@ TEST_F(Transfer, AnUnreadableSourceLeavesNoEmptyCopyBehind) {
     EXPECT_FALSE(c.exists("RES.OK"));
 }
 
+// The same for a companion that cannot be read: the worksheet copy made
+// before it is deleted again. Run as an unprivileged user, so that reading
+// is really refused.
+TEST_F(Transfer, AnUnreadableCompanionTakesTheWorksheetCopyWithIt) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
+    c.file("DATA/BUDGET.WK3", "sheet");
+    c.file("DATA/BUDGET.FM3", "format");
+    c.dir("SAVE");
+    chmod(c.path().c_str(), 0777);
+    chmod((c / "SAVE").c_str(), 0777);
+    chmod((c / "DATA/BUDGET.FM3").c_str(), 0);
+    ProcessResult p = RunProcess("/usr/bin/setpriv",
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "C", "C:\\RES",
+                                  "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
+                                 c.path(), "C=" + c.path(), "\n");
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_EQ(p.out, VarnhlpScreen({"", "working" + Dots(5)}) + "\f" +
+                         Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+    EXPECT_TRUE(c.list("SAVE").empty());
+    EXPECT_FALSE(c.exists("RES.OK"));
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), "sheet");
+}
+
 // -------------------------------------------------- one and the same file
 
 // Copying a worksheet onto itself would delete or truncate it before it
@@ -642,34 +665,34 @@ TEST_F(Transfer, AWorksheetOfACompanionTypeTravelsOnce) {
 // --------------------------------------- a companion that cannot be written
 
 // The worksheet is copied but its companion cannot even be created (a
-// directory or a hidden read-only file of its name is in the way, and
-// neither is cleared): the worksheet copy goes again before the run ends,
-// the screen as for any destination that cannot be written.
+// directory, a hidden read-only file or a dangling link of its name is in
+// the way, and none is cleared): the worksheet copy goes again before the
+// run ends, the screen as for any destination that cannot be written.
 TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
     struct Case {
         const char* word;
         const char* blocker;  // below the destination directory
-        bool directory;       // else a hidden read-only file
+        char kind;            // 'd' a directory, 'h' a hidden read-only file, 'l' a dangling link
     };
     const Case cases[] = {
-        {"COPY", "SAVE/BUDGET.FM3", true},
-        {"MOVE", "SAVE/BUDGET.FM3", true},
-        {"COPY", "SAVE/BUDGET.FM3", false},
-        {"DUPL", "DATA/PLAN.FM3", true},
+        {"COPY", "SAVE/BUDGET.FM3", 'd'}, {"MOVE", "SAVE/BUDGET.FM3", 'd'}, {"COPY", "SAVE/BUDGET.FM3", 'h'},
+        {"MOVE", "SAVE/BUDGET.FM3", 'l'}, {"DUPL", "DATA/PLAN.FM3", 'd'},
     };
     for (const Case& k : cases) {
         const std::string word = k.word;
-        SCOPED_TRACE(word + " " + k.blocker + (k.directory ? " directory" : " file"));
+        SCOPED_TRACE(word + " " + k.blocker + " " + k.kind);
         TempTree t;
         t.file("DATA/BUDGET.WK3", PseudoRandomBytes(6000, 27));
         t.file("DATA/BUDGET.FM3", PseudoRandomBytes(700, 28));
         t.dir("SAVE");
-        if (k.directory) {
+        if (k.kind == 'd') {
             t.dir(k.blocker);
-        } else {
+        } else if (k.kind == 'h') {
             t.file(k.blocker, "in the way");
             t.dosattr(k.blocker, 0x2);
             t.readOnly(k.blocker);
+        } else {
+            ASSERT_EQ(symlink((t / "NOWHERE").c_str(), (t / k.blocker).c_str()), 0);
         }
         auto data = Snapshot(t, "DATA");
 
@@ -686,10 +709,13 @@ TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
         if (!dupl) {
             EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{"BUDGET.FM3"});
         }
-        if (!k.directory) {
+        if (k.kind == 'h') {
             EXPECT_EQ(t.read(k.blocker), "in the way");
+            t.readOnly(k.blocker, false);
         }
-        t.readOnly(k.blocker, false);
+        if (k.kind == 'l') {
+            EXPECT_FALSE(t.exists("NOWHERE"));
+        }
     }
 }
 
