@@ -21,6 +21,7 @@ const uint16_t kStderr = 2;
 const uint16_t kIsDevice = 0x80;
 const uint16_t kConsoleIn = 0x01;
 const uint16_t kConsoleOut = 0x02;
+const uint16_t kNulDevice = 0x04;
 
 bool g_keysTyped = false;      // handle 0 is the console device
 bool g_screenIsConsole = false; // handle 1 is the console device
@@ -126,6 +127,9 @@ void ConStart() {
     uint16_t in = DeviceInfo(kStdin);
     uint16_t out = DeviceInfo(kStdout);
     g_keysTyped = (in & kIsDevice) && (in & kConsoleIn);
+    // Input from NUL has ended before it begins (some emulators hand out
+    // zero bytes from NUL for ever instead).
+    if ((in & kIsDevice) && (in & kNulDevice)) g_inEnded = true;
     g_screenIsConsole = (out & kIsDevice) && (out & kConsoleOut);
 }
 
