@@ -50,6 +50,9 @@ void ConFlush();
 // record of its exit code and input. The real build waits, asks DOS and
 // writes nothing.
 bool FreeSpaceOverride(uint8_t drive, int32_t& bytes);
+// The test build fills the free stack with a pattern at the start, so that
+// the end can tell how deep the stack went.
+void StackPaint();
 void EndRecord(uint8_t code);
 // Set by the console for the end record.
 extern bool g_inputEnded;       // the run ends because the input ended

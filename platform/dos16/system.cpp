@@ -74,6 +74,7 @@ extern "C" void OnBreak() {
 }
 
 extern "C" [[noreturn]] void DosStart() {
+    StackPaint();
     HandlersStart();
     const char* tail = (const char*)(uintptr_t)kTailText;
     TailSet(tail, *(const volatile uint8_t*)(uintptr_t)kTailLength);
