@@ -132,7 +132,9 @@ void WriteOut(const char* p, size_t n) {
             if (errno == EINTR) continue;
             // The screen itself is gone: nothing can be shown any more.
             RestoreTerminal();
-            fprintf(stderr, "File error %d: write fault on the screen - program ended.\n", DOS_WRITE_FAULT);
+            Str line;
+            ScreenFaultText(line);
+            fprintf(stderr, "%s\n", line.c_str());
             _exit(DOS_WRITE_FAULT);
         }
         p += w;
@@ -144,7 +146,9 @@ void WriteOut(const char* p, size_t n) {
 [[noreturn]] void InputEnded(const char* what) {
     RestoreTerminal();
     if (g_midLine) WriteOut("\n", 1);
-    fprintf(stderr, "Input ended while the program was waiting for %s - program ended.\n", what);
+    Str line;
+    InputEndedText(what, line);
+    fprintf(stderr, "%s\n", line.c_str());
     exit(1);
 }
 
