@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "disk_faults.h"
 #include "harness.h"
+#include "host.h"
 
 namespace {
 
@@ -345,6 +347,116 @@ TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
     EXPECT_EQ(c.read("SAVE/BUDGET.FM3"), format);
     EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
     EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
+}
+
+// ------------------------------------------------- Samba's read-only
+
+// Samba keeps read-only in the attribute word of its binary value and
+// leaves the mode alone: such a worksheet is read-only here too, so a MOVE
+// copies it and then ends in the fatal error 5, the source kept.
+TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
+    for (unsigned version : {3u, 4u, 5u}) {
+        SCOPED_TRACE(version);
+        TempTree t;
+        const std::string sheet = PseudoRandomBytes(9000, 4), format = PseudoRandomBytes(2500, 5);
+        t.file("DATA/BUDGET.WK3", sheet);
+        t.file("DATA/BUDGET.FM3", format);
+        const std::string value = SambaDosAttrib(version, 0x21);
+        t.rawattr("DATA/BUDGET.WK3", value);
+        t.dir("SAVE");
+        RunResult r = RunIn(t, "M", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+        EXPECT_EQ(r.exitCode, 5);
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(t.read("SAVE/BUDGET.WK3"), sheet);
+        EXPECT_EQ(t.read("SAVE/BUDGET.FM3"), format);
+        EXPECT_EQ(t.read("DATA/BUDGET.WK3"), sheet);
+        EXPECT_EQ(t.read("DATA/BUDGET.FM3"), format);
+        EXPECT_EQ(t.rawattr("DATA/BUDGET.WK3"), value);
+        // The copy is an ordinary file: archive, in the hex text.
+        EXPECT_EQ(t.rawattr("SAVE/BUDGET.WK3"), "0x20");
+    }
+}
+
+// Nor is such a file written over: not by a DUPL onto its name, not by a
+// COPY whose format file it is in the destination.
+TEST_F(Transfer, ASambaReadOnlyFileIsNeverWrittenOver) {
+    for (unsigned version : {3u, 4u, 5u}) {
+        SCOPED_TRACE(version);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", "sheet");
+        t.file("DATA/BUDGET.FM3", "format");
+        t.file("DATA/PLAN.WK3", "taken");
+        t.rawattr("DATA/PLAN.WK3", SambaDosAttrib(version, 0x21));
+        auto before = Snapshot(t, "DATA");
+        RunResult r = RunIn(t, "DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "Q");
+        EXPECT_EQ(r.screen, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(Snapshot(t, "DATA"), before);
+        EXPECT_EQ(t.rawattr("DATA/PLAN.WK3"), SambaDosAttrib(version, 0x21));
+
+        // A WK3 clears only FM3 files in the destination; its FMT companion
+        // meets the read-only FMT there.
+        TempTree u;
+        u.file("DATA/BUDGET.WK3", "sheet");
+        u.file("DATA/BUDGET.FMT", "new format");
+        u.file("SAVE/BUDGET.FMT", "old format");
+        u.rawattr("SAVE/BUDGET.FMT", SambaDosAttrib(version, 0x01));
+        RunResult copy = RunIn(u, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n\n");
+        EXPECT_NE(copy.screen.find("could not be written to"), std::string::npos) << copy.screen;
+        EXPECT_FALSE(u.exists("RES.OK"));
+        EXPECT_EQ(u.read("SAVE/BUDGET.FMT"), "old format");
+        EXPECT_EQ(u.rawattr("SAVE/BUDGET.FMT"), SambaDosAttrib(version, 0x01));
+        EXPECT_EQ(u.read("DATA/BUDGET.FMT"), "new format");
+    }
+}
+
+// ------------------------------------------- a disk that fails outright
+
+// A copy cut by a fatal file error (a read or write that fails outright, a
+// close that fails) is deleted on the way out: the report and its exit
+// code stay, the source is untouched, no completion file is written.
+TEST_F(Transfer, ACopyCutByAFailingDiskLeavesNoPartialFile) {
+    struct Fault {
+        HostFault fault;
+        const char* what;
+        int exitCode;
+        const char* report;
+    } faults[] = {
+        {HostFault::Write, "write", 29, "File error 29: write fault - program ended."},
+        {HostFault::Read, "read", 30, "File error 30: read fault - program ended."},
+        {HostFault::Close, "close", 29, "File error 29: write fault - program ended."},
+    };
+    struct Clear {
+        ~Clear() { HostInjectFault(HostFault::None); }
+    } clear;
+    for (const Fault& f : faults) {
+        for (const char* word : {"C", "M", "DUPL"}) {
+            SCOPED_TRACE(std::string(f.what) + " " + word);
+            TempTree t;
+            const std::string sheet = PseudoRandomBytes(300000, 21), format = PseudoRandomBytes(5000, 22);
+            t.file("DATA/BUDGET.WK3", sheet);
+            t.file("DATA/BUDGET.FM3", format);
+            t.file("SAVE/BUDGET.WK3", "old copy");
+            bool dupl = std::string(word) == "DUPL";
+            std::vector<std::string> operands = dupl ? std::vector<std::string>{"C:\\DATA", "BUDGET", "PLAN", "WK3"}
+                                                     : std::vector<std::string>{"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+            HostInjectFault(f.fault, 100000);
+            RunResult r = RunIn(t, word, operands, "y");
+            HostInjectFault(HostFault::None);
+            EXPECT_EQ(r.exitCode, f.exitCode);
+            const std::string last = SplitLines(r.screen).back();  // the report follows the dots
+            EXPECT_EQ(last.substr(last.size() - std::min(last.size(), strlen(f.report))), f.report) << r.screen;
+            EXPECT_FALSE(t.exists("RES.OK"));
+            EXPECT_EQ(t.read("DATA/BUDGET.WK3"), sheet);
+            EXPECT_EQ(t.read("DATA/BUDGET.FM3"), format);
+            if (dupl) {
+                EXPECT_EQ(t.list("DATA"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
+            } else {
+                EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{}) << "the old copy was cleared, the new one cut";
+            }
+        }
+    }
 }
 
 // ------------------------------------------------------------ DUPL
