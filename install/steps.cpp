@@ -26,14 +26,15 @@ uint8_t DriveNumber(char letter) {
 
 bool HasWildcards(const Str& s) { return s.find('*') >= 0 || s.find('?') >= 0; }
 
-}  // namespace
-
-void ReadAnswer(Str& answer) { ConReadLine(answer, kAnswerLength); }
-
+// Waits for Enter: one line is read and whatever was typed is discarded.
 void WaitForEnter() {
     Str discarded;
     ConReadLine(discarded, kAnswerLength);
 }
+
+}  // namespace
+
+void ReadAnswer(Str& answer) { ConReadLine(answer, kAnswerLength); }
 
 void WaitForEnterAfter(const char* line) {
     ConLine(line);

@@ -12,8 +12,6 @@ const uint8_t kAnswerLength = 126;
 
 // Reads one answer: echoed, Backspace erases, Enter ends it.
 void ReadAnswer(Str& answer);
-// Waits for Enter: one line is read and whatever was typed is discarded.
-void WaitForEnter();
 // Writes the line (a request to press enter) and waits for Enter.
 void WaitForEnterAfter(const char* line);
 // The line, a wait for Enter, and the end of the program with exit code 0.

@@ -33,7 +33,12 @@ void TextWriteBytes(TextFile& f, const char* data, uint16_t n) {
     if (put != n) FatalFileError(DOS_DISK_FULL);
 }
 
+namespace {
+
+// The text, without a line end.
 void TextWrite(TextFile& f, const Str& text) { TextWriteBytes(f, text.c_str(), text.length()); }
+
+}  // namespace
 
 void TextWriteLine(TextFile& f, const Str& line) {
     Str end;

@@ -36,7 +36,6 @@ struct TextFile {
     FileHandle handle;
 };
 void TextCreate(TextFile& f, const Str& path);
-void TextWrite(TextFile& f, const Str& text);   // no line end
 void TextWriteBytes(TextFile& f, const char* data, uint16_t n);  // raw bytes
 void TextWriteLine(TextFile& f, const Str& line);  // the line, then CR LF
 void TextClose(TextFile& f);
