@@ -92,9 +92,22 @@ int16_t ConsoleKey() {
     return -1;
 }
 
-// DOS hands Ctrl-C to the break handler only where it checks for it; a
-// Ctrl-C that comes through as a key ends the run the same way.
+// DOS hands Ctrl-C to the break handler only where it checks for it (and
+// some emulators never do); a Ctrl-C that comes through as a key ends the
+// run the same way.
 const uint8_t kCtrlC = 3;
+
+// A Ctrl-C typed while the program writes (a long copy writes only its
+// dots): taken from the keyboard and acted on at once. Any other key
+// waiting is left for the next read.
+void PollBreak() {
+    uint16_t key;
+    uint8_t none;
+    __asm__ volatile("int $0x16\n\tsetz %1" : "=a"(key), "=q"(none) : "a"((uint16_t)0x0100) : "cc");
+    if (none || (key & 0xFF) != kCtrlC) return;
+    __asm__ volatile("int $0x16" : "=a"(key) : "a"((uint16_t)0x0000) : "cc");
+    OnBreak();
+}
 
 // INT 10h, the video BIOS: some BIOSes change BP in the scroll call, so
 // it is kept, and every register passed counts as changed.
@@ -145,7 +158,7 @@ void ConClear() {
     g_midLine = false;
 }
 
-void ConPutBytes(const char* p, uint16_t n) {
+void ScreenPut(const char* p, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) {
         if (p[i] == '\n') PutScreenByte('\r');
         PutScreenByte(p[i]);
@@ -154,6 +167,11 @@ void ConPutBytes(const char* p, uint16_t n) {
     // The screen is written before anything else happens: a key is awaited,
     // a pause taken, the program ends.
     FlushScreen();
+}
+
+void ConPutBytes(const char* p, uint16_t n) {
+    ScreenPut(p, n);
+    PollBreak();
 }
 
 bool ConKeysTyped() { return g_keysTyped; }

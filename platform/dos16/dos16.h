@@ -41,6 +41,9 @@ uint16_t ProgramSegment();
 // Start-up of the console and of the handlers, at the start of a run.
 void ConStart();
 void HandlersStart();
+// Text for the screen, written at once (ConPutBytes also acts on a
+// Ctrl-C waiting at the keyboard; this does not).
+void ScreenPut(const char* p, uint16_t n);
 // Screen output not yet handed to DOS is written out (before the end).
 void ConFlush();
 
