@@ -108,6 +108,22 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
         StopInstallation();
     }
 
+    // The destination may be a second name of the source file itself (a
+    // hard link): creating it would empty the shipped file before it is
+    // read.
+    Str dest;
+    dest.set(destDir).add('\\').add(name);
+    bool same = false;
+    if (DosSameFile(source, dest, same) == DOS_OK && same) {
+        ConWrite("The source file ");
+        ConWrite(source);
+        ConWrite(" and the file ");
+        ConWrite(dest);
+        ConEndLine();
+        ConLine("should be different, however they are the same file.");
+        StopInstallation();
+    }
+
     // Drive number from the destination's first character (A = 1); anything
     // that is not a drive letter is an invalid drive, never the current one.
     char letter = destDir.first();
@@ -132,8 +148,6 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     ConWrite(destDir);
     ConEndLine();
 
-    Str dest;
-    dest.set(destDir).add('\\').add(name);
     FileHandle in, out;
     uint16_t err = DosOpen(source, OPEN_READ, in);
     if (err) FatalFileError(err);

@@ -37,8 +37,9 @@ void CheckDirectory(const Str& dir);
 
 // Copies one shipped file from the source path (ending in "\") into a
 // destination directory after a free-space test. Ends the installation
-// when the file is not an ordinary file of the source, space is short, or
-// the copy ends short (the partial file stays).
+// when the file is not an ordinary file of the source, the destination is
+// the source file itself under a second name (nothing is created), space
+// is short, or the copy ends short (the partial file stays).
 void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir);
 
 // Renames dir\name to dir\backup, deleting an earlier dir\backup first.

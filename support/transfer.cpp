@@ -45,6 +45,14 @@ void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) {
 // directory).
 bool Present(const Str& path) { return FindError(path, 32) == 0; }
 
+// Whether an extension names the same files as a probed one: DOS ignores
+// case in names, so a worksheet typed fmt is the file NAME.FMT.
+bool SameExtension(const Str& type, const char* probe) {
+    Str upper;
+    upper.set(type).upper();
+    return upper.equals(probe);
+}
+
 }  // namespace
 
 bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext) {
@@ -52,6 +60,9 @@ bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext
     ext.clear();
     Str path;
     for (unsigned i = 0; i < 3 && rule.copyProbes[i]; ++i) {
+        // The worksheet itself is not its own companion: it would be
+        // copied twice, and a move would delete it twice.
+        if (SameExtension(type, rule.copyProbes[i])) continue;
         FilePath(path, dir, name, rule.copyProbes[i]);
         if (Present(path)) ext.set(rule.copyProbes[i]);
     }
@@ -78,8 +89,14 @@ void DestBaseName(const Str& name, Str& base) {
 }
 
 // The handled end of a copy that cannot start: the destination directory
-// cannot take the file.
-[[noreturn]] void CannotWriteDestination() {
+// cannot take the file. A file named by takeBack (a worksheet copy whose
+// companion cannot follow) is deleted first, so no worksheet is left
+// without its format file.
+[[noreturn]] void CannotWriteDestination(const Str* takeBack = 0) {
+    if (takeBack) {
+        uint16_t err = DosDelete(*takeBack);
+        if (err) FatalFileError(err);
+    }
     ConClear();
     ConEndLine();
     Str line;
@@ -91,7 +108,7 @@ void DestBaseName(const Str& name, Str& base) {
 
 }  // namespace
 
-void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
+void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str* takeBack) {
     Str source, dest, base;
     FilePath(source, SourceDir, name, ext);
     DestBaseName(name, base);
@@ -110,7 +127,11 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
             openErr = DOS_ACCESS_DENIED;
         }
     }
-    if (openErr) CannotWriteDestination();
+    if (openErr) CannotWriteDestination(takeBack);
+    // From here until the copy is complete and closed, or deleted below,
+    // any end of the program deletes it: a cut copy under the real name
+    // would pass for the whole file.
+    DosGuardCopy(out, dest);
 
     bool complete = false;
     for (;;) {
@@ -137,6 +158,7 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
     ConEndLine();
 
     if (complete) {
+        DosReleaseCopy();
         copyResult = COPY_RESULT_DONE;
         return;
     }
@@ -145,6 +167,7 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
     ConLine(line);
     err = DosDelete(dest);
     if (err) FatalFileError(err);
+    DosReleaseCopy();
     copyResult = COPY_RESULT_FAILED;
 }
 
@@ -179,24 +202,41 @@ const char* DoneWord(const Str& operation) {
     return "copied";
 }
 
-// A destination worksheet that is the source worksheet itself (the same
-// directory however spelled, or a duplicate under its own name) would be
-// deleted or truncated before it is read. Ends the program before anything
-// is touched.
-void RefuseSameFile(const Str& operation) {
+// The name a search shows for an existing entry (case and cut 8.3 form as
+// DOS keeps them); empty when nothing is found.
+void ShownName(const Str& path, Str& name) {
+    FindState st;
+    name.clear();
+    if (DosFindFirst(path, 63, st) == DOS_OK) name.set(st.name);
+}
+
+// A copy of SourceDir\FileName.ext whose destination is that very file
+// (the same directory however spelled, a duplicate under the worksheet's
+// own name, or a second name of the file: a hard link) would be deleted
+// or truncated before it is read. Ends the program, before anything is
+// cleared or created, with a line that says which of these it is.
+void RefuseCopyOntoItself(const Str& operation, const Str& ext) {
     Str source, dest, base;
-    FilePath(source, SourceDir, FileName, FileType);
+    FilePath(source, SourceDir, FileName, ext);
     DestBaseName(FileName, base);
-    FilePath(dest, DestDir, base, FileType);
+    FilePath(dest, DestDir, base, ext);
     bool same = false;
     if (DosSameFile(source, dest, same) != 0 || !same) return;
 
+    bool sameDirectory = false;
+    if (DosSameFile(SourceDir, DestDir, sameDirectory) != 0) sameDirectory = false;
+    Str shownSource, shownDest;
+    ShownName(source, shownSource);
+    ShownName(dest, shownDest);
+
     Str line;
     line.set(FileName).add('.').add(FileType).add(" not ").add(DoneWord(operation)).add(": ");
-    if (CommandWord.equals("DUPL"))
-        line.add(base).add('.').add(FileType).add(" is the worksheet's own name.");
-    else
+    if (sameDirectory && !CommandWord.equals("DUPL"))
         line.add(SourceDir).add(" and ").add(DestDir).add(" are the same directory.");
+    else if (sameDirectory && shownSource.equals(shownDest))
+        line.add(base).add('.').add(ext).add(" is the worksheet's own name.");
+    else
+        line.add(source).add(" and ").add(dest).add(" are the same file.");
     ConEndLine();
     ConLine(line);
     ConEndLine();
@@ -208,7 +248,13 @@ void RefuseSameFile(const Str& operation) {
 }  // namespace
 
 void TransferWorksheet(const Str& operation) {
-    RefuseSameFile(operation);
+    // The companion is chosen before anything is touched, so that both
+    // copies can be checked first. Only a copy into the source directory
+    // could change what the probes find, and that copy is refused below.
+    Str companion;
+    bool hasCompanion = CompanionForCopy(SourceDir, FileName, FileType, companion);
+    RefuseCopyOntoItself(operation, FileType);
+    if (hasCompanion) RefuseCopyOntoItself(operation, companion);
 
     ConEndLine();
     ConWrite("working");
@@ -216,24 +262,22 @@ void TransferWorksheet(const Str& operation) {
     if (!CommandWord.equals("DUPL")) ClearDestination();
 
     int16_t sheetResult = COPY_RESULT_FAILED;
-    CopyOneFile(FileName, FileType, sheetResult);
+    CopyOneFile(FileName, FileType, sheetResult, 0);
     bool copied = sheetResult == COPY_RESULT_DONE;
 
-    Str companion;
-    bool hasCompanion = copied && CompanionForCopy(SourceDir, FileName, FileType, companion);
-    if (hasCompanion) {
+    if (copied && hasCompanion) {
+        Str base, sheetCopy;
+        DestBaseName(FileName, base);
+        FilePath(sheetCopy, DestDir, base, FileType);
         int16_t companionResult = COPY_RESULT_FAILED;
-        CopyOneFile(FileName, companion, companionResult);
+        CopyOneFile(FileName, companion, companionResult, &sheetCopy);
         if (companionResult != COPY_RESULT_DONE) {
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
             ConEndLine();
             ConLine("Press enter to continue.");
             WaitKey();
-            Str base, path;
-            DestBaseName(FileName, base);
-            FilePath(path, DestDir, base, FileType);
-            uint16_t err = DosDelete(path);
+            uint16_t err = DosDelete(sheetCopy);
             if (err) FatalFileError(err);
             copied = false;
         }

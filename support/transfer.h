@@ -16,8 +16,8 @@ struct CompanionList {
 // The one companion file that a copy, move or duplicate of the worksheet
 // dir\name.type carries along: the WYSIWYG file of the worksheet's own
 // release, else an FMT file, else an ALL file. Only ordinary and read-only
-// files count (a hidden companion is absent). False, with ext emptied,
-// when there is none.
+// files count (a hidden companion is absent), and never the worksheet's
+// own extension. False, with ext emptied, when there is none.
 bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext);
 // Companions of a worksheet type deleted in the destination before a
 // COPY or MOVE.
@@ -37,8 +37,11 @@ const int16_t COPY_RESULT_DONE = 1;
 // date and time. COPY_RESULT_DONE when complete; COPY_RESULT_FAILED when
 // the destination ran out of room (the partial copy is then deleted).
 // Ends the program when the source cannot be opened or the destination
-// cannot be created.
-void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult);
+// cannot be created, after deleting the file takeBack names (0 for none:
+// the worksheet copy, when this is its companion). From its creation until
+// it is complete and closed, the copy is guarded: an end of the program in
+// between deletes it.
+void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str* takeBack);
 
 // ---------------------------------------------------------- rename
 // RenameOutcome: RENAME_ABSENT when there was no such file, 0 when the file
@@ -52,9 +55,10 @@ int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext)
 // ---------------------------------------------------------- commands
 // COPY, MOVE or DUPL of SourceDir\FileName.FileType with its companion.
 // After it returns, the worksheet exists in DestDir (under the duplicate
-// name for DUPL) exactly when the transfer succeeded; a source and
-// destination that are one file end the program before anything is
-// touched.
+// name for DUPL) exactly when the transfer succeeded. A worksheet or
+// companion whose destination is its source file itself (one directory,
+// the worksheet's own name, a hard link) ends the program before
+// anything is touched.
 void TransferWorksheet(const Str& operation);
 // RENAME of SourceDir\FileName.FileType to NewName with its companions.
 void RenameWorksheet();

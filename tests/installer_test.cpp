@@ -694,6 +694,39 @@ TEST_F(Installer, SupportDirectoryThatIsTheSourceUnderAnotherSpellingIsRefused) 
     ExpectPartOneInstalled("123");
 }
 
+// A destination file that is a hard link of the shipped file is that file
+// under a second name: creating it would empty the shipped file. The copy
+// stops before anything is created; what was installed before stays.
+TEST_F(Installer, DestinationThatIsAHardLinkOfTheShippedFileIsRefused) {
+    struct Case {
+        std::string name;
+        std::string link;  // below drive C
+        std::string keys;
+        std::string ending;
+    } cases[] = {
+        {"VARNHLP.EXE", "DOS/VARNHLP.EXE", Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}),
+         SupportPrompt("C:\\DOS") + Stopped({"The source file A:\\VARNHLP.EXE and the file C:\\DOS\\VARNHLP.EXE",
+                                             "should be different, however they are the same file."})},
+        {"VARNELWK.FM3", "123/VARNELWK.FM3", Keys({"y", "a", "C:\\123", ""}),
+         Copied("A:\\", "VARNELWK.WK3", "C:\\123") +
+             Stopped({"The source file A:\\VARNELWK.FM3 and the file C:\\123\\VARNELWK.FM3",
+                      "should be different, however they are the same file."})},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempTree floppy, hd;
+        Ship(floppy);
+        hd.dir("123");
+        hd.dir("DOS");
+        ASSERT_EQ(link((floppy / k.name).c_str(), (hd / k.link).c_str()), 0);
+        RunResult r = Install(k.keys, {}, "A=" + floppy.path() + ";C=" + hd.path());
+        EXPECT_EQ(r.exitCode, 0);
+        ExpectEnding(r.screen, k.ending);
+        for (auto& f : shipped) EXPECT_EQ(floppy.read(f.first), f.second) << f.first;
+        EXPECT_EQ(hd.read(k.link), shipped[k.name]);
+    }
+}
+
 TEST_F(Installer, RunAfterAnInstallationStoppedAfterPartOneMeetsItsOwnWorksheet) {
     Ship(a);
     RunResult first = Install(Keys({"y", "a", "C:\\123", "", "", ""}));

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "disk_faults.h"
 #include "harness.h"
+#include "host.h"
 
 namespace {
 
@@ -349,6 +352,116 @@ TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
     EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
 }
 
+// ------------------------------------------------- Samba's read-only
+
+// Samba keeps read-only in the attribute word of its binary value and
+// leaves the mode alone: such a worksheet is read-only here too, so a MOVE
+// copies it and then ends in the fatal error 5, the source kept.
+TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
+    for (unsigned version : {3u, 4u, 5u}) {
+        SCOPED_TRACE(version);
+        TempTree t;
+        const std::string sheet = PseudoRandomBytes(9000, 4), format = PseudoRandomBytes(2500, 5);
+        t.file("DATA/BUDGET.WK3", sheet);
+        t.file("DATA/BUDGET.FM3", format);
+        const std::string value = SambaDosAttrib(version, 0x21);
+        t.rawattr("DATA/BUDGET.WK3", value);
+        t.dir("SAVE");
+        RunResult r = RunIn(t, "M", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+        EXPECT_EQ(r.exitCode, 5);
+        EXPECT_EQ(r.screen, Screen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(t.read("SAVE/BUDGET.WK3"), sheet);
+        EXPECT_EQ(t.read("SAVE/BUDGET.FM3"), format);
+        EXPECT_EQ(t.read("DATA/BUDGET.WK3"), sheet);
+        EXPECT_EQ(t.read("DATA/BUDGET.FM3"), format);
+        EXPECT_EQ(t.rawattr("DATA/BUDGET.WK3"), value);
+        // The copy is an ordinary file: archive, in the hex text.
+        EXPECT_EQ(t.rawattr("SAVE/BUDGET.WK3"), "0x20");
+    }
+}
+
+// Nor is such a file written over: not by a DUPL onto its name, not by a
+// COPY whose format file it is in the destination.
+TEST_F(Transfer, ASambaReadOnlyFileIsNeverWrittenOver) {
+    for (unsigned version : {3u, 4u, 5u}) {
+        SCOPED_TRACE(version);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", "sheet");
+        t.file("DATA/BUDGET.FM3", "format");
+        t.file("DATA/PLAN.WK3", "taken");
+        t.rawattr("DATA/PLAN.WK3", SambaDosAttrib(version, 0x21));
+        auto before = Snapshot(t, "DATA");
+        RunResult r = RunIn(t, "DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "Q");
+        EXPECT_EQ(r.screen, Screen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(Snapshot(t, "DATA"), before);
+        EXPECT_EQ(t.rawattr("DATA/PLAN.WK3"), SambaDosAttrib(version, 0x21));
+
+        // A WK3 clears only FM3 files in the destination; its FMT companion
+        // meets the read-only FMT there.
+        TempTree u;
+        u.file("DATA/BUDGET.WK3", "sheet");
+        u.file("DATA/BUDGET.FMT", "new format");
+        u.file("SAVE/BUDGET.FMT", "old format");
+        u.rawattr("SAVE/BUDGET.FMT", SambaDosAttrib(version, 0x01));
+        RunResult copy = RunIn(u, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n\n");
+        EXPECT_NE(copy.screen.find("could not be written to"), std::string::npos) << copy.screen;
+        EXPECT_FALSE(u.exists("RES.OK"));
+        EXPECT_EQ(u.read("SAVE/BUDGET.FMT"), "old format");
+        EXPECT_EQ(u.rawattr("SAVE/BUDGET.FMT"), SambaDosAttrib(version, 0x01));
+        EXPECT_EQ(u.read("DATA/BUDGET.FMT"), "new format");
+    }
+}
+
+// ------------------------------------------- a disk that fails outright
+
+// A copy cut by a fatal file error (a read or write that fails outright, a
+// close that fails) is deleted on the way out: the report and its exit
+// code stay, the source is untouched, no completion file is written.
+TEST_F(Transfer, ACopyCutByAFailingDiskLeavesNoPartialFile) {
+    struct Fault {
+        HostFault fault;
+        const char* what;
+        int exitCode;
+        const char* report;
+    } faults[] = {
+        {HostFault::Write, "write", 29, "File error 29: write fault - program ended."},
+        {HostFault::Read, "read", 30, "File error 30: read fault - program ended."},
+        {HostFault::Close, "close", 29, "File error 29: write fault - program ended."},
+    };
+    struct Clear {
+        ~Clear() { HostInjectFault(HostFault::None); }
+    } clear;
+    for (const Fault& f : faults) {
+        for (const char* word : {"C", "M", "DUPL"}) {
+            SCOPED_TRACE(std::string(f.what) + " " + word);
+            TempTree t;
+            const std::string sheet = PseudoRandomBytes(300000, 21), format = PseudoRandomBytes(5000, 22);
+            t.file("DATA/BUDGET.WK3", sheet);
+            t.file("DATA/BUDGET.FM3", format);
+            t.file("SAVE/BUDGET.WK3", "old copy");
+            bool dupl = std::string(word) == "DUPL";
+            std::vector<std::string> operands = dupl ? std::vector<std::string>{"C:\\DATA", "BUDGET", "PLAN", "WK3"}
+                                                     : std::vector<std::string>{"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+            HostInjectFault(f.fault, 100000);
+            RunResult r = RunIn(t, word, operands, "y");
+            HostInjectFault(HostFault::None);
+            EXPECT_EQ(r.exitCode, f.exitCode);
+            const std::string last = SplitLines(r.screen).back();  // the report follows the dots
+            EXPECT_EQ(last.substr(last.size() - std::min(last.size(), strlen(f.report))), f.report) << r.screen;
+            EXPECT_FALSE(t.exists("RES.OK"));
+            EXPECT_EQ(t.read("DATA/BUDGET.WK3"), sheet);
+            EXPECT_EQ(t.read("DATA/BUDGET.FM3"), format);
+            if (dupl) {
+                EXPECT_EQ(t.list("DATA"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
+            } else {
+                EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{}) << "the old copy was cleared, the new one cut";
+            }
+        }
+    }
+}
+
 // ------------------------------------------------------------ DUPL
 
 TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
@@ -504,6 +617,267 @@ TEST_F(Transfer, ANearbyDirectoryIsNotTheSameOne) {
     EXPECT_EQ(c.read("DATA/SUB/BUDGET.WK3"), "sheet");
     r = run("DUPL", {"C:\\DATA", "BUDGET", "BUDGET1", "WK3"});
     EXPECT_EQ(c.read("DATA/BUDGET1.WK3"), "sheet");
+}
+
+// ------------------------------------------------ hard links (second names)
+
+// A hard link makes one file appear in two directories, or under two names
+// in one: creating the destination would empty the source. Every copy a
+// transfer would make is checked before anything is cleared or created.
+TEST_F(Transfer, ACopyOntoAHardLinkOfItsSourceIsRefusedWithNothingTouched) {
+    struct Case {
+        const char* word;
+        const char* linked;  // the source file linked, below DATA
+        const char* link;    // its second name
+        const char* message;
+    };
+    const Case cases[] = {
+        {"COPY", "BUDGET.FMT", "SAVE/BUDGET.FMT",
+         "BUDGET.WK3 not copied: C:\\DATA\\BUDGET.FMT and C:\\SAVE\\BUDGET.FMT are the same file."},
+        {"MOVE", "BUDGET.FMT", "SAVE/BUDGET.FMT",
+         "BUDGET.WK3 not moved: C:\\DATA\\BUDGET.FMT and C:\\SAVE\\BUDGET.FMT are the same file."},
+        {"COPY", "BUDGET.WK3", "SAVE/BUDGET.WK3",
+         "BUDGET.WK3 not copied: C:\\DATA\\BUDGET.WK3 and C:\\SAVE\\BUDGET.WK3 are the same file."},
+        {"MOVE", "BUDGET.WK3", "SAVE/BUDGET.WK3",
+         "BUDGET.WK3 not moved: C:\\DATA\\BUDGET.WK3 and C:\\SAVE\\BUDGET.WK3 are the same file."},
+        {"DUPL", "BUDGET.FMT", "DATA/PLAN.FMT",
+         "BUDGET.WK3 not duplicated: C:\\DATA\\BUDGET.FMT and C:\\DATA\\PLAN.FMT are the same file."},
+        {"DUPL", "BUDGET.WK3", "DATA/PLAN.WK3",
+         "BUDGET.WK3 not duplicated: C:\\DATA\\BUDGET.WK3 and C:\\DATA\\PLAN.WK3 are the same file."},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word;
+        SCOPED_TRACE(word + " " + k.link);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 20));
+        t.file("DATA/BUDGET.FMT", PseudoRandomBytes(3000, 21));
+        t.dir("SAVE");
+        ASSERT_EQ(link((t / ("DATA/" + std::string(k.linked))).c_str(), (t / k.link).c_str()), 0);
+        auto data = Snapshot(t, "DATA"), save = Snapshot(t, "SAVE");
+
+        const bool dupl = word == "DUPL", asked = !dupl && std::string(k.linked) == "BUDGET.WK3";
+        RunResult r = dupl ? RunIn(t, word, {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n")
+                           : RunIn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, asked ? "y\n" : "\n");
+
+        std::vector<std::string> lines;
+        if (asked) lines = Question("BUDGET.WK3", "C:\\SAVE");
+        for (const std::string& l : {std::string(""), std::string(k.message), std::string(""),
+                                     std::string("Press enter to exit.")})
+            lines.push_back(l);
+        EXPECT_EQ(r.screen, Screen(lines));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(Snapshot(t, "DATA"), data);
+        EXPECT_EQ(Snapshot(t, "SAVE"), save);
+    }
+}
+
+// A hard link of the source under another name is just another file: the
+// copy goes ahead, and the completion file comes with both copies whole.
+TEST_F(Transfer, AHardLinkUnderAnotherNameIsAnotherFile) {
+    const std::string sheet = PseudoRandomBytes(5000, 22), format = PseudoRandomBytes(3000, 23);
+    c.file("DATA/BUDGET.WK3", sheet);
+    c.file("DATA/BUDGET.FMT", format);
+    c.dir("SAVE");
+    ASSERT_EQ(link((c / "DATA/BUDGET.FMT").c_str(), (c / "SAVE/OTHER.FMT").c_str()), 0);
+    RunResult r = run("MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(5000), Dots(3000), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
+                                kReturning}));
+    EXPECT_EQ(c.read("RES.OK"), "MOVE procedure completed successfully\r\n");
+    EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), sheet);
+    EXPECT_EQ(c.read("SAVE/BUDGET.FMT"), format);
+    EXPECT_EQ(c.read("SAVE/OTHER.FMT"), format);
+    EXPECT_TRUE(c.list("DATA").empty());
+}
+
+// COPYDIR copies through the same transfer, so a linked entry is refused
+// the same way and ends the run before its destination is cleared.
+TEST_F(Transfer, ACopyDirEntryOntoAHardLinkOfItsSourceIsRefused) {
+    c.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 24));
+    c.file("DATA/BUDGET.FM3", PseudoRandomBytes(300, 25));
+    c.dir("SAVE");
+    ASSERT_EQ(link((c / "DATA/BUDGET.FM3").c_str(), (c / "SAVE/BUDGET.FM3").c_str()), 0);
+    auto data = snapshot("DATA");
+    RunResult r = run("D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}, "1\n\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.keysLeft, 0u);
+    EXPECT_EQ(LastScreen(r.screen).substr(LastScreen(r.screen).rfind("1\n")),
+              Lines({"1", "", "", "BUDGET.WK3 not copied: C:\\DATA\\BUDGET.FM3 and C:\\SAVE\\BUDGET.FM3 are the same file.",
+                     "", "Press enter to exit."}));
+    EXPECT_FALSE(c.exists("RES.OK"));
+    EXPECT_EQ(snapshot("DATA"), data);
+    EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{"BUDGET.FM3"});
+}
+
+// ------------------------------------------- a worksheet of a companion type
+
+// A worksheet whose own extension is a companion's (FMT, ALL) is no
+// companion of itself: it is copied once and, for a move, deleted once.
+TEST_F(Transfer, AWorksheetOfACompanionTypeTravelsOnce) {
+    struct Case {
+        const char* word;
+        const char* type;
+        const char* beside;  // a real companion beside it, or ""
+    };
+    const Case cases[] = {
+        {"COPY", "FMT", ""}, {"MOVE", "FMT", ""}, {"COPY", "ALL", ""}, {"MOVE", "ALL", ""},
+        {"MOVE", "fmt", ""}, {"MOVE", "FMT", "ALL"}, {"COPY", "ALL", "FMT"},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word, type = k.type, beside = k.beside;
+        SCOPED_TRACE(word + " " + type + " " + beside);
+        TempTree t;
+        std::string upper = type;
+        for (auto& ch : upper) ch = (char)toupper((unsigned char)ch);
+        const std::string sheet = PseudoRandomBytes(4500, 26);
+        t.file("DATA/BUDGET." + upper, sheet);
+        if (!beside.empty()) t.file("DATA/BUDGET." + beside, "companion");
+        t.dir("SAVE");
+
+        RunResult r = RunIn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", type});
+
+        std::vector<std::string> lines = {"", "working" + Dots(4500)};
+        if (!beside.empty()) lines.push_back(Dots(9));
+        for (const std::string& l : {"BUDGET." + type + (word == "MOVE" ? " moved from " : " copied from ") +
+                                         "C:\\DATA to C:\\SAVE",
+                                     std::string(""), std::string(kReturning)})
+            lines.push_back(l);
+        EXPECT_EQ(r.screen, Screen(lines));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(t.read("RES.OK"), word + " procedure completed successfully\r\n");
+        std::vector<std::string> copies = {"BUDGET." + upper};
+        if (!beside.empty()) copies.push_back("BUDGET." + beside);
+        std::sort(copies.begin(), copies.end());
+        EXPECT_EQ(t.list("SAVE"), copies);
+        EXPECT_EQ(t.read("SAVE/BUDGET." + upper), sheet);
+        EXPECT_EQ(t.list("DATA").empty(), word == "MOVE");
+    }
+}
+
+// --------------------------------------- a companion that cannot be written
+
+// The worksheet is copied but its companion cannot even be created (a
+// directory or a hidden read-only file of its name is in the way, and
+// neither is cleared): the worksheet copy goes again before the run ends,
+// the screen as for any destination that cannot be written.
+TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
+    struct Case {
+        const char* word;
+        const char* blocker;  // below the destination directory
+        bool directory;       // else a hidden read-only file
+    };
+    const Case cases[] = {
+        {"COPY", "SAVE/BUDGET.FM3", true},
+        {"MOVE", "SAVE/BUDGET.FM3", true},
+        {"COPY", "SAVE/BUDGET.FM3", false},
+        {"DUPL", "DATA/PLAN.FM3", true},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word;
+        SCOPED_TRACE(word + " " + k.blocker + (k.directory ? " directory" : " file"));
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", PseudoRandomBytes(6000, 27));
+        t.file("DATA/BUDGET.FM3", PseudoRandomBytes(700, 28));
+        t.dir("SAVE");
+        if (k.directory) {
+            t.dir(k.blocker);
+        } else {
+            t.file(k.blocker, "in the way");
+            t.dosattr(k.blocker, 0x2);
+            t.readOnly(k.blocker);
+        }
+        auto data = Snapshot(t, "DATA");
+
+        const bool dupl = word == "DUPL";
+        RunResult r = dupl ? RunIn(t, word, {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n")
+                           : RunIn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n");
+
+        const std::string dest = dupl ? "C:\\DATA" : "C:\\SAVE";
+        EXPECT_EQ(r.screen, Screen({"", "working" + Dots(6000)}) + "\f" +
+                                Lines({"", dest + " could not be written to.  Press enter to exit."}));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(Snapshot(t, "DATA"), data);
+        if (!dupl) {
+            EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{"BUDGET.FM3"});
+        }
+        if (!k.directory) {
+            EXPECT_EQ(t.read(k.blocker), "in the way");
+        }
+        t.readOnly(k.blocker, false);
+    }
+}
+
+// --------------------------------------------- a copy cut by a fatal error
+
+// Puts an epoll descriptor in the place of the program's descriptor for a
+// host file: every read or write through it then fails outright (EINVAL),
+// as a failing disk would. False when no descriptor is open on the file.
+bool BreakDescriptorOf(const std::string& hostPath) {
+    bool found = false;
+    for (int fd = 3; fd < 1024; ++fd) {
+        char link[64], target[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = '\0';
+        if (hostPath != target) continue;
+        int broken = epoll_create1(EPOLL_CLOEXEC);
+        if (broken < 0 || dup2(broken, fd) < 0) return false;
+        close(broken);
+        found = true;
+    }
+    return found;
+}
+
+// A read or write that fails in the middle of a copy ends the run with the
+// fatal report and its number; the cut copy does not stay behind under the
+// worksheet's name, the source is whole, and no completion file is written.
+TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
+    struct Case {
+        const char* word;
+        bool breakSource;  // else the destination
+        int code;
+    };
+    const Case cases[] = {
+        {"COPY", true, 30}, {"COPY", false, 29}, {"MOVE", true, 30}, {"MOVE", false, 29}, {"D", true, 30}, {"D", false, 29},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word;
+        SCOPED_TRACE(word + (k.breakSource ? " read" : " write"));
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", PseudoRandomBytes(300 * 1024, 29));
+        t.file("DATA/BUDGET.FM3", PseudoRandomBytes(900, 30));
+        t.file("SAVE/BUDGET.WK3", "the old copy");
+        auto data = Snapshot(t, "DATA");
+
+        RunSpec s;
+        s.drives = "C=" + t.path();
+        s.cwd = t.path();
+        s.args = word == "D" ? std::vector<std::string>{"X", "D", "C:\\RES", "C:\\DATA", "C:\\SAVE", "WK3", "X"}
+                             : std::vector<std::string>{"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+        s.keys = word == "D" ? "1\ny" : "y";
+        const std::string victim = t / (k.breakSource ? "DATA/BUDGET.WK3" : "SAVE/BUDGET.WK3");
+        int dots = 0;
+        bool broken = false;
+        s.afterChar = [&](char ch) {
+            if (ch == '.' && ++dots == 2) broken = BreakDescriptorOf(victim);
+        };
+        RunResult r = RunVarnhlp(s);
+
+        ASSERT_TRUE(broken);
+        EXPECT_EQ(r.exitCode, k.code);
+        const std::string report = k.code == 30 ? "File error 30: read fault - program ended.\n"
+                                                : "File error 29: write fault - program ended.\n";
+        ASSERT_GT(r.screen.size(), report.size());
+        EXPECT_EQ(r.screen.substr(r.screen.size() - report.size()), report);
+        EXPECT_TRUE(r.pauses.empty());
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_TRUE(t.list("SAVE").empty()) << "the old copy was cleared; no cut one takes its place";
+        EXPECT_EQ(Snapshot(t, "DATA"), data);
+    }
 }
 
 // --------------------------------------------------- a disk that fills up

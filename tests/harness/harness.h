@@ -4,6 +4,7 @@
 #define VARNEL_TESTS_HARNESS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     void file(const std::string& rel, const std::string& content = "") const;
     // user.DOSATTRIB as the hex form ("0x2" hidden, ...).
     void dosattr(const std::string& rel, unsigned bits) const;
+    // user.DOSATTRIB as it stands, any bytes (see SambaDosAttrib); and
+    // back, "<none>" when there is none.
+    void rawattr(const std::string& rel, const std::string& value) const;
+    std::string rawattr(const std::string& rel) const;
     void readOnly(const std::string& rel, bool on = true) const;
     // Modification time from a local date and time.
     void mtime(const std::string& rel, int year, int month, int day, int hour, int minute, int second = 0) const;
@@ -60,10 +65,22 @@ struct RunSpec {
     std::string keys;                  // keys, and lines ended by "\n"; "\n" is Enter
     // Free space the platform reports, by drive letter (tests only).
     std::vector<std::pair<char, int32_t>> freeSpace;
+    // Called after every single character the program writes (a progress
+    // dot, a key written back), so a test can strike in the middle of a
+    // copy.
+    std::function<void(char)> afterChar;
 };
 
 RunResult RunVarnhlp(const RunSpec& runSpec);
 RunResult RunVarninst(const RunSpec& runSpec);
+
+// Samba's binary user.DOSATTRIB value, version 3, 4 or 5: the text and its
+// zero (to an even length), the version as 16 and as 32 bits, the valid
+// fields (1: the attribute word is set; 0x10: the creation time), the
+// attribute word, then the version's own fields, creation time included,
+// each time field filled from stamp so that a test can see it kept.
+std::string SambaDosAttrib(unsigned version, uint32_t attr, uint32_t valid = 0x11, const std::string& text = "",
+                           uint64_t stamp = 0x01D9A1B2C3D4E5F6ull);
 
 // A string of the programs' type from a test string, and back.
 Str ToStr(const std::string& s);
