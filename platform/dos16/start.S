@@ -147,6 +147,15 @@ BreakEntry:
         calll   OnBreak
         iret
 
+// INT 1Bh, the BIOS's Ctrl-Break: only noted here; the program acts on it
+// at its next screen write or key (BreakPending). Some emulators never
+// turn Ctrl-Break into INT 23h, so the program does not rely on DOS for
+// it. Put back before the program ends (DOS does not restore this vector).
+        .globl  BreakKeyEntry
+BreakKeyEntry:
+        movb    $1, %cs:g_breakKey
+        iret
+
 // The memory functions, for copies the compiler turns into calls.
 // void* memcpy(void* d, const void* s, size_t n)
         .globl  memcpy
