@@ -125,9 +125,17 @@ DosCall:
 // INT 24h, a critical error (drive not ready, no disk, write-protected
 // disk): answer Fail, so the call that met it returns its error and DOS
 // never asks "Abort, Retry, Fail?".
+// Where DOS does not allow Fail for the error, Ignore is taken if it is
+// allowed; Abort, the last choice, would end the program behind its back.
         .globl  CriticalErrorEntry
 CriticalErrorEntry:
         mov     $3, %al
+        test    $0x08, %ah
+        jnz     .Lanswer
+        test    $0x20, %ah
+        jz      .Lanswer
+        mov     $0, %al
+.Lanswer:
         iret
 
 // INT 23h, Ctrl-C or Ctrl-Break: DOS calls it from inside one of the

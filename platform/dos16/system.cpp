@@ -98,7 +98,25 @@ extern "C" void OnBreak() {
     ProgramExit(kBreakExitCode);
 }
 
+namespace {
+// DOS 3.0 brought the calls the programs rely on: the canonical name
+// (60h) and Fail as an answer to a critical error.
+const uint8_t kLeastDosMajor = 3;
+
+bool DosIsRecentEnough() {
+    DosRegs r = Call(0x30);
+    DosCall(&r);
+    return (uint8_t)r.ax >= kLeastDosMajor;
+}
+}  // namespace
+
 extern "C" [[noreturn]] void DosStart() {
+    if (!DosIsRecentEnough()) {
+        static const char kTooOld[] = "This program needs DOS 3.0 or later.\r\n";
+        uint16_t put;
+        (void)DosWrite(2, kTooOld, sizeof kTooOld - 1, put);
+        DosTerminate(1);
+    }
     StackPaint();
     HandlersStart();
     const char* tail = (const char*)(uintptr_t)kTailText;
