@@ -41,7 +41,7 @@ uint16_t StackUsed() {
 void Record(char kind, const Str& text) {
     Str r;
     r.set("\x01").add(kind).add(text).add("\x02");
-    ConPutBytes(r.c_str(), r.length());
+    ScreenPut(r.c_str(), r.length());
 }
 
 // The value of one environment variable (its text after "NAME=").
