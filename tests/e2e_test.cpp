@@ -508,7 +508,8 @@ TEST_F(Terminal, ALineIsEditedAsItIsTyped) {
     c.dir("OUT");
     TerminalRun run({"X", "D", "C:\\OUT\\RES", "C:\\DATA", "C:\\SAVE", "WK3"}, c.path(), "C=" + c.path());
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.waitFor("1  A.WK3")) << run.out();
+    // The menu ends with an empty line; only then is all of it read.
+    ASSERT_TRUE(run.waitFor("1  A.WK3\r\n\r\n")) << run.out();
     ASSERT_TRUE(run.awaitsKey());
     size_t before = run.out().size();
     run.send("x");
