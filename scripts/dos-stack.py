@@ -33,7 +33,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
 def dir_text_limit():
-    text = open(os.path.join(ROOT, "support", "search.h")).read()
+    text = open(os.path.join(ROOT, "support", "search.cpp")).read()
     return int(re.search(r"kDirTextLimit\s*=\s*(\d+)", text).group(1))
 
 
@@ -41,7 +41,10 @@ def walk_levels():
     return (dir_text_limit() - 3) // 2 + 1
 
 
-WALK = {"_Z10SearchTreeR3StrRKS_Rj", "_Z20SearchSubdirectoriesR3StrRKS_Rj"}
+# The walk's functions, found by name in load(): they are file-local, so
+# the compiler may clone them (".constprop.0") or fold one into the other.
+WALK = set()
+WALK_RE = re.compile(r"(10SearchTree|20SearchSubdirectories)E?R3Str")
 # Functions that call themselves a known number of times at most.
 # Str::substr of itself copies its source and calls itself once.
 SELF = {"_ZN3Str6substrERKS_hh": 2}
@@ -71,6 +74,9 @@ def load(cis):
     for name, size in ASM.items():
         frames.setdefault(name, size)
         names.setdefault(name, name)
+    WALK.update(t for t in frames if WALK_RE.search(t))
+    if "_Z9FindFilesv" in frames and not WALK:
+        sys.exit("dos-stack: the FINDFILES walk (SearchTree) is not in the call graphs")
     return frames, names, edges
 
 

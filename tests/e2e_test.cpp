@@ -24,7 +24,6 @@
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
 const char kPrompt[] = "Press enter to chk disk again or type \"E\" to EXIT.";
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -63,7 +62,7 @@ TEST(EndToEnd, WithoutADriveTableCIsTheWorkingDirectoryAndThePauseIsReal) {
     t.dir("WORK");
     ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "C", "C:\\RES"}, t / "WORK", "", "", false);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "\f" + Lines({kRelease, "", "", "Returning to 1-2-3....."}));
+    EXPECT_EQ(r.out, VarnhlpScreen({"", kReturning}));
     EXPECT_GE(r.seconds, 2.9);  // a real pause of 3,000 ms
     EXPECT_EQ(t.list("WORK"), std::vector<std::string>{"RES.OK"});
     EXPECT_EQ(t.read("WORK/RES.OK"), " procedure completed successfully\r\n");
