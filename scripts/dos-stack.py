@@ -122,6 +122,28 @@ def deepest(entry, frames, names, edges):
     return go(entry)
 
 
+def reach(entry, target, frames, edges):
+    """The deepest way from entry down to target: the frames above it."""
+    memo = {}
+
+    def go(f, active):
+        if f == target:
+            return 0
+        if f in memo:
+            return memo[f]
+        best = None
+        for g in edges.get(f, ()):
+            if g in active:
+                continue
+            r = go(g, active | {g})
+            if r is not None and (best is None or r > best):
+                best = r
+        memo[f] = None if best is None else frames.get(f, 0) + best
+        return memo[f]
+
+    return go(entry, {entry})
+
+
 def need(cis):
     frames, names, edges = load(cis)
     main = deepest("DosStart", frames, names, edges)
@@ -158,7 +180,9 @@ def main():
     for op in ("_Z9FindFilesv", "_Z13CopyDirectoryv"):
         if op in frames:
             d = deepest(op, frames, names, edges)
-            print("%s: %s takes %d bytes of stack" % (name, names[op], d[0]))
+            above = reach("DosStart", op, frames, edges) or 0
+            print("%s: %s takes %d bytes of stack (%d from the start of the program)" %
+                  (name, names[op], d[0], above + d[0]))
     if image + bss > 48 * 1024:
         print("%s: warning: image and BSS above the 48 KiB target" % name)
 

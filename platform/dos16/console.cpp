@@ -79,6 +79,24 @@ void PutScreenByte(char c) {
     g_out[g_outUsed++] = c;
 }
 
+// DOS hands Ctrl-C to the break handler only where it checks for it (and
+// some emulators never do); a Ctrl-C that comes through as a key ends the
+// run the same way.
+const uint8_t kCtrlC = 3;
+
+// The key waiting at the BIOS keyboard, if any (INT 16h 01h), and taking
+// it (00h).
+bool PeekKey(uint16_t& key) {
+    uint8_t none;
+    __asm__ volatile("int $0x16\n\tsetz %1" : "=a"(key), "=q"(none) : "a"((uint16_t)0x0100) : "cc");
+    return !none;
+}
+
+void TakeKey() {
+    uint16_t key;
+    __asm__ volatile("int $0x16" : "=a"(key) : "a"((uint16_t)0x0000) : "cc");
+}
+
 // A key from the console through DOS (INT 21h 08h: no echo; Ctrl-C and
 // Ctrl-Break reach the break handler). An extended key comes as 0 and its
 // scan code; -1 stands for it.
@@ -95,11 +113,6 @@ int16_t ConsoleKey() {
     return -1;
 }
 
-// DOS hands Ctrl-C to the break handler only where it checks for it (and
-// some emulators never do); a Ctrl-C that comes through as a key ends the
-// run the same way.
-const uint8_t kCtrlC = 3;
-
 }  // namespace
 
 // Ctrl-Break, or a Ctrl-C typed while the program writes (a long copy
@@ -110,16 +123,13 @@ void PollBreak() {
     if (g_breakKey) {
         // The BIOS puts a key of code 0 behind a Ctrl-Break; it is taken
         // with it, so that it does not reach the next program.
-        uint8_t none;
-        __asm__ volatile("int $0x16\n\tsetz %1" : "=a"(key), "=q"(none) : "a"((uint16_t)0x0100) : "cc");
-        if (!none && key == 0) __asm__ volatile("int $0x16" : "=a"(key) : "a"((uint16_t)0x0000) : "cc");
+        if (PeekKey(key) && key == 0) TakeKey();
         OnBreak();
     }
-    uint8_t none;
-    __asm__ volatile("int $0x16\n\tsetz %1" : "=a"(key), "=q"(none) : "a"((uint16_t)0x0100) : "cc");
-    if (none || (key & 0xFF) != kCtrlC) return;
-    __asm__ volatile("int $0x16" : "=a"(key) : "a"((uint16_t)0x0000) : "cc");
-    OnBreak();
+    if (PeekKey(key) && (key & 0xFF) == kCtrlC) {
+        TakeKey();
+        OnBreak();
+    }
 }
 
 namespace {
