@@ -123,7 +123,7 @@ Str& Str::substr(const Str& s, uint8_t from, uint8_t count) {
 bool Str::equals(const char* s) const {
     uint16_t i = 0;
     for (; i < len; ++i)
-        if (s[i] != text[i]) return false;  // also stops at the end of s
+        if (s[i] == '\0' || s[i] != text[i]) return false;  // never past the end of s
     return s[i] == '\0';
 }
 

@@ -25,6 +25,7 @@
 namespace {
 
 const char kPrompt[] = "Press enter to chk disk again or type \"E\" to EXIT.";
+const char kReturning[] = "Returning to 1-2-3.....";
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -109,6 +110,101 @@ TEST(EndToEnd, ACommandLineLongerThanDosAllowsIsRefusedBeforeAnythingIsTouched) 
     EXPECT_NE(r.err.find("126"), std::string::npos) << r.err;
     EXPECT_EQ(c.read("DATA/BUDGET.WK3"), "budget");
     EXPECT_EQ(c.list("DATA"), (std::vector<std::string>{"BUDGET.WK3", "RES.OK"}));
+}
+
+// A working directory whose DOS path would not fit a string is refused
+// before anything is touched: cut, it would name another directory (60
+// levels give C:\L000\...\L049\L0, which exists), and a relative path
+// would lead there.
+TEST(EndToEnd, AWorkingDirectoryTooDeepForADosPathIsRefusedBeforeAnythingIsTouched) {
+    TempTree c;
+    std::string rel;
+    for (int i = 0; i < 60; ++i) {
+        char level[8];
+        snprintf(level, sizeof level, "L%03d", i);
+        rel += (rel.empty() ? "" : "/") + std::string(level);
+    }
+    c.file(rel + "/BUDGET.WK3", "budget");
+    ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "CD", "C:\\RES", "C:\\DATA", "C:DST"}, c / rel,
+                                 "C=" + c.path(), "y\ny\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("255"), std::string::npos) << r.err;
+    EXPECT_EQ(c.list(), std::vector<std::string>{"L000"});
+    EXPECT_EQ(c.list(rel), std::vector<std::string>{"BUDGET.WK3"});
+
+    // 50 levels fit (C:\ and 50 names of 4 with their separators: 252
+    // characters), and the run goes ahead.
+    std::string fits = rel.substr(0, 50 * 5 - 1);
+    ProcessResult ok = RunProcess(VARNHLP_BIN, {"X", "F", "C:\\RES", "A:\\DATA"}, c / fits,
+                                  "C=" + c.path() + ";A=" + c.path() + "/nofloppy", "e");
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_NE(ok.out.find(kPrompt), std::string::npos) << ok.out;
+}
+
+// Screen output to a pipe or file is gathered, but it is all written
+// before anything goes to standard error, and before a pause, so a signal
+// that ends the program there finds the screen complete.
+TEST(EndToEnd, GatheredScreenOutputComesBeforeStandardErrorAndBeforeAPause) {
+    TempTree c;
+    char name[] = "/tmp/varnel-both-XXXXXX";
+    int both = mkstemp(name);
+    ASSERT_GE(both, 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int none = open("/dev/null", O_RDONLY);
+        dup2(none, 0);
+        dup2(both, 1);
+        dup2(both, 2);
+        if (chdir(c.path().c_str()) != 0) _exit(127);
+        setenv("VARNEL_DRIVES", ("C=" + c.path() + ";A=" + c.path() + "/nofloppy").c_str(), 1);
+        execl(VARNHLP_BIN, VARNHLP_BIN, "X", "F", "C:\\RES", "A:\\DATA", (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    lseek(both, 0, SEEK_SET);
+    std::string all;
+    char buf[4096];
+    for (ssize_t n; (n = read(both, buf, sizeof buf)) > 0;) all.append(buf, (size_t)n);
+    close(both);
+    unlink(name);
+    size_t prompt = all.find(kPrompt), ended = all.find("Input ended");
+    EXPECT_NE(prompt, std::string::npos) << all;
+    EXPECT_NE(ended, std::string::npos) << all;
+    EXPECT_LT(prompt, ended) << all;
+
+    // A COPY pauses 2 seconds after its last line: the screen is out by then.
+    c.file("DATA/BUDGET.WK3", "sheet");
+    c.dir("SAVE");
+    char outName[] = "/tmp/varnel-out-XXXXXX";
+    int out = mkstemp(outName);
+    ASSERT_GE(out, 0);
+    pid = fork();
+    if (pid == 0) {
+        int none = open("/dev/null", O_RDONLY);
+        dup2(none, 0);
+        dup2(out, 1);
+        if (chdir(c.path().c_str()) != 0) _exit(127);
+        setenv("VARNEL_DRIVES", ("C=" + c.path()).c_str(), 1);
+        execl(VARNHLP_BIN, VARNHLP_BIN, "X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3", (char*)nullptr);
+        _exit(127);
+    }
+    std::string screen;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (screen.find(kReturning) == std::string::npos && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        screen.clear();
+        for (ssize_t n, at = 0; (n = pread(out, buf, sizeof buf, at)) > 0; at += n) screen.append(buf, (size_t)n);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+    close(out);
+    unlink(outName);
+    EXPECT_NE(screen.find(kReturning), std::string::npos) << screen;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "ended in the pause";
 }
 
 TEST(EndToEnd, InputEndingWhileAKeyIsAwaitedEndsTheRunWithOneLine) {

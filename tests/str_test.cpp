@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "harness.h"
@@ -169,6 +170,17 @@ TEST(Str, CompareIsBytewiseUnsignedWithPrefixesFirst) {
     EXPECT_FALSE(ToStr("AB").equals("ABC"));
     EXPECT_FALSE(ToStr("ABC").equals("AB"));
     EXPECT_FALSE(ToStr("ab").equals("AB"));
+
+    // A zero byte held inside a string (a stored answer) ends no text: the
+    // string equals no C string, and the comparison never reads past the
+    // C string's end (it lies at the end of its heap block, where the
+    // address sanitizer sees any byte beyond it).
+    Str zero;
+    zero.set("A").add('\0').add('B');
+    std::unique_ptr<char[]> shortText(new char[2]{'A', '\0'});
+    EXPECT_FALSE(zero.equals(shortText.get()));
+    EXPECT_FALSE(zero.equals(ToStr("A")));
+    EXPECT_EQ(zero.compare(ToStr("A")), 1);
 }
 
 TEST(Str, EditingAndInspection) {

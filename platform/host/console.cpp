@@ -30,6 +30,42 @@ int g_pending = -1;         // a byte read ahead and not yet taken
 // followed by nothing for at least this long.
 const int kSequenceGapMs = 50;
 
+// Screen output for a pipe or file is gathered here and written in
+// blocks, as the C library does for its streams: a run writes two
+// progress lines per directory it searches and a dot per block it copies,
+// and one write(2) each costs more than the work they report. The block
+// goes out before every key or line is read, before every pause, before
+// anything goes to standard error, at the end of the program and on every
+// fatal path and ending signal. At a terminal every write is immediate:
+// there the progress line is what the user watches.
+const size_t kGatherBytes = 4096;
+char g_gathered[kGatherBytes];
+volatile sig_atomic_t g_gatheredLen = 0;  // set after the bytes are in, for a signal handler
+
+// Writes the gathered output; only async-signal-safe calls, so that an
+// ending signal can use it too. False when the screen is gone.
+bool WriteGathered() {
+    size_t n = (size_t)g_gatheredLen, done = 0;
+    bool ok = true;
+    while (done < n) {
+        ssize_t w = write(STDOUT_FILENO, g_gathered + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        done += (size_t)w;
+    }
+    g_gatheredLen = 0;
+    return ok;
+}
+
+void ScreenGone();
+
+void FlushScreen() {
+    if (g_gatheredLen && !WriteGathered()) ScreenGone();
+}
+
 void RestoreTerminal() {
     if (g_rawActive) {
         tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
@@ -42,6 +78,7 @@ void RestoreTerminal() {
 void OnEndingSignal(int sig) {
     int saved = errno;
     HostDiscardGuardedCopyOnSignal();  // a cut copy never stays behind
+    (void)WriteGathered();
     RestoreTerminal();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -76,6 +113,7 @@ void HookSignals() {
     if (hooked) return;
     hooked = true;
     atexit(RestoreTerminal);
+    atexit(FlushScreen);  // runs first: the screen, then the terminal
     const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
                           SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
     for (int sig : ending) {
@@ -124,18 +162,39 @@ void EnterRaw() {
     if (tcsetattr(STDIN_FILENO, TCSANOW, &g_raw) != 0) g_rawActive = 0;
 }
 
+// The screen itself is gone: nothing can be shown any more.
+void ScreenGone() {
+    RestoreTerminal();
+    HostDiscardGuardedCopyOnSignal();  // a fatal end: no cut copy stays behind
+    Str line;
+    ScreenFaultText(line);
+    fprintf(stderr, "%s\n", line.c_str());
+    _exit(DOS_WRITE_FAULT);
+}
+
 void WriteOut(const char* p, size_t n) {
     if (n) g_midLine = p[n - 1] != '\n';
+    if (!OutputIsTerminal()) {
+        HookSignals();  // an ending signal writes out what is gathered
+        while (n) {
+            size_t len = (size_t)g_gatheredLen;
+            if (len == kGatherBytes) {
+                FlushScreen();
+                len = 0;
+            }
+            size_t take = n < kGatherBytes - len ? n : kGatherBytes - len;
+            memcpy(g_gathered + len, p, take);
+            g_gatheredLen = (sig_atomic_t)(len + take);
+            p += take;
+            n -= take;
+        }
+        return;
+    }
     while (n) {
         ssize_t w = write(STDOUT_FILENO, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            // The screen itself is gone: nothing can be shown any more.
-            RestoreTerminal();
-            Str line;
-            ScreenFaultText(line);
-            fprintf(stderr, "%s\n", line.c_str());
-            _exit(DOS_WRITE_FAULT);
+            ScreenGone();
         }
         p += w;
         n -= (size_t)w;
@@ -146,6 +205,7 @@ void WriteOut(const char* p, size_t n) {
 [[noreturn]] void InputEnded(const char* what) {
     RestoreTerminal();
     if (g_midLine) WriteOut("\n", 1);
+    FlushScreen();
     Str line;
     InputEndedText(what, line);
     fprintf(stderr, "%s\n", line.c_str());
@@ -154,6 +214,7 @@ void WriteOut(const char* p, size_t n) {
 
 // One byte of input, or -1 at its end.
 int ReadByte() {
+    FlushScreen();  // the question is on the screen before the answer is read
     if (g_pending >= 0) {
         int c = g_pending;
         g_pending = -1;
@@ -310,6 +371,7 @@ void ConTypedLineKey(LineKey& key) {
 }
 
 void ConPause(uint16_t milliseconds) {
+    FlushScreen();
     struct timespec ts;
     ts.tv_sec = milliseconds / 1000;
     ts.tv_nsec = (long)(milliseconds % 1000) * 1000000L;
@@ -318,6 +380,7 @@ void ConPause(uint16_t milliseconds) {
 }
 
 void ProgramExit(uint8_t code) {
+    FlushScreen();
     RestoreTerminal();
     exit(code);
 }

@@ -6,6 +6,8 @@
 
 namespace dosrules {
 
+// The one list of the characters DOS refuses in a name (the dot only
+// separates base and extension).
 static bool Forbidden(unsigned char c) {
     if (c <= 0x20) return true;
     switch (c) {
@@ -20,17 +22,54 @@ static bool Forbidden(unsigned char c) {
 
 static char Up(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
-bool IsValidName(const std::string& name) {
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && ext.empty()) return false;
-    for (char c : base)
-        if (Forbidden((unsigned char)c)) return false;
-    for (char c : ext)
-        if (Forbidden((unsigned char)c)) return false;
+// Each byte's class for CheckName, from Forbidden and Up: 0 refused, 1 the
+// dot, otherwise the byte as DOS stores it (upper case). Built once; a
+// search checks every name of every directory it reads.
+struct NameTable {
+    unsigned char cls[256];
+    NameTable() {
+        for (int c = 0; c < 256; ++c)
+            cls[c] = c == '.' ? 1 : Forbidden((unsigned char)c) ? 0 : (unsigned char)Up((char)c);
+    }
+};
+
+bool CheckName(const char* name, char* upper, char* expanded) {
+    static const NameTable table;
+    char x[11];
+    size_t n = 0, base = 0, ext = 0;
+    bool dot = false;
+    for (;; ++n) {
+        unsigned char c = (unsigned char)name[n];
+        if (c == '\0') break;
+        if (n >= 12) return false;
+        unsigned char u = table.cls[c];
+        if (u == 0) return false;
+        if (u == 1) {
+            if (dot || n == 0) return false;
+            dot = true;
+            if (upper) upper[n] = '.';
+            continue;
+        }
+        if (upper) upper[n] = (char)u;
+        if (dot) {
+            if (ext == 3) return false;
+            x[8 + ext++] = (char)u;
+        } else {
+            if (base == 8) return false;
+            x[base++] = (char)u;
+        }
+    }
+    if (base == 0 || (dot && ext == 0)) return false;
+    if (upper) upper[n] = '\0';
+    if (expanded) {
+        for (size_t i = 0; i < 8; ++i) expanded[i] = i < base ? x[i] : ' ';
+        for (size_t i = 0; i < 3; ++i) expanded[8 + i] = i < ext ? x[8 + i] : ' ';
+    }
     return true;
+}
+
+bool IsValidName(const std::string& name) {
+    return name.find('\0') == std::string::npos && CheckName(name.c_str(), nullptr, nullptr);
 }
 
 std::string NormaliseName(const std::string& name) {

@@ -46,6 +46,10 @@ std::string HostPathOf(const char* dosPath);
 namespace dosrules {
 // Whether a host file name is a valid 8.3 name (case ignored).
 bool IsValidName(const std::string& name);
+// The same check on a C string, and for a valid name, when the buffers are
+// given, its upper-case form (13 bytes) and its 11-character 8+3 form (no
+// terminating zero), all in one pass.
+bool CheckName(const char* name, char* upper, char* expanded);
 // A name component as DOS stores it: upper case, base cut to 8 and
 // extension to 3 characters. Empty when it holds characters DOS refuses.
 std::string NormaliseName(const std::string& name);

@@ -1,0 +1,238 @@
+// DOS attributes over Linux files: read-only is the owner write bit (or
+// Samba's word, see below), hidden, system and archive live in the
+// extended attribute user.DOSATTRIB. Every look and change goes through
+// the descriptor of the entry's directory.
+#include "layer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+
+namespace hostfs {
+
+namespace {
+
+const char* const kAttrName = "user.DOSATTRIB";
+
+uint32_t LittleEndian(const unsigned char* p, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+void PutLittleEndian(unsigned char* p, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) p[i] = (unsigned char)(v >> (8 * i));
+}
+
+// What a user.DOSATTRIB value says. Two forms exist: the hex text "0x.."
+// (Wine, DOSBox, and Samba ahead of its binary form), which keeps hidden,
+// system and archive (read-only is the mode's); and Samba's binary
+// versions 3 to 5 (after a text and its zero, at an even offset: the
+// version as 16 and as 32 bits, the valid-field flags, the attribute word,
+// then times and sizes that are Samba's), whose word keeps read-only too:
+// Samba sets read-only there and leaves the mode alone. Anything else
+// counts as no attribute at all.
+struct DosAttrib {
+    enum Form { kNone, kText, kBinary, kOther } form = kNone;
+    bool valid = false;  // bits says something
+    uint8_t bits = 0;    // of ATTR_READONLY, _HIDDEN, _SYSTEM, _ARCHIVE
+    size_t flagsAt = 0;  // binary: where the valid-field flags and the word lie
+    size_t wordAt = 0;
+};
+
+const uint8_t kStoredBits = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+const uint32_t kAttribValid = 1;  // Samba's flag: the attribute word is set
+
+DosAttrib ParseDosAttrib(const unsigned char* v, ssize_t length) {
+    DosAttrib a;
+    if (length < 0) return a;
+    size_t n = (size_t)length;
+    a.form = DosAttrib::kOther;
+    size_t text = 0;
+    while (text < n && v[text]) ++text;
+    if (text < n) {
+        size_t at = (text + 2) & ~(size_t)1;  // the text, its zero, to an even offset
+        uint32_t version = n >= at + 14 ? LittleEndian(v + at, 2) : 0;
+        if (version >= 3 && version <= 5 && LittleEndian(v + at + 2, 4) == version) {
+            a.form = DosAttrib::kBinary;
+            a.flagsAt = at + 6;
+            a.wordAt = at + 10;
+            a.valid = (LittleEndian(v + a.flagsAt, 4) & kAttribValid) != 0;
+            if (a.valid) a.bits = (uint8_t)(LittleEndian(v + a.wordAt, 4) & kStoredBits);
+            return a;
+        }
+    }
+    if (text > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        uint32_t value = 0;
+        for (size_t i = 2; i < text; ++i) {
+            unsigned char c = v[i];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0 || i > 9) return a;
+            value = value << 4 | (uint32_t)digit;
+        }
+        a.form = DosAttrib::kText;
+        a.valid = true;
+        a.bits = (uint8_t)(value & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE));
+    }
+    return a;
+}
+
+// A value big enough for any DOSATTRIB Samba writes (version 3 is the
+// longest, under 60 bytes after its text).
+const size_t kAttribRoom = 256;
+
+// The stored value of an entry of a directory (name empty: the directory
+// itself). getxattrat (Linux 6.13 and later) reads it relative to the
+// directory; without that call the path through the descriptor is used.
+ssize_t ReadStoredAt(int dirFd, const char* name, unsigned char* buf, size_t size) {
+    if (!*name) {
+        ssize_t n = fgetxattr(dirFd, kAttrName, buf, size);
+        if (n >= 0 || errno != EBADF) return n;
+        return getxattr(ProcPath(dirFd, nullptr).c_str(), kAttrName, buf, size);  // a place only
+    }
+    static bool haveAt = true;
+    if (haveAt) {
+        struct {
+            uint64_t value;
+            uint32_t size;
+            uint32_t flags;
+        } args = {(uint64_t)(uintptr_t)buf, (uint32_t)size, 0};
+        const long kGetXattrAt = 464;
+        long n = syscall(kGetXattrAt, dirFd, name, AT_SYMLINK_NOFOLLOW, kAttrName, &args, sizeof args);
+        if (n >= 0) return n;
+        if (errno != ENOSYS && errno != EPERM && errno != EINVAL) return -1;
+        haveAt = false;  // not in this kernel, or refused by a sandbox
+    }
+    return lgetxattr(ProcPath(dirFd, name).c_str(), kAttrName, buf, size);
+}
+
+uint8_t AttrFrom(const struct stat& st, const DosAttrib& stored) {
+    bool dir = S_ISDIR(st.st_mode);
+    uint8_t a = dir ? ATTR_DIRECTORY : 0;
+    if (!(st.st_mode & S_IWUSR)) a |= ATTR_READONLY;
+    if (stored.valid) a |= stored.bits;
+    else if (!dir) a |= ATTR_ARCHIVE;
+    return a;
+}
+
+// The value that gives a file or directory the attribute bits attr (of
+// kStoredBits), made from the value it holds (old, n bytes, as parsed):
+// a Samba binary value keeps everything but its attribute word (and the
+// flag that says the word is set), so its creation time survives;
+// anything else becomes the hex text, which keeps no read-only bit.
+// Empty when the value is to be removed (a directory made ordinary, with
+// no binary value to keep).
+std::string AttribValue(const unsigned char* old, ssize_t n, const DosAttrib& parsed, uint8_t attr, bool dir) {
+    if (parsed.form == DosAttrib::kBinary) {
+        std::string v((const char*)old, (size_t)n);
+        unsigned char* p = reinterpret_cast<unsigned char*>(&v[0]);
+        uint32_t word = (LittleEndian(p + parsed.wordAt, 4) & ~(uint32_t)kStoredBits) | (attr & kStoredBits);
+        PutLittleEndian(p + parsed.wordAt, word, 4);
+        PutLittleEndian(p + parsed.flagsAt, LittleEndian(p + parsed.flagsAt, 4) | kAttribValid, 4);
+        return v;
+    }
+    uint8_t bits = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
+    if (dir && bits == 0) return std::string();
+    char text[8];
+    snprintf(text, sizeof text, "0x%x", bits);
+    return text;
+}
+
+}  // namespace
+
+uint8_t AttrAt(int dirFd, const char* name, const struct stat& st) {
+    unsigned char buf[kAttribRoom];
+    ssize_t n = ReadStoredAt(dirFd, name, buf, sizeof buf);
+    return AttrFrom(st, ParseDosAttrib(buf, n));
+}
+
+bool ReadOnlyAt(int dirFd, const char* name) {
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!(st.st_mode & S_IWUSR)) return true;  // the value is only read for a file the mode leaves writable
+    return (AttrAt(dirFd, name, st) & ATTR_READONLY) != 0;
+}
+
+void MarkCreated(int fd, bool existed) {
+    unsigned char buf[kAttribRoom] = {};
+    ssize_t n = existed ? fgetxattr(fd, kAttrName, buf, sizeof buf) : -1;
+    std::string v = AttribValue(buf, n, ParseDosAttrib(buf, n), ATTR_ARCHIVE, false);
+    if (n == (ssize_t)v.size() && memcmp(buf, v.data(), v.size()) == 0) return;
+    // Without user extended attributes nothing is written; the archive bit
+    // is then what a file without a value has anyway.
+    (void)fsetxattr(fd, kAttrName, v.data(), v.size(), 0);
+}
+
+}  // namespace hostfs
+
+using namespace hostfs;
+
+uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
+    WriteAllPending();
+    Target t;
+    uint16_t err = ResolveExisting(path, t);
+    if (err) return err;
+    struct stat st;
+    const char* name = t.hostName.c_str();
+    if (!t.dir.fd.ok() || fstatat(t.dirFd(), name, &st, AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH)) != 0)
+        return DOS_FILE_NOT_FOUND;
+    attr = AttrAt(t.dirFd(), name, st);
+    return DOS_OK;
+}
+
+uint16_t DosSetAttr(const Str& path, uint8_t attr) {
+    ChangeGuard guard;
+    Target t;
+    uint16_t err = ResolveTarget(path, t);
+    if (err) return err;
+    if (t.typed.empty()) return DOS_ACCESS_DENIED;
+    if (t.hostName.empty()) return DOS_FILE_NOT_FOUND;
+    bool dir = t.type == 'd';
+    if (attr & ATTR_VOLUME) return DOS_ACCESS_DENIED;
+    if ((attr & ATTR_DIRECTORY) && !dir) return DOS_ACCESS_DENIED;
+    int dirFd = t.dirFd();
+    const char* name = t.hostName.c_str();
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DOS_FILE_NOT_FOUND;
+    mode_t mode = st.st_mode & 07777;
+    mode_t want = (attr & ATTR_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+
+    const std::string entry = ProcPath(dirFd, name);  // the entry, through its directory
+    unsigned char old[kAttribRoom];
+    ssize_t n = lgetxattr(entry.c_str(), kAttrName, old, sizeof old);
+    if (n < 0 && errno == ERANGE) n = (ssize_t)sizeof old + 1;  // present, too long for any form
+    DosAttrib parsed = ParseDosAttrib(old, n <= (ssize_t)sizeof old ? n : -1);
+    if (n > (ssize_t)sizeof old) parsed.form = DosAttrib::kOther;
+    std::string value = AttribValue(old, n, parsed, attr, dir);
+    bool present = n >= 0;
+    bool change = value.empty() ? present
+                                : !(present && n == (ssize_t)value.size() && memcmp(old, value.data(), value.size()) == 0);
+
+    // Anyone but root needs write permission to change user extended
+    // attributes: the write bit comes first and goes last.
+    mode_t now = mode;
+    if (change && !(now & S_IWUSR)) {
+        if (fchmodat(dirFd, name, now | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+        now |= S_IWUSR;
+    }
+    err = DOS_OK;
+    if (change && value.empty()) {
+        if (lremovexattr(entry.c_str(), kAttrName) != 0 && errno != ENODATA && errno != ENOTSUP &&
+            errno != EOPNOTSUPP)
+            err = FromErrno(errno, DOS_ACCESS_DENIED);
+    } else if (change) {
+        if (lsetxattr(entry.c_str(), kAttrName, value.data(), value.size(), 0) != 0) {
+            // Without user extended attributes only the archive bit may be lost.
+            bool unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
+            if (!unsupported || (attr & (ATTR_HIDDEN | ATTR_SYSTEM))) err = DOS_ACCESS_DENIED;
+        }
+    }
+    mode_t final = err ? mode : want;  // a failure leaves the file as it was
+    if (final != now && fchmodat(dirFd, name, final, AT_SYMLINK_NOFOLLOW) != 0 && !err)
+        err = FromErrno(errno, DOS_ACCESS_DENIED);
+    return err;
+}

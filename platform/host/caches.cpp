@@ -1,0 +1,143 @@
+// What the layer remembers of directories within a run. A tree walk asks
+// for the same directories again and again: every search resolves its
+// whole path, and a directory's files and its subdirectories are two
+// searches. Three small caches keep that cheap:
+//
+// - the directory resolved last (paths.cpp), so that a walk one level
+//   deeper only looks up the new level;
+// - the entries of the directory read last by a wildcard search, used
+//   again while the directory just resolved is the same one (device and
+//   inode, taken through its descriptor) with the same modification time;
+// - the visible names of directories that hold names not in capitals.
+//
+// Every check goes through a descriptor the resolution has just opened,
+// never through a path, so it costs no call of its own. Every service
+// that changes a drive forgets them all (ChangeGuard), and so does the
+// start of a run.
+#include "layer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <unordered_map>
+
+namespace hostfs {
+
+namespace {
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+struct NameIndex {
+    struct timespec mtime, ctime;
+    std::unordered_map<std::string, std::pair<std::string, char>> visible;  // DOS name -> host name, type
+};
+std::map<std::pair<dev_t, ino_t>, NameIndex> g_nameIndexes;
+const size_t kMaxNameIndexes = 256;
+
+struct Listing {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime = {};
+    std::vector<ListedEntry> entries;
+};
+Listing g_listing;
+
+}  // namespace
+
+const std::pair<std::string, char>* IndexedName(const Dir& dir, const std::string& dosName) {
+    const struct stat& ds = dir.st;
+    auto key = std::make_pair(ds.st_dev, ds.st_ino);
+    auto it = g_nameIndexes.find(key);
+    if (it == g_nameIndexes.end() || !SameTime(it->second.mtime, ds.st_mtim) ||
+        !SameTime(it->second.ctime, ds.st_ctim)) {
+        int fd = openat(dir.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+        if (!d) {
+            if (fd >= 0) close(fd);
+            return nullptr;
+        }
+        NameIndex index;
+        index.mtime = ds.st_mtim;
+        index.ctime = ds.st_ctim;
+        while (struct dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n[0] == '.' || !dosrules::IsValidName(n)) continue;
+            char et = TypeOfEntry(dirfd(d), e->d_name, e->d_type);
+            if (!et) continue;
+            auto& slot = index.visible[Upper(n)];
+            if (slot.first.empty() || n < slot.first) slot = {n, et};
+        }
+        closedir(d);
+        if (g_nameIndexes.size() >= kMaxNameIndexes) g_nameIndexes.clear();
+        it = g_nameIndexes.insert_or_assign(key, std::move(index)).first;
+    }
+    auto e = it->second.visible.find(dosName);
+    return e == it->second.visible.end() ? nullptr : &e->second;
+}
+
+const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd) {
+    Listing& l = g_listing;
+    const struct stat& ds = dir.st;
+    *entriesFd = dir.fd.get();
+    if (l.valid && l.dev == ds.st_dev && l.ino == ds.st_ino && SameTime(l.mtime, ds.st_mtim)) return &l.entries;
+    l.valid = false;
+    l.entries.clear();
+    if (!dir.readable) {
+        // Resolved as a place only, in the hope of this listing: opened
+        // for reading now, relative to itself.
+        int fd = openat(dir.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        dir.fd.reset(fd);
+        dir.readable = true;
+        *entriesFd = fd;
+    }
+    // Read straight into a buffer (readdir would stat the descriptor
+    // first); a read error ends the listing, as it ends readdir.
+    alignas(8) char buf[32768];
+    ListedEntry le;
+    for (;;) {
+        ssize_t got = getdents64(dir.fd.get(), buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EBADF && l.entries.empty()) {
+            errno = EACCES;  // a directory that may only be passed through, not read
+            return nullptr;
+        }
+        if (got < 0) return &l.entries;  // used this once, not kept
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            if (e->d_name[0] == '.' || !dosrules::CheckName(e->d_name, le.dos, le.expanded)) continue;
+            memcpy(le.host, e->d_name, strlen(e->d_name) + 1);
+            le.dtype = e->d_type;
+            l.entries.push_back(le);
+        }
+    }
+    l.valid = true;
+    l.dev = ds.st_dev;
+    l.ino = ds.st_ino;
+    l.mtime = ds.st_mtim;
+    return &l.entries;
+}
+
+bool ListingIsOf(dev_t dev, ino_t ino) { return g_listing.valid && g_listing.dev == dev && g_listing.ino == ino; }
+
+void ForgetCaches() {
+    g_resolved.valid = false;
+    g_listing.valid = false;
+    g_nameIndexes.clear();
+}
+
+ChangeGuard::ChangeGuard() {
+    WriteAllPending();
+    ForgetCaches();
+}
+
+ChangeGuard::~ChangeGuard() { ForgetCaches(); }
+
+}  // namespace hostfs

@@ -1,0 +1,237 @@
+// What the rooms of the Linux layer share. Each room is one file:
+//
+//   drives.cpp      the drive table, the start and end of a run, free space
+//   paths.cpp       DOS paths taken apart and resolved to host directories
+//   caches.cpp      what the layer remembers of directories, and the one
+//                   guard every changing service goes through
+//   attributes.cpp  DOS attributes over the mode and user.DOSATTRIB
+//   handles.cpp     the handle table, read-ahead and gathered writes
+//   search.cpp      find-first and find-next
+//   dirs.cpp        the directory services, deletion and rename
+//   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
+//
+// Only host.h and dos.h are seen outside platform/host.
+#ifndef VARNEL_PLATFORM_HOST_LAYER_H
+#define VARNEL_PLATFORM_HOST_LAYER_H
+
+#include <stdint.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+#include "dos.h"
+#include "host.h"
+
+namespace hostfs {
+
+// ------------------------------------------------------------ drives.cpp
+
+struct Drive {
+    bool mapped = false;
+    std::string root;                   // host directory, as given
+    std::vector<std::string> current;   // current directory, DOS names
+    int rootFd = -1;                    // the root, opened when first needed
+    unsigned rootOpens = 0;             // how often it was opened
+};
+extern Drive g_drives[26];
+extern int g_currentDrive;
+extern bool g_verify;
+
+// The root directory of a drive (0 = A) as a descriptor kept for the run;
+// -1 when the drive's directory is not there (not ready). With recheck, a
+// root removed meanwhile (a disk taken out and another put in) is opened
+// again; a resolution asks for that only when a path was not found.
+int RootFd(int drive, bool recheck = false);
+// Whether a DOS path of this many characters fits the programs' strings.
+bool FitsStr(size_t length);
+// The length of the DOS text "C:\A\B" of a drive's directory.
+size_t DosPathLength(const std::vector<std::string>& parts);
+
+// The DOS error for an errno value, or fallback.
+uint16_t FromErrno(int e, uint16_t fallback);
+std::string Upper(std::string s);
+bool HasWildcards(const std::string& s);
+
+// A descriptor owned by its holder and closed with it.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) reset(o.release());
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// ------------------------------------------------------------- paths.cpp
+
+// A DOS path taken apart: the drive (0 = A) and its components below the
+// root, "." and ".." already applied. The last component is kept as typed.
+struct Parsed {
+    int drive = 0;
+    bool hadDrive = false;
+    std::vector<std::string> parts;
+};
+uint16_t Parse(const Str& path, Parsed& out);
+
+// A directory of a drive, resolved: open as a descriptor that was reached
+// from the drive's root without following any link and without leaving
+// it, so that whatever is done relative to it stays where the DOS path
+// pointed when it was resolved.
+struct Dir {
+    Fd fd;
+    struct stat st;        // its stat, taken through the descriptor
+    bool readable = false; // the descriptor is open for reading (not a place only)
+};
+
+// Resolves the first count components of parts on a drive to a directory;
+// canonical (when given) gets their DOS names. 3 when any of them is
+// missing, not a directory, a link or not valid for DOS. placeOnly: the
+// directory is not to be read (its descriptor may then be a place only,
+// which costs the kernel less to open; ReadListing opens it for reading
+// when it must).
+uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
+                    std::vector<std::string>* canonical = nullptr, bool placeOnly = false);
+
+// A path to one entry: the directory it lies in, the name as typed, and,
+// when the entry exists, its host name and type.
+struct Target {
+    int drive = 0;
+    Dir dir;
+    std::vector<std::string> dirParts;  // canonical DOS names of the directory
+    std::string typed;     // last component as typed ("" for a root)
+    std::string dosName;   // normalised; "" when DOS would refuse the name
+    std::string hostName;  // "" when the entry does not exist
+    char type = 0;         // 'f', 'd' or 0
+    int dirFd() const { return dir.fd.get(); }
+};
+uint16_t ResolveTarget(const Str& path, Target& t);
+// An existing entry, a drive root included (its hostName is then empty
+// and its type 'd'); 2 when the entry is missing.
+uint16_t ResolveExisting(const Str& path, Target& t);
+
+// The host type of an entry of a directory: 'd', 'f', or 0 when it is
+// missing or neither (links, devices, sockets are not part of a drive).
+char TypeAt(int dirFd, const char* name, struct stat* out = nullptr);
+char TypeOfEntry(int dirFd, const char* name, unsigned char dtype);
+
+// The host name of the visible entry with this DOS name in a directory,
+// or empty. Where several host names differ only in case, the one that
+// sorts first (byte order) is the visible one; an all-capital name always
+// is, so it is tried first and costs one stat (into st, when given, and
+// then *statted is true).
+std::string Lookup(const Dir& dir, const std::string& dosName, char* type, struct stat* st = nullptr,
+                   bool* statted = nullptr);
+
+// A path through a directory's descriptor that the kernel resolves to the
+// entry itself, for the calls that have no form relative to a directory.
+std::string ProcPath(int dirFd, const char* name);
+
+// ------------------------------------------------------------ caches.cpp
+
+// The visible names of a directory that holds names not in capitals:
+// DOS name -> host name and type, read at most once while the directory
+// is unchanged.
+const std::pair<std::string, char>* IndexedName(const Dir& dir, const std::string& dosName);
+
+// The resolution remembered from the last call: the DOS names of a
+// directory and the host names they were found under, so that a walk
+// that goes one level deeper does not look up the levels above again.
+struct ResolvedDir {
+    bool valid = false;
+    int drive = -1;
+    std::vector<std::string> names;  // DOS names
+    std::vector<std::string> hosts;  // host names, one per DOS name
+    dev_t dev = 0;                   // the directory they lead to
+    ino_t ino = 0;
+};
+extern ResolvedDir g_resolved;
+
+// The entries of the directory read last by a wildcard search.
+struct ListedEntry {
+    char host[13];        // host name (a valid 8.3 name is at most 12 characters)
+    char dos[13];         // the name upper-cased
+    char expanded[11];    // its 11-character form, for matching
+    unsigned char dtype;  // from the directory read
+};
+// The entries of dir that can carry a DOS name (not yet checked for type
+// or visibility), read once while the directory is the same one, with the
+// same modification time: a directory that a walk has just opened and
+// read is not read again for the next search in it. Null, with errno
+// set, when it cannot be read. The descriptor the entries can be looked
+// at through goes to *entriesFd.
+const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd);
+// Whether the listing kept is that of this directory (device and inode).
+bool ListingIsOf(dev_t dev, ino_t ino);
+
+// The guard every service that changes a drive goes through, first: data
+// still gathered for any open file is written out (the change may be to
+// that file), and once the service is done every cache is forgotten (its
+// own lookups may have filled them just before the change).
+class ChangeGuard {
+public:
+    ChangeGuard();
+    ~ChangeGuard();
+    ChangeGuard(const ChangeGuard&) = delete;
+    ChangeGuard& operator=(const ChangeGuard&) = delete;
+};
+void ForgetCaches();
+
+// --------------------------------------------------------- attributes.cpp
+
+// The attribute byte of an entry of a directory, from its stat and its
+// stored value.
+uint8_t AttrAt(int dirFd, const char* name, const struct stat& st);
+// Read-only as DOS sees it: the owner write bit clear, or Samba's word
+// saying so.
+bool ReadOnlyAt(int dirFd, const char* name);
+// A file created, or created over, carries the archive bit.
+void MarkCreated(int fd, bool existed);
+
+// ----------------------------------------------------------- handles.cpp
+
+// Writes out the data gathered for every open file (before a service
+// looks at files by their names).
+void WriteAllPending();
+// A search comes upon a file: its gathered data goes out first. True
+// when there was any (the file is then looked at again).
+bool WritePendingOf(const struct stat& st);
+// Written-out data and given-back reservations for every open file, as
+// DOS closes a program's files when it ends.
+void SettleOpenFiles();
+// Closes every handle and forgets the fault asked for by a test.
+void ResetHandles();
+
+// -------------------------------------------------------------- dirs.cpp
+
+// Whether a directory is the current directory of some drive (2), holds
+// one (1), or neither (0).
+int HoldsCurrent(const struct stat& dir);
+
+// ------------------------------------------------------------ search.cpp
+
+void ForgetSearches();
+
+}  // namespace hostfs
+
+#endif

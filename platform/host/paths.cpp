@@ -1,0 +1,282 @@
+// DOS paths to host directories. A path is taken apart by the DOS rules
+// (drive, current directory, "." and ".."), then resolved from the drive
+// root's descriptor: the kernel walks the host names beneath the root
+// and refuses any link on the way (openat2 with RESOLVE_BENEATH and
+// RESOLVE_NO_SYMLINKS), so no cached name and no directory swapped for a
+// link between two services leads a path outside its drive. What a
+// service then does, it does relative to the directory's descriptor.
+#include "layer.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+
+namespace hostfs {
+
+ResolvedDir g_resolved;
+
+namespace {
+
+const int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// A directory that may be passed through but not read is still a place
+// to resolve from.
+const int kPlaceFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// The directory rel (host names joined by '/') beneath the root, or -1.
+// errno is ENOSYS where the kernel lacks openat2 (the caller then walks).
+int OpenBeneath(int rootFd, const std::string& rel, bool placeOnly, bool& readable) {
+    static bool have = true;
+    if (!have) {
+        errno = ENOSYS;
+        return -1;
+    }
+    struct open_how how = {};
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    for (int flags : {placeOnly ? kPlaceFlags : kDirFlags, kPlaceFlags}) {
+        how.flags = (uint64_t)flags;
+        long fd = syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how);
+        readable = flags == kDirFlags;
+        if (fd >= 0) return (int)fd;
+        if (errno == ENOSYS || errno == EPERM) {
+            have = false;  // not in this kernel, or refused by a sandbox
+            errno = ENOSYS;
+            return -1;
+        }
+        if (errno != EACCES || flags == kPlaceFlags) return -1;
+    }
+    return -1;
+}
+
+// One directory of a directory, never through a link.
+int OpenDirAt(int dirFd, const char* name, bool* readable = nullptr) {
+    int fd = openat(dirFd, name, kDirFlags | O_NOFOLLOW);
+    if (readable) *readable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = openat(dirFd, name, kPlaceFlags | O_NOFOLLOW);
+    return fd;
+}
+
+}  // namespace
+
+uint16_t Parse(const Str& path, Parsed& out) {
+    std::string p(path.c_str(), path.length());
+    out.hadDrive = false;
+    out.drive = g_currentDrive;
+    size_t i = 0;
+    if (p.size() >= 2 && p[1] == ':') {
+        char d = p[0];
+        if (d >= 'a' && d <= 'z') d = (char)(d - 'a' + 'A');
+        if (d < 'A' || d > 'Z') return DOS_INVALID_DRIVE;
+        out.drive = d - 'A';
+        out.hadDrive = true;
+        i = 2;
+    }
+    if (!g_drives[out.drive].mapped) return DOS_INVALID_DRIVE;
+    out.parts.clear();
+    if (i >= p.size() || (p[i] != '\\' && p[i] != '/')) out.parts = g_drives[out.drive].current;
+    std::string part;
+    for (;; ++i) {
+        if (i == p.size() || p[i] == '\\' || p[i] == '/') {
+            if (part == "..") {
+                if (!out.parts.empty()) out.parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                out.parts.push_back(part);
+            }
+            part.clear();
+            if (i == p.size()) break;
+        } else {
+            part += p[i];
+        }
+    }
+    return DOS_OK;
+}
+
+char TypeAt(int dirFd, const char* name, struct stat* out) {
+    struct stat own;
+    struct stat& st = out ? *out : own;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (S_ISDIR(st.st_mode)) return 'd';
+    if (S_ISREG(st.st_mode)) return 'f';
+    return 0;
+}
+
+char TypeOfEntry(int dirFd, const char* name, unsigned char dtype) {
+    if (dtype == DT_DIR) return 'd';
+    if (dtype == DT_REG) return 'f';
+    if (dtype != DT_UNKNOWN) return 0;
+    return TypeAt(dirFd, name);
+}
+
+std::string Lookup(const Dir& dir, const std::string& dosName, char* type, struct stat* st, bool* statted) {
+    if (statted) *statted = false;
+    char t = TypeAt(dir.fd.get(), dosName.c_str(), st);
+    if (t) {
+        if (type) *type = t;
+        if (statted) *statted = st != nullptr;
+        return dosName;
+    }
+    if (type) *type = 0;
+    const std::pair<std::string, char>* e = IndexedName(dir, dosName);
+    if (!e) return std::string();
+    if (type) *type = e->second;
+    return e->first;
+}
+
+std::string ProcPath(int dirFd, const char* name) {
+    std::string p = "/proc/self/fd/" + std::to_string(dirFd);
+    if (name && *name) p.append("/").append(name);
+    return p;
+}
+
+namespace {
+
+uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
+                     std::vector<std::string>* canonical, bool placeOnly) {
+    if (count == 0) {
+        // Opened afresh, so that reading it is allowed as the program is now.
+        out.fd.reset(OpenDirAt(root, ".", &out.readable));
+        if (!out.fd.ok() || fstat(out.fd.get(), &out.st) != 0) return DOS_PATH_NOT_FOUND;
+        return DOS_OK;
+    }
+    ResolvedDir& r = g_resolved;
+    bool same = r.valid && r.drive == drive;
+    // The levels the last resolution already knows, by their DOS names as
+    // it kept them (each its own normal form).
+    size_t known = 0;
+    if (same)
+        while (known < count && known < r.names.size() && parts[known] == r.names[known]) ++known;
+    if (!same) {
+        r.names.clear();
+        r.hosts.clear();
+    }
+    r.valid = false;  // until this resolution is complete
+    r.drive = drive;
+    r.names.resize(known);
+    r.hosts.resize(known);
+    for (size_t i = known; i < count; ++i) {
+        r.names.push_back(dosrules::NormaliseName(parts[i]));
+        if (r.names.back().empty()) return DOS_PATH_NOT_FOUND;
+    }
+
+    // The host names found before for the levels already known, the DOS
+    // names (capitals, always the visible ones where they exist) for the
+    // rest: in one call when every level is there under those names.
+    static std::string rel;
+    rel.clear();
+    for (size_t i = 0; i < count; ++i) {
+        if (i) rel += '/';
+        rel += i < known ? r.hosts[i] : r.names[i];
+    }
+    int fd = OpenBeneath(root, rel, placeOnly, out.readable);
+    if (fd >= 0) {
+        for (size_t i = known; i < count; ++i) r.hosts.push_back(r.names[i]);
+    } else {
+        // Level by level: a name not in capitals, a level gone, or no
+        // openat2. Each level is opened without following a link.
+        r.hosts.clear();
+        Dir at;
+        at.fd.reset(OpenDirAt(root, "."));
+        if (!at.fd.ok() || fstat(at.fd.get(), &at.st) != 0) return DOS_PATH_NOT_FOUND;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& name = r.names[i];
+            int next = OpenDirAt(at.fd.get(), name.c_str(), &out.readable);
+            std::string host = name;
+            if (next < 0) {
+                const std::pair<std::string, char>* e = IndexedName(at, name);
+                if (!e || e->second != 'd') return DOS_PATH_NOT_FOUND;
+                host = e->first;
+                next = OpenDirAt(at.fd.get(), host.c_str(), &out.readable);
+                if (next < 0) return DOS_PATH_NOT_FOUND;
+            }
+            at.fd.reset(next);
+            if (fstat(next, &at.st) != 0) return DOS_PATH_NOT_FOUND;
+            r.hosts.push_back(host);
+        }
+        fd = at.fd.release();
+    }
+    out.fd.reset(fd);
+    if (fstat(fd, &out.st) != 0 || !S_ISDIR(out.st.st_mode)) return DOS_PATH_NOT_FOUND;
+    r.valid = true;
+    r.dev = out.st.st_dev;
+    r.ino = out.st.st_ino;
+    if (canonical) canonical->assign(r.names.begin(), r.names.end());
+    return DOS_OK;
+}
+
+}  // namespace
+
+uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
+                    std::vector<std::string>* canonical, bool placeOnly) {
+    if (canonical) canonical->clear();
+    out.fd.reset();
+    // A drive whose directory is gone is not ready: no path on it exists.
+    // A path not found may be one on a root that was removed and made
+    // again (a disk changed): the root is then looked for once more.
+    int root = RootFd(drive);
+    unsigned opened = g_drives[drive].rootOpens;
+    uint16_t err = root < 0 ? DOS_PATH_NOT_FOUND : ResolveFrom(root, drive, parts, count, out, canonical, placeOnly);
+    if (err == DOS_PATH_NOT_FOUND) {
+        int again = RootFd(drive, true);
+        if (again >= 0 && g_drives[drive].rootOpens != opened)
+            err = ResolveFrom(again, drive, parts, count, out, canonical, placeOnly);
+    }
+    return err;
+}
+
+uint16_t ResolveTarget(const Str& path, Target& t) {
+    Parsed p;
+    uint16_t err = Parse(path, p);
+    if (err) return err;
+    t.drive = p.drive;
+    t.dirParts.clear();
+    t.typed.clear();
+    t.dosName.clear();
+    t.hostName.clear();
+    t.type = 0;
+    if (p.parts.empty()) {
+        // A root: no entry of its own, which every caller refuses.
+        t.dir.fd.reset();
+        return DOS_OK;
+    }
+    err = ResolveDir(p.drive, p.parts, p.parts.size() - 1, t.dir, &t.dirParts);
+    if (err) return err;
+    t.typed = p.parts.back();
+    t.dosName = dosrules::NormaliseName(t.typed);
+    if (!t.dosName.empty()) t.hostName = Lookup(t.dir, t.dosName, &t.type);
+    return DOS_OK;
+}
+
+uint16_t ResolveExisting(const Str& path, Target& t) {
+    uint16_t err = ResolveTarget(path, t);
+    if (err) return err;
+    if (t.typed.empty()) {
+        // The root itself; when its directory is not there, every look at
+        // it through the descriptor fails.
+        (void)ResolveDir(t.drive, {}, 0, t.dir);
+        t.type = 'd';
+        return DOS_OK;
+    }
+    if (t.hostName.empty()) return DOS_FILE_NOT_FOUND;
+    t.dirParts.push_back(t.dosName);
+    return DOS_OK;
+}
+
+}  // namespace hostfs
+
+using namespace hostfs;
+
+std::string HostPathOf(const char* dosPath) {
+    Str p;
+    p.set(dosPath);
+    Target t;
+    if (ResolveExisting(p, t)) return std::string();
+    // The entry's directory is the one resolved last.
+    std::string host = g_drives[t.drive].root;
+    if (!t.typed.empty()) {
+        size_t levels = t.dirParts.size() - 1;  // the entry's own name is the last
+        for (size_t i = 0; i < levels && i < g_resolved.hosts.size(); ++i) host.append("/").append(g_resolved.hosts[i]);
+        host.append("/").append(t.hostName);
+    }
+    return host;
+}

@@ -1,0 +1,226 @@
+// Find-first and find-next. A search takes its entries at find-first, in
+// the order of their DOS names, and hands them out one by one; its place
+// lives in the search state itself, as in the DOS transfer area, so that
+// searches never disturb one another.
+#include "layer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+
+namespace hostfs {
+
+namespace {
+
+struct Entry {
+    char name[13];  // DOS name, upper case
+    uint8_t attr;
+    uint32_t dateTime;
+    uint32_t size;
+};
+
+// A search's entries, found at find-first. The position within them lives
+// in the FindState itself (as in the DOS transfer area), so a copy of a
+// state goes on by itself.
+struct Search {
+    std::vector<Entry> entries;
+    const FindState* owner;  // the state that started it
+};
+
+// Live searches by number, oldest first. A search goes when the state that
+// started it reaches its end or starts another one; beyond kMaxSearches
+// abandoned ones the oldest goes.
+std::map<uint32_t, Search> g_searches;
+uint32_t g_lastSearch = 0;
+const size_t kMaxSearches = 256;
+const uint8_t kSearchMark = 0x5A;
+
+// dosrules::PackTime, remembering the last answer for the run: files
+// written together share their times.
+struct PackedTime {
+    bool known = false;
+    time_t seconds = 0;
+    uint32_t packed = 0;
+};
+PackedTime g_lastPacked;
+
+uint32_t PackTime(time_t seconds) {
+    PackedTime& l = g_lastPacked;
+    if (!l.known || seconds != l.seconds) {
+        l.packed = dosrules::PackTime(seconds);
+        l.seconds = seconds;
+        l.known = true;
+    }
+    return l.packed;
+}
+
+uint32_t Size32(off_t size) { return size > (off_t)0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)size; }
+
+void Fill(FindState& st, const Entry& e) {
+    st.attr = e.attr;
+    st.date = (uint16_t)(e.dateTime >> 16);
+    st.time = (uint16_t)(e.dateTime & 0xFFFF);
+    st.size = e.size;
+    memcpy(st.name, e.name, sizeof st.name);
+}
+
+// The search a state refers to, or null. Its position is in reserved.
+struct SearchRef {
+    uint32_t id;
+    uint32_t next;
+};
+
+bool ReadRef(const FindState& st, SearchRef& ref) {
+    if (st.reserved[0] != kSearchMark) return false;
+    memcpy(&ref.id, st.reserved + 1, sizeof ref.id);
+    memcpy(&ref.next, st.reserved + 5, sizeof ref.next);
+    return true;
+}
+
+void WriteRef(FindState& st, const SearchRef& ref) {
+    st.reserved[0] = kSearchMark;
+    memcpy(st.reserved + 1, &ref.id, sizeof ref.id);
+    memcpy(st.reserved + 5, &ref.next, sizeof ref.next);
+}
+
+// Forgets the search this state started, when it started one.
+void DropOwnSearch(const FindState& st) {
+    SearchRef ref;
+    if (!ReadRef(st, ref)) return;
+    auto it = g_searches.find(ref.id);
+    if (it != g_searches.end() && it->second.owner == &st) g_searches.erase(it);
+}
+
+// Whether an 11-character name matches an 11-character pattern.
+bool MatchesExpanded(const std::string& pattern, const char* name) {
+    for (size_t i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+void ForgetSearches() {
+    g_searches.clear();
+    g_lastPacked = PackedTime();
+}
+
+}  // namespace hostfs
+
+using namespace hostfs;
+
+uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
+    DropOwnSearch(st);
+    memset(st.reserved, 0, sizeof st.reserved);
+    Parsed p;
+    uint16_t err = Parse(pattern, p);
+    if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
+    if (p.parts.empty()) return DOS_PATH_NOT_FOUND;  // a root has no entry of its own
+    bool wild = HasWildcards(p.parts.back());
+    // The same directory as the last search's, whose entries are kept: it
+    // is most likely unchanged, and then it need not be opened for reading.
+    size_t count = p.parts.size() - 1;
+    bool again = wild && g_resolved.valid && g_resolved.drive == p.drive && g_resolved.names.size() == count &&
+                 std::equal(g_resolved.names.begin(), g_resolved.names.end(), p.parts.begin()) &&
+                 ListingIsOf(g_resolved.dev, g_resolved.ino);
+    Dir dir;
+    err = ResolveDir(p.drive, p.parts, count, dir, nullptr, again);
+    if (err) return err;
+    if ((mask & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_VOLUME | ATTR_DIRECTORY)) == ATTR_VOLUME)
+        return DOS_NO_MORE_FILES;  // no volume labels here
+
+    const std::string& pat = p.parts.back();
+    for (char c : pat)
+        if ((unsigned char)c < 0x20) return DOS_PATH_NOT_FOUND;
+    std::string expanded = wild ? dosrules::Expand(pat) : std::string();
+
+    // Candidates: the visible host name of each DOS name. One read of the
+    // directory; names are matched in memory, and only those that match
+    // are looked at further.
+    static std::vector<const ListedEntry*> candidates;  // into the listing, or into own
+    candidates.clear();
+    ListedEntry own;
+    int dirFd = dir.fd.get();
+    if (!wild) {
+        std::string name = dosrules::NormaliseName(pat);
+        if (name.empty()) return DOS_NO_MORE_FILES;
+        std::string host = Lookup(dir, name, nullptr);
+        if (!host.empty() && host.size() < sizeof own.host) {
+            memcpy(own.dos, name.c_str(), name.size() + 1);
+            memcpy(own.host, host.c_str(), host.size() + 1);
+            candidates.push_back(&own);
+        }
+    } else {
+        const std::vector<ListedEntry>* listing = ReadListing(dir, &dirFd);
+        if (!listing) return errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
+        for (const ListedEntry& e : *listing) {
+            if (!MatchesExpanded(expanded, e.expanded)) continue;
+            if (!TypeOfEntry(dirFd, e.host, e.dtype)) continue;
+            candidates.push_back(&e);
+        }
+        // In order of DOS names; of host names differing only in case the
+        // first in byte order is the visible one.
+        std::sort(candidates.begin(), candidates.end(), [](const ListedEntry* x, const ListedEntry* y) {
+            int c = strcmp(x->dos, y->dos);
+            return c != 0 ? c < 0 : strcmp(x->host, y->host) < 0;
+        });
+        candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                     [](const ListedEntry* x, const ListedEntry* y) {
+                                         return strcmp(x->dos, y->dos) == 0;
+                                     }),
+                         candidates.end());
+    }
+
+    Search s;
+    s.owner = &st;
+    s.entries.reserve(candidates.size() + 2);
+    struct stat sb;
+    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
+        // "." and ".." of a subdirectory, first, as DOS gives them.
+        uint32_t dt = PackTime(dir.st.st_mtime);
+        if (MatchesExpanded(expanded, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0});
+        if (MatchesExpanded(expanded, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0});
+    }
+    for (const ListedEntry* c : candidates) {
+        auto statEntry = [&]() { return fstatat(dirFd, c->host, &sb, AT_SYMLINK_NOFOLLOW); };
+        int r = statEntry();
+        if (r == 0 && S_ISREG(sb.st_mode) && WritePendingOf(sb)) r = statEntry();
+        if (r != 0) continue;
+        if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) continue;
+        uint8_t attr = AttrAt(dirFd, c->host, sb);
+        if (!dosrules::MaskAdmits(mask, attr)) continue;
+        s.entries.emplace_back();
+        Entry& e = s.entries.back();
+        memcpy(e.name, c->dos, sizeof e.name);
+        e.attr = attr;
+        e.dateTime = PackTime(sb.st_mtime);
+        e.size = S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size);
+    }
+    if (s.entries.empty()) return DOS_NO_MORE_FILES;
+    Fill(st, s.entries[0]);
+    if (s.entries.size() > 1) {
+        if (++g_lastSearch == 0) ++g_lastSearch;
+        if (g_searches.size() >= kMaxSearches) g_searches.erase(g_searches.begin());
+        g_searches[g_lastSearch] = std::move(s);
+        WriteRef(st, SearchRef{g_lastSearch, 1});
+    }
+    return DOS_OK;
+}
+
+uint16_t DosFindNext(FindState& st) {
+    SearchRef ref;
+    if (!ReadRef(st, ref)) return DOS_NO_MORE_FILES;
+    auto it = g_searches.find(ref.id);
+    if (it == g_searches.end()) return DOS_NO_MORE_FILES;
+    const Search& s = it->second;
+    if (ref.next >= s.entries.size()) {
+        if (s.owner == &st) g_searches.erase(it);
+        return DOS_NO_MORE_FILES;
+    }
+    Fill(st, s.entries[ref.next++]);
+    WriteRef(st, ref);
+    return DOS_OK;
+}
+
