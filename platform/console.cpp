@@ -108,6 +108,10 @@ int16_t ConPipedKey() {
 
 void ConResetInput() { g_afterCr = false; }
 
+void InputEndedText(const char* what, Str& line) {
+    line.set("Input ended while the program was waiting for ").add(what).add(" - program ended.");
+}
+
 char ConReadKey() {
     if (ConKeysTyped()) return ConTypedKey();
     int16_t c = ConPipedKey();

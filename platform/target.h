@@ -6,6 +6,7 @@
 #define VARNEL_PLATFORM_TARGET_H
 
 #include <stdint.h>
+#include "str.h"
 
 // ------------------------------------------------ supplied by each target
 // Writes n bytes of text to the screen.
@@ -38,6 +39,12 @@ void ConTypedLineKey(LineKey& key);
 int16_t ConPipedKey();
 // Forgets a CR just read (a new run starts reading afresh).
 void ConResetInput();
+
+// The report of an input that ended while a key or line was awaited.
+void InputEndedText(const char* what, Str& line);
+// The report of a screen that can no longer be written (a fatal error 29,
+// whose exit code is DOS_WRITE_FAULT); it goes to standard error.
+void ScreenFaultText(Str& line);
 
 // The most DOS passes to a program as its command tail.
 const uint8_t kTailCapacity = 126;

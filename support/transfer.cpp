@@ -1,14 +1,18 @@
 // COPY, MOVE, DUPL and RENAME: a worksheet travels with its companion
 // format file. The companion rule is the table below; the commands only
 // read it.
-#include "transfer.h"
-
 #include "common.h"
 #include "varnhlp.h"
 
+namespace {
+
 // ------------------------------------------------------ companion rule
 
-namespace {
+// Extensions (without the dot) of a worksheet's companion files, in order.
+struct CompanionList {
+    uint8_t count;
+    const char* ext[2];
+};
 
 struct CompanionRule {
     const char* type;           // worksheet extension; 0 = any other value
@@ -33,17 +37,9 @@ const CompanionRule& RuleFor(const Str& type) {
     return kCompanionRules[kRuleCount - 1];
 }
 
-void FilePath(Str& path, const Str& dir, const Str& name, const char* ext) {
-    path.set(dir).add('\\').add(name).add('.').add(ext);
-}
-
-void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) {
-    path.set(dir).add('\\').add(name).add('.').add(ext);
-}
-
 // An ordinary or read-only file of that name (not hidden, system or a
 // directory).
-bool Present(const Str& path) { return FindError(path, 32) == 0; }
+bool Present(const Str& path) { return FindError(path, kMaskPlainFiles) == 0; }
 
 // Whether an extension names the same files as a probed one: DOS ignores
 // case in names, so a worksheet typed fmt is the file NAME.FMT.
@@ -53,8 +49,11 @@ bool SameExtension(const Str& type, const char* probe) {
     return upper.equals(probe);
 }
 
-}  // namespace
-
+// The one companion file that a copy, move or duplicate of the worksheet
+// dir\name.type carries along: the WYSIWYG file of the worksheet's own
+// release, else an FMT file, else an ALL file. Only ordinary and read-only
+// files count (a hidden companion is absent), and never the worksheet's
+// own extension. False, with ext emptied, when there is none.
 bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext) {
     const CompanionRule& rule = RuleFor(type);
     ext.clear();
@@ -69,30 +68,40 @@ bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext
     return !ext.empty();
 }
 
+// Companions of a worksheet type deleted in the destination before a
+// COPY or MOVE.
 CompanionList CompanionsToClear(const Str& type) { return RuleFor(type).cleared; }
 
+// Companions renamed along with a worksheet of this type; a later one is
+// renamed only when every earlier one was absent or renamed.
 CompanionList CompanionsToRename(const Str& type) { return RuleFor(type).renamed; }
 
 // ----------------------------------------------------- single-file copy
 
-namespace {
+// CopyResult values.
+const int16_t kCopyResultFailed = 0;
+const int16_t kCopyResultDone = 1;
 
 const uint16_t kBlock = 2048;
 
 // Kept outside the stack: the DOS build has a small one.
 uint8_t g_copyBuffer[kBlock];
 
-// The base name a copy takes in DestDir.
-void DestBaseName(const Str& name, Str& base) {
+// The paths of a copy of SourceDir\name.ext and the base name it takes in
+// DestDir: the duplicate name, command-line argument 6, for DUPL, else the
+// same name.
+void CopyPaths(const Str& name, const Str& ext, Str& source, Str& dest, Str& base) {
     if (CommandWord.equals("DUPL")) DosArg(6, base);
     else base.set(name);
+    FilePath(source, SourceDir, name, ext);
+    FilePath(dest, DestDir, base, ext);
 }
 
 // The handled end of a copy that cannot start: the destination directory
 // cannot take the file. A file named by takeBack (a worksheet copy whose
 // companion cannot follow) is deleted first, so no worksheet is left
 // without its format file.
-[[noreturn]] void CannotWriteDestination(const Str* takeBack = 0) {
+[[noreturn]] void CannotWriteDestination(const Str* takeBack) {
     if (takeBack) {
         uint16_t err = DosDelete(*takeBack);
         if (err) FatalFileError(err);
@@ -101,18 +110,22 @@ void DestBaseName(const Str& name, Str& base) {
     ConEndLine();
     Str line;
     line.set(DestDir).add(" could not be written to.  Press enter to exit.");
-    ConLine(line);
-    WaitKey();
-    ProgramExit(0);
+    EndAfterKey(line);
 }
 
-}  // namespace
-
+// Copies SourceDir\name.ext to DestDir under the same name (under the
+// duplicate name, command-line argument 6, when CommandWord is DUPL), in
+// 2048-byte blocks with one console dot per block, and keeps the source's
+// date and time. kCopyResultDone when complete; kCopyResultFailed when
+// the destination ran out of room (the partial copy is then deleted).
+// Ends the program when the source cannot be opened or the destination
+// cannot be created, after deleting the file takeBack names (0 for none:
+// the worksheet copy, when this is its companion). From its creation until
+// it is complete and closed, the copy is guarded: an end of the program in
+// between deletes it.
 void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str* takeBack) {
     Str source, dest, base;
-    FilePath(source, SourceDir, name, ext);
-    DestBaseName(name, base);
-    FilePath(dest, DestDir, base, ext);
+    CopyPaths(name, ext, source, dest, base);
 
     // The destination is created only once the source is open, so a source
     // that cannot be read leaves no empty file behind.
@@ -159,7 +172,7 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str
 
     if (complete) {
         DosReleaseCopy();
-        copyResult = COPY_RESULT_DONE;
+        copyResult = kCopyResultDone;
         return;
     }
     Str line;
@@ -168,16 +181,14 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str
     err = DosDelete(dest);
     if (err) FatalFileError(err);
     DosReleaseCopy();
-    copyResult = COPY_RESULT_FAILED;
+    copyResult = kCopyResultFailed;
 }
 
 // ------------------------------------------------- copy, move, duplicate
 
-namespace {
-
 // Deletes a file after making it writable; the DOS error of the deletion.
 uint16_t ForceDelete(const Str& path) {
-    (void)DosSetAttr(path, 32);
+    (void)DosSetAttr(path, ATTR_ARCHIVE);
     return DosDelete(path);
 }
 
@@ -185,7 +196,7 @@ uint16_t ForceDelete(const Str& path) {
 void ClearDestination() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    if (Present(path) && ForceDelete(path) != 0) CannotWriteDestination();
+    if (Present(path) && ForceDelete(path) != 0) CannotWriteDestination(0);
     CompanionList clear = CompanionsToClear(FileType);
     for (uint8_t i = 0; i < clear.count; ++i) {
         FilePath(path, DestDir, FileName, clear.ext[i]);
@@ -207,7 +218,7 @@ const char* DoneWord(const Str& operation) {
 void ShownName(const Str& path, Str& name) {
     FindState st;
     name.clear();
-    if (DosFindFirst(path, 63, st) == DOS_OK) name.set(st.name);
+    if (DosFindFirst(path, kMaskAnyEntry, st) == DOS_OK) name.set(st.name);
 }
 
 // A copy of SourceDir\FileName.ext whose destination is that very file
@@ -217,9 +228,7 @@ void ShownName(const Str& path, Str& name) {
 // cleared or created, with a line that says which of these it is.
 void RefuseCopyOntoItself(const Str& operation, const Str& ext) {
     Str source, dest, base;
-    FilePath(source, SourceDir, FileName, ext);
-    DestBaseName(FileName, base);
-    FilePath(dest, DestDir, base, ext);
+    CopyPaths(FileName, ext, source, dest, base);
     bool same = false;
     if (DosSameFile(source, dest, same) != 0 || !same) return;
 
@@ -240,9 +249,7 @@ void RefuseCopyOntoItself(const Str& operation, const Str& ext) {
     ConEndLine();
     ConLine(line);
     ConEndLine();
-    ConLine("Press enter to exit.");
-    WaitKey();
-    ProgramExit(0);
+    EndAfterKey("Press enter to exit.");
 }
 
 }  // namespace
@@ -261,22 +268,20 @@ void TransferWorksheet(const Str& operation) {
 
     if (!CommandWord.equals("DUPL")) ClearDestination();
 
-    int16_t sheetResult = COPY_RESULT_FAILED;
+    int16_t sheetResult = kCopyResultFailed;
     CopyOneFile(FileName, FileType, sheetResult, 0);
-    bool copied = sheetResult == COPY_RESULT_DONE;
+    bool copied = sheetResult == kCopyResultDone;
 
     if (copied && hasCompanion) {
-        Str base, sheetCopy;
-        DestBaseName(FileName, base);
-        FilePath(sheetCopy, DestDir, base, FileType);
-        int16_t companionResult = COPY_RESULT_FAILED;
+        Str source, sheetCopy, base;
+        CopyPaths(FileName, FileType, source, sheetCopy, base);
+        int16_t companionResult = kCopyResultFailed;
         CopyOneFile(FileName, companion, companionResult, &sheetCopy);
-        if (companionResult != COPY_RESULT_DONE) {
+        if (companionResult != kCopyResultDone) {
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
             ConEndLine();
-            ConLine("Press enter to continue.");
-            WaitKey();
+            WaitKeyAfter("Press enter to continue.");
             uint16_t err = DosDelete(sheetCopy);
             if (err) FatalFileError(err);
             copied = false;
@@ -285,9 +290,9 @@ void TransferWorksheet(const Str& operation) {
     if (!copied) return;
 
     // Both copies are complete and closed before a source is deleted.
-    Str line;
-    line.set(FileName).add('.').add(FileType);
-    if (operation.equals("MOVE")) {
+    bool move = operation.equals("MOVE"), copy = operation.equals("COPY"), dupl = operation.equals("DUPL");
+    if (!move && !copy && !dupl) return;
+    if (move) {
         Str path;
         FilePath(path, SourceDir, FileName, FileType);
         uint16_t err = DosDelete(path);
@@ -297,24 +302,30 @@ void TransferWorksheet(const Str& operation) {
             err = DosDelete(path);
             if (err) FatalFileError(err);
         }
-        WriteCompletionFile();
-        line.add(" moved from ").add(SourceDir).add(" to ").add(DestDir);
-    } else if (operation.equals("COPY")) {
-        WriteCompletionFile();
-        line.add(" copied from ").add(SourceDir).add(" to ").add(DestDir);
-    } else if (operation.equals("DUPL")) {
-        WriteCompletionFile();
+    }
+    WriteCompletionFile();
+    Str line;
+    line.set(FileName).add('.').add(FileType).add(' ').add(DoneWord(operation));
+    if (dupl) {
         Str base;
         DosArg(6, base);
-        line.add(" duplicated as ").add(base).add('.').add(FileType);
+        line.add(" as ").add(base).add('.').add(FileType);
     } else {
-        return;
+        line.add(" from ").add(SourceDir).add(" to ").add(DestDir);
     }
     ConLine(line);
 }
 
 // ---------------------------------------------------------------- rename
 
+namespace {
+
+// RenameOutcome: kRenameAbsent when there was no such file, 0 when the
+// file was renamed, otherwise the DOS error of the rename.
+const int16_t kRenameAbsent = -1;
+
+// Renames SourceDir\oldName.ext to newName.ext, after deleting a file that
+// already bears the new name.
 int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext) {
     Str from, to;
     FilePath(to, SourceDir, newName, ext);
@@ -323,18 +334,14 @@ int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext)
         if (err) FatalFileError(err);
     }
     FilePath(from, SourceDir, oldName, ext);
-    if (!Present(from)) return RENAME_ABSENT;
+    if (!Present(from)) return kRenameAbsent;
     return (int16_t)DosRename(from, to);
 }
-
-namespace {
 
 // The handled end of a rename that did not fully succeed.
 [[noreturn]] void EndRename() {
     ConEndLine();
-    ConLine("Press enter to exit.");
-    WaitKey();
-    ProgramExit(0);
+    EndAfterKey("Press enter to exit.");
 }
 
 // The worksheet went to its new name but a format file could not follow:
@@ -368,7 +375,7 @@ void RenameWorksheet() {
     int16_t sheet = (int16_t)DosRename(from, to);
 
     // outcome[0]: the format file; outcome[1]: the Allways file.
-    int16_t outcome[2] = {RENAME_ABSENT, RENAME_ABSENT};
+    int16_t outcome[2] = {kRenameAbsent, kRenameAbsent};
     if (sheet == 0) {
         CompanionList list = CompanionsToRename(FileType);
         for (uint8_t i = 0; i < list.count; ++i) {
@@ -388,7 +395,7 @@ void RenameWorksheet() {
     }
     if (outcome[0] > 0)
         RollBackRename("However, the WYSIWYG format file could not be renamed.", "WYSIWYG format file.  No files renamed.");
-    if (outcome[1] > 0 && outcome[0] == RENAME_ABSENT)
+    if (outcome[1] > 0 && outcome[0] == kRenameAbsent)
         RollBackRename("However, the ALLWAYS format file could not be renamed.", "format file.  No files renamed.");
     if (outcome[1] > 0) {
         ConLine("The worksheet file and WYSIWYG format file were successfully renamed.");
@@ -396,8 +403,7 @@ void RenameWorksheet() {
         ConLine("Use either DOS commands or a utility like Norton Desktop to rename the");
         ConLine("Allways format file if you still need it.");
         ConEndLine();
-        ConLine("Press enter to continue.");
-        WaitKey();
+        WaitKeyAfter("Press enter to continue.");
         WriteCompletionFile();
         return;
     }

@@ -24,7 +24,6 @@
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
 const char kPrompt[] = "Press enter to chk disk again or type \"E\" to EXIT.";
 const char kReturning[] = "Returning to 1-2-3.....";
 
@@ -64,7 +63,7 @@ TEST(EndToEnd, WithoutADriveTableCIsTheWorkingDirectoryAndThePauseIsReal) {
     t.dir("WORK");
     ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "C", "C:\\RES"}, t / "WORK", "", "", false);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "\f" + Lines({kRelease, "", "", "Returning to 1-2-3....."}));
+    EXPECT_EQ(r.out, VarnhlpScreen({"", kReturning}));
     EXPECT_GE(r.seconds, 2.9);  // a real pause of 3,000 ms
     EXPECT_EQ(t.list("WORK"), std::vector<std::string>{"RES.OK"});
     EXPECT_EQ(t.read("WORK/RES.OK"), " procedure completed successfully\r\n");
@@ -605,7 +604,8 @@ TEST_F(Terminal, ALineIsEditedAsItIsTyped) {
     c.dir("OUT");
     TerminalRun run({"X", "D", "C:\\OUT\\RES", "C:\\DATA", "C:\\SAVE", "WK3"}, c.path(), "C=" + c.path());
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.waitFor("1  A.WK3")) << run.out();
+    // The menu ends with an empty line; only then is all of it read.
+    ASSERT_TRUE(run.waitFor("1  A.WK3\r\n\r\n")) << run.out();
     ASSERT_TRUE(run.awaitsKey());
     size_t before = run.out().size();
     run.send("x");

@@ -2,7 +2,6 @@
 // hard drive C made of temporary directories, with scripted answers.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "disk_faults.h"
 #include "dos.h"
 #include "harness.h"
 
@@ -599,12 +599,8 @@ TEST_F(Installer, ReplaceAnswerKeepsOrBacksUpTheEarlierWorksheet) {
 TEST_F(Installer, BackupThatCannotBeRenamedStopsWithTheManualRenameAdvice) {
     Ship(a);
     c.file("123/VARNELWK.WK3", "current");
-    if (system(("chattr +i " + (c / "123") + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "chattr +i is not available here";
-    struct Unfreeze {
-        std::string dir;
-        ~Unfreeze() { (void)!system(("chattr -i " + dir).c_str()); }
-    } unfreeze{c / "123"};
+    Immutable frozen(c / "123");
+    if (!frozen.set()) GTEST_SKIP() << "the immutable flag is not available here";
     RunResult r = Install(Keys({"y", "a", "C:\\123", "y", ""}));
     EXPECT_EQ(r.exitCode, 0);
     ExpectEnding(r.screen, ReplaceQuestion("C:\\123", "y") + "\f" +
@@ -785,25 +781,12 @@ TEST_F(Installer, FreeSpaceIsTestedOnTheSupportProgramsDrive) {
     EXPECT_TRUE(d.list("BIN").empty());
 }
 
-// A small file system mounted for one test, unmounted however the test ends.
-struct SmallDisk {
-    TempTree mountPoint;
-    bool mounted = false;
-    explicit SmallDisk(const char* size) {
-        std::string options = std::string("size=") + size;
-        mounted = mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted) umount2(mountPoint.path().c_str(), MNT_DETACH);
-    }
-};
-
 TEST_F(Installer, CopyThatRunsOutOfRoomLeavesItsPartialFileAndStops) {
     shipped["VARNELWK.WK3"] = Bytes(200 * 1024, 9);
     Ship(a);
-    SmallDisk disk("64k");
-    if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-    const TempTree& small = disk.mountPoint;
+    TempTree small;
+    SmallDisk disk(small.path(), "64k");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     small.dir("123");
     RunResult r = Install(Keys({"y", "a", "C:\\123", ""}), {}, "A=" + a.path() + ";C=" + small.path());
     EXPECT_EQ(r.exitCode, 0);

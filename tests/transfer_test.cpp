@@ -20,19 +20,10 @@
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
-const char kReturning[] = "Returning to 1-2-3.....";
 
 // The progress dots of a complete copy of n bytes: one per block read,
 // the last, empty read included.
 std::string Dots(size_t n) { return std::string((n + 2047) / 2048 + 1, '.'); }
-
-// The screen of a run: the release line, its empty line, then these.
-std::string Screen(const std::vector<std::string>& lines) {
-    std::vector<std::string> all = {kRelease, ""};
-    all.insert(all.end(), lines.begin(), lines.end());
-    return "\f" + Lines(all);
-}
 
 std::vector<std::string> Question(const std::string& file, const std::string& dest) {
     return {"A file by the same name (" + file + ") already exists in the", "destination directory (" + dest + ").",
@@ -91,6 +82,12 @@ RunResult RunIn(const TempTree& c, const std::string& word, const std::vector<st
     return RunVarnhlp(s);
 }
 
+// A COPY or MOVE of C:\DATA\BUDGET.WK3 into C:\SAVE, or its DUPL as PLAN.
+RunResult RunBudget(const TempTree& t, const std::string& word, const std::string& keys) {
+    if (word == "DUPL") return RunIn(t, word, {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, keys);
+    return RunIn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, keys);
+}
+
 struct Transfer : ::testing::Test {
     TempTree c;
     std::string extraDrives;  // ";A=..." and the like
@@ -115,7 +112,7 @@ TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
     RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
 
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(5000), Dots(100), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5000), Dots(100), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE",
                                 "", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
     EXPECT_FALSE(r.inputEnded);
@@ -140,7 +137,7 @@ TEST_F(Transfer, DotsCountTheBlocksAndTheCopyIsAnOrdinaryFile) {
         t.readOnly("DATA/NOTES.PRN");
         t.dir("OUT");
         RunResult r = RunIn(t, "COPY", {"C:\\DATA", "C:\\OUT", "NOTES", "PRN"});
-        EXPECT_EQ(r.screen, Screen({"", "working" + Dots(size), "NOTES.PRN copied from C:\\DATA to C:\\OUT", "", kReturning}));
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(size), "NOTES.PRN copied from C:\\DATA to C:\\OUT", "", kReturning}));
         EXPECT_EQ(t.read("OUT/NOTES.PRN"), sheet);
         EXPECT_EQ(MTime(t, "OUT/NOTES.PRN"), MTime(t, "DATA/NOTES.PRN"));
         EXPECT_TRUE(Writable(t, "OUT/NOTES.PRN"));
@@ -213,7 +210,7 @@ TEST_F(Transfer, CompanionPrecedence) {
         for (const std::string& l : {"BUDGET." + ext + " copied from C:\\DATA to C:\\SAVE", std::string(""),
                                      std::string(kReturning)})
             lines.push_back(l);
-        EXPECT_EQ(r.screen, Screen(lines));
+        EXPECT_EQ(r.screen, VarnhlpScreen(lines));
         EXPECT_EQ(Snapshot(t, "DATA"), before);
     }
 }
@@ -251,7 +248,7 @@ TEST_F(Transfer, ClearingTheDestinationFollowsTheWorksheetType) {
             for (const std::string& l : {std::string(""), "working" + Dots(9), "BUDGET." + type + done + "C:\\DATA to C:\\SAVE",
                                          std::string(""), std::string(kReturning)})
                 lines.push_back(l);
-            EXPECT_EQ(r.screen, Screen(lines));
+            EXPECT_EQ(r.screen, VarnhlpScreen(lines));
             EXPECT_EQ(t.read("SAVE/BUDGET." + upper), "new sheet");
             EXPECT_TRUE(Writable(t, "SAVE/BUDGET." + upper));
             for (auto& ext : companions) {
@@ -275,7 +272,7 @@ TEST_F(Transfer, AHiddenDestinationCompanionIsLeftAlone) {
     c.file("SAVE/BUDGET.FM3", "hidden format");
     c.dosattr("SAVE/BUDGET.FM3", 0x2);
     RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE", "", kReturning}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE", "", kReturning}));
     EXPECT_EQ(c.read("SAVE/BUDGET.FM3"), "hidden format");
 }
 
@@ -291,7 +288,7 @@ TEST_F(Transfer, ADestinationWorksheetThatCannotBeDeletedEndsTheRun) {
 
     std::vector<std::string> lines = Question("BUDGET.WK3", "C:\\SAVE");
     lines.push_back("");
-    EXPECT_EQ(r.screen, Screen(lines) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen(lines) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.keysLeft, 0u);
     EXPECT_TRUE(r.pauses.empty());
@@ -309,7 +306,7 @@ TEST_F(Transfer, ADestinationCompanionThatCannotBeDeletedIsFatal) {
     if (!stuck.set()) GTEST_SKIP() << "the immutable flag is not available here";
     RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK1"});
     EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.screen, Screen({"", "working" "File error 5: access denied - program ended."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" "File error 5: access denied - program ended."}));
     EXPECT_FALSE(c.exists("RES.OK"));
     EXPECT_TRUE(c.exists("SAVE/BUDGET.ALL"));
     EXPECT_FALSE(c.exists("SAVE/BUDGET.WK1"));
@@ -324,7 +321,7 @@ TEST_F(Transfer, MoveTakesTheWorksheetAndTheCarriedCompanionOnly) {
     c.file("DATA/BUDGET.FMT", "older format");
     c.dir("SAVE");
     RunResult r = run("MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(3000), Dots(7), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(3000), Dots(7), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
                                 kReturning}));
     EXPECT_EQ(c.read("RES.OK"), "MOVE procedure completed successfully\r\n");
     EXPECT_EQ(c.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
@@ -343,7 +340,7 @@ TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
     c.dir("SAVE");
     RunResult r = run("M", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
     EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
     EXPECT_TRUE(r.pauses.empty());
     EXPECT_FALSE(c.exists("RES.OK"));
     EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), sheet);
@@ -369,7 +366,7 @@ TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
         t.dir("SAVE");
         RunResult r = RunIn(t, "M", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
         EXPECT_EQ(r.exitCode, 5);
-        EXPECT_EQ(r.screen, Screen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
         EXPECT_FALSE(t.exists("RES.OK"));
         EXPECT_EQ(t.read("SAVE/BUDGET.WK3"), sheet);
         EXPECT_EQ(t.read("SAVE/BUDGET.FM3"), format);
@@ -393,7 +390,7 @@ TEST_F(Transfer, ASambaReadOnlyFileIsNeverWrittenOver) {
         t.rawattr("DATA/PLAN.WK3", SambaDosAttrib(version, 0x21));
         auto before = Snapshot(t, "DATA");
         RunResult r = RunIn(t, "DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "Q");
-        EXPECT_EQ(r.screen, Screen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
+        EXPECT_EQ(r.screen, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
         EXPECT_FALSE(t.exists("RES.OK"));
         EXPECT_EQ(Snapshot(t, "DATA"), before);
         EXPECT_EQ(t.rawattr("DATA/PLAN.WK3"), SambaDosAttrib(version, 0x21));
@@ -476,7 +473,7 @@ TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
 
         RunResult r = RunIn(t, "DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"});
 
-        EXPECT_EQ(r.screen, Screen({"", "working" + Dots(2100), Dots(6), "BUDGET.WK3 duplicated as PLAN.WK3", "", kReturning}));
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(2100), Dots(6), "BUDGET.WK3 duplicated as PLAN.WK3", "", kReturning}));
         EXPECT_EQ(t.read("RES.OK"), "DUPL procedure completed successfully\r\n");
         EXPECT_EQ(t.read("DATA/PLAN.WK3"), sheet);
         EXPECT_EQ(t.read(std::string("DATA/PLAN.") + companion), "format");
@@ -493,7 +490,7 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
     c.readOnly("DATA/PLAN.WK3");
     auto before = snapshot("DATA");
     RunResult r = run("DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "Q");
-    EXPECT_EQ(r.screen, Screen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.keysLeft, 0u);
     EXPECT_FALSE(r.inputEnded);
@@ -517,9 +514,32 @@ TEST_F(Transfer, AnUnreadableSourceLeavesNoEmptyCopyBehind) {
                                   "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
                                  c.path(), "C=" + c.path(), "\n");
     EXPECT_EQ(p.exitCode, 0) << p.err;
-    EXPECT_EQ(p.out, Screen({""}) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+    EXPECT_EQ(p.out, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
     EXPECT_TRUE(c.list("SAVE").empty());
     EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+// The same for a companion that cannot be read: the worksheet copy made
+// before it is deleted again. Run as an unprivileged user, so that reading
+// is really refused.
+TEST_F(Transfer, AnUnreadableCompanionTakesTheWorksheetCopyWithIt) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
+    c.file("DATA/BUDGET.WK3", "sheet");
+    c.file("DATA/BUDGET.FM3", "format");
+    c.dir("SAVE");
+    chmod(c.path().c_str(), 0777);
+    chmod((c / "SAVE").c_str(), 0777);
+    chmod((c / "DATA/BUDGET.FM3").c_str(), 0);
+    ProcessResult p = RunProcess("/usr/bin/setpriv",
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "C", "C:\\RES",
+                                  "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
+                                 c.path(), "C=" + c.path(), "\n");
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_EQ(p.out, VarnhlpScreen({"", "working" + Dots(5)}) + "\f" +
+                         Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+    EXPECT_TRUE(c.list("SAVE").empty());
+    EXPECT_FALSE(c.exists("RES.OK"));
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), "sheet");
 }
 
 // -------------------------------------------------- one and the same file
@@ -585,7 +605,7 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
         if (!dupl) lines = Question(name + ".WK3", to);
         for (const std::string& l : {std::string(""), message, std::string(""), std::string("Press enter to exit.")})
             lines.push_back(l);
-        EXPECT_EQ(r.screen, Screen(lines));
+        EXPECT_EQ(r.screen, VarnhlpScreen(lines));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.keysLeft, 0u);
         EXPECT_FALSE(r.inputEnded);
@@ -602,7 +622,7 @@ TEST_F(Transfer, ALowerCaseDriveLetterStopsAtTheDriveCheck) {
     c.file("DATA/BUDGET.WK3", "sheet");
     auto before = snapshot("DATA");
     RunResult r = run("C", {"C:\\DATA", "c:\\data", "BUDGET", "WK3"}, "E");
-    EXPECT_EQ(r.screen, Screen({"Disk c:\\data could not be accessed.", "Press enter to chk disk again or type \"E\" to EXIT.",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"Disk c:\\data could not be accessed.", "Press enter to chk disk again or type \"E\" to EXIT.",
                                 "E"}));
     EXPECT_EQ(snapshot("DATA"), before);
 }
@@ -613,7 +633,7 @@ TEST_F(Transfer, ANearbyDirectoryIsNotTheSameOne) {
     c.file("DATA/BUDGET.WK3", "sheet");
     c.dir("DATA/SUB");
     RunResult r = run("C", {"C:\\DATA", "C:\\DATA\\SUB", "BUDGET", "WK3"});
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\DATA\\SUB", "", kReturning}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\DATA\\SUB", "", kReturning}));
     EXPECT_EQ(c.read("DATA/SUB/BUDGET.WK3"), "sheet");
     r = run("DUPL", {"C:\\DATA", "BUDGET", "BUDGET1", "WK3"});
     EXPECT_EQ(c.read("DATA/BUDGET1.WK3"), "sheet");
@@ -655,16 +675,15 @@ TEST_F(Transfer, ACopyOntoAHardLinkOfItsSourceIsRefusedWithNothingTouched) {
         ASSERT_EQ(link((t / ("DATA/" + std::string(k.linked))).c_str(), (t / k.link).c_str()), 0);
         auto data = Snapshot(t, "DATA"), save = Snapshot(t, "SAVE");
 
-        const bool dupl = word == "DUPL", asked = !dupl && std::string(k.linked) == "BUDGET.WK3";
-        RunResult r = dupl ? RunIn(t, word, {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n")
-                           : RunIn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, asked ? "y\n" : "\n");
+        const bool asked = word != "DUPL" && std::string(k.linked) == "BUDGET.WK3";
+        RunResult r = RunBudget(t, word, asked ? "y\n" : "\n");
 
         std::vector<std::string> lines;
         if (asked) lines = Question("BUDGET.WK3", "C:\\SAVE");
         for (const std::string& l : {std::string(""), std::string(k.message), std::string(""),
                                      std::string("Press enter to exit.")})
             lines.push_back(l);
-        EXPECT_EQ(r.screen, Screen(lines));
+        EXPECT_EQ(r.screen, VarnhlpScreen(lines));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.keysLeft, 0u);
         EXPECT_FALSE(t.exists("RES.OK"));
@@ -682,7 +701,7 @@ TEST_F(Transfer, AHardLinkUnderAnotherNameIsAnotherFile) {
     c.dir("SAVE");
     ASSERT_EQ(link((c / "DATA/BUDGET.FMT").c_str(), (c / "SAVE/OTHER.FMT").c_str()), 0);
     RunResult r = run("MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(5000), Dots(3000), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5000), Dots(3000), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
                                 kReturning}));
     EXPECT_EQ(c.read("RES.OK"), "MOVE procedure completed successfully\r\n");
     EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), sheet);
@@ -743,7 +762,7 @@ TEST_F(Transfer, AWorksheetOfACompanionTypeTravelsOnce) {
                                          "C:\\DATA to C:\\SAVE",
                                      std::string(""), std::string(kReturning)})
             lines.push_back(l);
-        EXPECT_EQ(r.screen, Screen(lines));
+        EXPECT_EQ(r.screen, VarnhlpScreen(lines));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(t.read("RES.OK"), word + " procedure completed successfully\r\n");
         std::vector<std::string> copies = {"BUDGET." + upper};
@@ -758,43 +777,42 @@ TEST_F(Transfer, AWorksheetOfACompanionTypeTravelsOnce) {
 // --------------------------------------- a companion that cannot be written
 
 // The worksheet is copied but its companion cannot even be created (a
-// directory or a hidden read-only file of its name is in the way, and
-// neither is cleared): the worksheet copy goes again before the run ends,
-// the screen as for any destination that cannot be written.
+// directory, a hidden read-only file or a dangling link of its name is in
+// the way, and none is cleared): the worksheet copy goes again before the
+// run ends, the screen as for any destination that cannot be written.
 TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
     struct Case {
         const char* word;
         const char* blocker;  // below the destination directory
-        bool directory;       // else a hidden read-only file
+        char kind;            // 'd' a directory, 'h' a hidden read-only file, 'l' a dangling link
     };
     const Case cases[] = {
-        {"COPY", "SAVE/BUDGET.FM3", true},
-        {"MOVE", "SAVE/BUDGET.FM3", true},
-        {"COPY", "SAVE/BUDGET.FM3", false},
-        {"DUPL", "DATA/PLAN.FM3", true},
+        {"COPY", "SAVE/BUDGET.FM3", 'd'}, {"MOVE", "SAVE/BUDGET.FM3", 'd'}, {"COPY", "SAVE/BUDGET.FM3", 'h'},
+        {"MOVE", "SAVE/BUDGET.FM3", 'l'}, {"DUPL", "DATA/PLAN.FM3", 'd'},
     };
     for (const Case& k : cases) {
         const std::string word = k.word;
-        SCOPED_TRACE(word + " " + k.blocker + (k.directory ? " directory" : " file"));
+        SCOPED_TRACE(word + " " + k.blocker + " " + k.kind);
         TempTree t;
         t.file("DATA/BUDGET.WK3", PseudoRandomBytes(6000, 27));
         t.file("DATA/BUDGET.FM3", PseudoRandomBytes(700, 28));
         t.dir("SAVE");
-        if (k.directory) {
+        if (k.kind == 'd') {
             t.dir(k.blocker);
-        } else {
+        } else if (k.kind == 'h') {
             t.file(k.blocker, "in the way");
             t.dosattr(k.blocker, 0x2);
             t.readOnly(k.blocker);
+        } else {
+            ASSERT_EQ(symlink((t / "NOWHERE").c_str(), (t / k.blocker).c_str()), 0);
         }
         auto data = Snapshot(t, "DATA");
 
         const bool dupl = word == "DUPL";
-        RunResult r = dupl ? RunIn(t, word, {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n")
-                           : RunIn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n");
+        RunResult r = RunBudget(t, word, "\n");
 
         const std::string dest = dupl ? "C:\\DATA" : "C:\\SAVE";
-        EXPECT_EQ(r.screen, Screen({"", "working" + Dots(6000)}) + "\f" +
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(6000)}) + "\f" +
                                 Lines({"", dest + " could not be written to.  Press enter to exit."}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.keysLeft, 0u);
@@ -803,10 +821,13 @@ TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
         if (!dupl) {
             EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{"BUDGET.FM3"});
         }
-        if (!k.directory) {
+        if (k.kind == 'h') {
             EXPECT_EQ(t.read(k.blocker), "in the way");
+            t.readOnly(k.blocker, false);
         }
-        t.readOnly(k.blocker, false);
+        if (k.kind == 'l') {
+            EXPECT_FALSE(t.exists("NOWHERE"));
+        }
     }
 }
 
@@ -977,7 +998,7 @@ TEST_F(FullDisk, ClearingTheDestinationFreesItsRoomFirst) {
     for (const std::string& l : {std::string(""), "working" + Dots(sheet.size()), std::string("BUDGET.WK3 copied from C:\\DATA to A:\\"),
                                  std::string(""), std::string(kReturning)})
         lines.push_back(l);
-    EXPECT_EQ(r.screen, Screen(lines));
+    EXPECT_EQ(r.screen, VarnhlpScreen(lines));
     EXPECT_EQ(c.read("A/BUDGET.WK3"), sheet);
 }
 

@@ -165,7 +165,10 @@ void EnterRaw() {
 // The screen itself is gone: nothing can be shown any more.
 void ScreenGone() {
     RestoreTerminal();
-    fprintf(stderr, "File error %d: write fault on the screen - program ended.\n", DOS_WRITE_FAULT);
+    HostDiscardGuardedCopyOnSignal();  // a fatal end: no cut copy stays behind
+    Str line;
+    ScreenFaultText(line);
+    fprintf(stderr, "%s\n", line.c_str());
     _exit(DOS_WRITE_FAULT);
 }
 
@@ -203,7 +206,9 @@ void WriteOut(const char* p, size_t n) {
     RestoreTerminal();
     if (g_midLine) WriteOut("\n", 1);
     FlushScreen();
-    fprintf(stderr, "Input ended while the program was waiting for %s - program ended.\n", what);
+    Str line;
+    InputEndedText(what, line);
+    fprintf(stderr, "%s\n", line.c_str());
     exit(1);
 }
 

@@ -174,6 +174,15 @@ std::vector<std::string> TempTree::list(const std::string& rel) const {
     return names;
 }
 
+const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
+const char kReturning[] = "Returning to 1-2-3.....";
+
+std::string VarnhlpScreen(const std::vector<std::string>& lines) {
+    std::vector<std::string> all = {kRelease, ""};
+    all.insert(all.end(), lines.begin(), lines.end());
+    return "\f" + Lines(all);
+}
+
 Str ToStr(const std::string& s) {
     Str r;
     r.set(s.c_str());

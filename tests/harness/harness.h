@@ -65,14 +65,22 @@ struct RunSpec {
     std::string keys;                  // keys, and lines ended by "\n"; "\n" is Enter
     // Free space the platform reports, by drive letter (tests only).
     std::vector<std::pair<char, int32_t>> freeSpace;
-    // Called after every single character the program writes (a progress
-    // dot, a key written back), so a test can strike in the middle of a
-    // copy.
+    // Called after every write of a single character (a progress dot, a
+    // key written back, a line end), so a test can strike in the middle of
+    // a copy.
     std::function<void(char)> afterChar;
 };
 
 RunResult RunVarnhlp(const RunSpec& runSpec);
 RunResult RunVarninst(const RunSpec& runSpec);
+
+// What every VARNHLP run shows: its release line, right after the first
+// clear, and the last line of a run that closes normally.
+extern const char kRelease[];
+extern const char kReturning[];
+// The screen of a VARNHLP run: the clear, the release line, its empty line,
+// then these lines.
+std::string VarnhlpScreen(const std::vector<std::string>& lines);
 
 // Samba's binary user.DOSATTRIB value, version 3, 4 or 5: the text and its
 // zero (to an even length), the version as 16 and as 32 bits, the valid
