@@ -225,6 +225,7 @@ void HostShutdown() {
     ResetHandles();
     ForgetSearches();
     ForgetCaches();
+    CloseDirectories();
     CloseRoots();
 }
 

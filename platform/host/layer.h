@@ -54,7 +54,13 @@ uint16_t FromErrno(int e, uint16_t fallback);
 std::string Upper(std::string s);
 bool HasWildcards(const std::string& s);
 
-// A descriptor owned by its holder and closed with it.
+// Closes a directory's descriptor. The closing is gathered: a tree walk
+// opens two directories for every directory it reads, and close_range(2)
+// closes a run of them in one call. CloseDirectories closes what is left.
+void CloseDirectory(int fd);
+void CloseDirectories();
+
+// A directory's descriptor, owned by its holder and closed with it.
 class Fd {
 public:
     Fd() = default;
@@ -75,7 +81,7 @@ public:
         return f;
     }
     void reset(int fd = -1) {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0) CloseDirectory(fd_);
         fd_ = fd;
     }
 

@@ -7,6 +7,7 @@
 // service then does, it does relative to the directory's descriptor.
 #include "layer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,7 +58,33 @@ int OpenDirAt(int dirFd, const char* name, bool* readable = nullptr) {
     return fd;
 }
 
+int g_toClose[32];  // directory descriptors no longer used, not yet closed
+size_t g_toCloseCount = 0;
+
 }  // namespace
+
+void CloseDirectories() {
+    int* fds = g_toClose;
+    size_t n = g_toCloseCount;
+    g_toCloseCount = 0;
+    std::sort(fds, fds + n);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && fds[j] == fds[j - 1] + 1) ++j;  // a run of numbers all ours
+        static bool haveRange = true;
+        if (j - i > 1 && haveRange && syscall(SYS_close_range, fds[i], fds[j - 1], 0) == 0) {
+            i = j;
+            continue;
+        }
+        if (j - i > 1 && errno == ENOSYS) haveRange = false;
+        for (; i < j; ++i) close(fds[i]);
+    }
+}
+
+void CloseDirectory(int fd) {
+    if (g_toCloseCount == sizeof g_toClose / sizeof g_toClose[0]) CloseDirectories();
+    g_toClose[g_toCloseCount++] = fd;
+}
 
 uint16_t Parse(const Str& path, Parsed& out) {
     std::string p(path.c_str(), path.length());
