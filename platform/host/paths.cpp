@@ -168,23 +168,26 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
     }
     ResolvedDir& r = g_resolved;
     bool same = r.valid && r.drive == drive;
-    // The levels the last resolution already knows, by their DOS names as
-    // it kept them (each its own normal form).
+    // The DOS names of the levels; a name as the last resolution kept it is
+    // its own normal form.
+    static std::vector<std::string> names;
+    names.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (same && i < r.names.size() && parts[i] == r.names[i]) {
+            names[i] = parts[i];
+            continue;
+        }
+        names[i] = dosrules::NormaliseName(parts[i]);
+        if (names[i].empty()) return DOS_PATH_NOT_FOUND;
+    }
+    // The levels the last resolution already knows.
     size_t known = 0;
     if (same)
-        while (known < count && known < r.names.size() && parts[known] == r.names[known]) ++known;
-    if (!same) {
-        r.names.clear();
-        r.hosts.clear();
-    }
+        while (known < count && known < r.names.size() && names[known] == r.names[known]) ++known;
     r.valid = false;  // until this resolution is complete
     r.drive = drive;
-    r.names.resize(known);
     r.hosts.resize(known);
-    for (size_t i = known; i < count; ++i) {
-        r.names.push_back(dosrules::NormaliseName(parts[i]));
-        if (r.names.back().empty()) return DOS_PATH_NOT_FOUND;
-    }
+    r.names.swap(names);
 
     // The host names found before for the levels already known, the DOS
     // names (capitals, always the visible ones where they exist) for the
@@ -204,13 +207,26 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
             out.statFound = true;
         }
     } else {
-        // Level by level: a name not in capitals, a level gone, or no
-        // openat2. Each level is opened without following a link.
-        r.hosts.clear();
+        // Level by level from the deepest level known (or from the root
+        // when that is gone too): a name not in capitals, a level gone, or
+        // no openat2. Each level is opened without following a link.
         Dir at;
-        at.fd.reset(OpenDirAt(root, "."));
+        size_t from = known;
+        if (from > 0) {
+            rel.clear();
+            for (size_t i = 0; i < from; ++i) {
+                if (i) rel += '/';
+                rel += r.hosts[i];
+            }
+            bool readable = false;
+            at.fd.reset(OpenBeneath(root, rel, true, readable));
+            if (!at.fd.ok() && errno == ENOSYS) at.fd.reset(-1);
+            if (!at.fd.ok()) from = 0;
+        }
+        if (from == 0) at.fd.reset(OpenDirAt(root, "."));
         if (!at.fd.ok() || fstat(at.fd.get(), &at.st) != 0) return DOS_PATH_NOT_FOUND;
-        for (size_t i = 0; i < count; ++i) {
+        r.hosts.resize(from);
+        for (size_t i = from; i < count; ++i) {
             const std::string& name = r.names[i];
             int next = OpenDirAt(at.fd.get(), name.c_str(), &out.readable);
             std::string host = name;
