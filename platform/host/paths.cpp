@@ -261,7 +261,7 @@ uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t cou
     // A drive whose directory is gone is not ready: no path on it exists.
     // A path not found may be one on a root that was removed and made
     // again (a disk changed): the root is then looked for once more.
-    int root = RootFd(drive);
+    int root = RootFd(drive, count == 0);  // the root itself: is it still there?
     unsigned opened = g_drives[drive].rootOpens;
     uint16_t err = root < 0 ? DOS_PATH_NOT_FOUND : ResolveFrom(root, drive, parts, count, out, canonical, placeOnly, found);
     if (err == DOS_PATH_NOT_FOUND) {
