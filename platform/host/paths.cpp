@@ -87,11 +87,12 @@ void CloseDirectory(int fd) {
 }
 
 uint16_t Parse(const Str& path, Parsed& out) {
-    std::string p(path.c_str(), path.length());
+    const char* p = path.c_str();
+    size_t n = path.length();
     out.hadDrive = false;
     out.drive = g_currentDrive;
     size_t i = 0;
-    if (p.size() >= 2 && p[1] == ':') {
+    if (n >= 2 && p[1] == ':') {
         char d = p[0];
         if (d >= 'a' && d <= 'z') d = (char)(d - 'a' + 'A');
         if (d < 'A' || d > 'Z') return DOS_INVALID_DRIVE;
@@ -101,19 +102,17 @@ uint16_t Parse(const Str& path, Parsed& out) {
     }
     if (!g_drives[out.drive].mapped) return DOS_INVALID_DRIVE;
     out.parts.clear();
-    if (i >= p.size() || (p[i] != '\\' && p[i] != '/')) out.parts = g_drives[out.drive].current;
-    std::string part;
-    for (;; ++i) {
-        if (i == p.size() || p[i] == '\\' || p[i] == '/') {
-            if (part == "..") {
+    if (i >= n || (p[i] != '\\' && p[i] != '/')) out.parts = g_drives[out.drive].current;
+    for (size_t start = i;; ++i) {
+        if (i == n || p[i] == '\\' || p[i] == '/') {
+            size_t len = i - start;
+            if (len == 2 && p[start] == '.' && p[start + 1] == '.') {
                 if (!out.parts.empty()) out.parts.pop_back();
-            } else if (!part.empty() && part != ".") {
-                out.parts.push_back(part);
+            } else if (len > 0 && !(len == 1 && p[start] == '.')) {
+                out.parts.emplace_back(p + start, len);
             }
-            part.clear();
-            if (i == p.size()) break;
-        } else {
-            part += p[i];
+            if (i == n) break;
+            start = i + 1;
         }
     }
     return DOS_OK;

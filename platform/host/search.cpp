@@ -145,7 +145,7 @@ using namespace hostfs;
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     DropOwnSearch(st);
     memset(st.reserved, 0, sizeof st.reserved);
-    Parsed p;
+    static Parsed p;  // kept: a walk parses thousands of paths
     uint16_t err = Parse(pattern, p);
     if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
     if (p.parts.empty()) return DOS_PATH_NOT_FOUND;  // a root has no entry of its own
