@@ -37,17 +37,6 @@ void CloseRoots() {
 
 int RootFd(int drive, bool recheck) {
     Drive& d = g_drives[drive];
-    if (d.rootFd >= 0 && d.afterWait) {
-        // The directory the path names now, which may be another (a disk
-        // changed, a directory made again) or none.
-        d.afterWait = false;
-        struct stat now, kept;
-        if (stat(d.root.c_str(), &now) != 0 || fstat(d.rootFd, &kept) != 0 || now.st_dev != kept.st_dev ||
-            now.st_ino != kept.st_ino) {
-            close(d.rootFd);
-            d.rootFd = -1;
-        }
-    }
     if (d.rootFd >= 0 && recheck) {
         // A root removed (a disk taken out) is looked for again.
         struct stat st;
@@ -241,7 +230,11 @@ void HostShutdown() {
 }
 
 void HostAfterWait() {
-    for (auto& d : g_drives) d.afterWait = true;
+    // Nothing of a drive is held open while the program waits (a medium
+    // can be taken out), and the directory its path names afterwards,
+    // which may be another one, is the one used.
+    CloseDirectories();
+    CloseRoots();
 }
 
 void HostOverrideFreeSpace(uint8_t drive, int32_t bytes) {

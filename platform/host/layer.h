@@ -34,7 +34,6 @@ struct Drive {
     std::vector<std::string> current;   // current directory, DOS names
     int rootFd = -1;                    // the root, opened when first needed
     unsigned rootOpens = 0;             // how often it was opened
-    bool afterWait = false;             // a wait came since: look at the path again
 };
 extern Drive g_drives[26];
 extern int g_currentDrive;
