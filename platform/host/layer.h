@@ -10,7 +10,9 @@
 //   dirs.cpp        the directory services, deletion and rename
 //   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
 //
-// Only host.h and dos.h are seen outside platform/host.
+// Beside them, over host.h only: guard.cpp (the copy under way),
+// console.cpp (the screen and the keys) and main.cpp. Only host.h and
+// dos.h are seen outside platform/host.
 #ifndef VARNEL_PLATFORM_HOST_LAYER_H
 #define VARNEL_PLATFORM_HOST_LAYER_H
 
@@ -230,7 +232,7 @@ bool WritePendingOf(const struct stat& st);
 // Written-out data and given-back reservations for every open file, as
 // DOS closes a program's files when it ends.
 void SettleOpenFiles();
-// Closes every handle and forgets the fault asked for by a test.
+// Closes every handle (the start and end of a run).
 void ResetHandles();
 
 // -------------------------------------------------------------- dirs.cpp
