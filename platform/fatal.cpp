@@ -1,5 +1,6 @@
 // The one-line report of a fatal file error; shared by every target.
 #include "dos.h"
+#include "target.h"
 
 static const char* ErrorText(uint16_t code) {
     switch (code) {
@@ -22,11 +23,19 @@ static const char* ErrorText(uint16_t code) {
     }
 }
 
+namespace {
+void ReportText(uint16_t code, const char* text, Str& line) {
+    line.set("File error ").addUnsigned(code).add(": ").add(text).add(" - program ended.");
+}
+}  // namespace
+
+void ScreenFaultText(Str& line) { ReportText(DOS_WRITE_FAULT, "write fault on the screen", line); }
+
 void FatalFileError(uint16_t code) {
     // A cut copy must not stay behind under its real name.
     DosDiscardGuardedCopy();
     Str line;
-    line.set("File error ").addUnsigned(code).add(": ").add(ErrorText(code)).add(" - program ended.");
+    ReportText(code, ErrorText(code), line);
     ConLine(line);
     ProgramExit((uint8_t)code);
 }

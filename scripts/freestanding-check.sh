@@ -1,34 +1,22 @@
 #!/usr/bin/env bash
-# Proves that the program code still builds freestanding, as the 16-bit DOS
-# build needs: no C++ library, no heap, no exceptions, no RTTI, no static
-# objects with constructors.
+# Proves that the program code builds freestanding, as the 16-bit DOS
+# programs need it: the real DOS build of both programs (scripts/build-dos.sh)
+# compiles the core with -ffreestanding -fno-exceptions -fno-rtti and links
+# it with nothing but platform/dos16, so any use of the C++ library, the
+# heap or exceptions fails the link. On top of that, no static object with
+# a constructor: the image's constructor table must be empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-core=(platform/str.cpp platform/fatal.cpp support/*.cpp install/*.cpp)
+bash scripts/build-dos.sh
 fail=0
-for f in "${core[@]}"; do
-  if ! g++ -m16 -ffreestanding -fno-exceptions -fno-rtti -nostdinc++ -fsyntax-only \
-       -Wall -Wextra -Werror -Iplatform -Isupport -Iinstall "$f"; then
-    echo "freestanding check failed: $f"
+for elf in build-dos/VARNHLP-real.elf build-dos/VARNINST-real.elf; do
+  start=$(nm "$elf" | awk '$3 == "__init_array_start" {print $1}')
+  end=$(nm "$elf" | awk '$3 == "__init_array_end" {print $1}')
+  if [ "$start" != "$end" ]; then
+    echo "static object with a constructor in $elf:"
+    objdump -s -j .init_array "$elf" || true
     fail=1
   fi
 done
-# Object-level checks on the host build of the same sources.
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-for f in "${core[@]}"; do
-  o="$tmp/$(echo "$f" | tr / _).o"
-  g++ -std=c++17 -O1 -ffreestanding -fno-exceptions -fno-rtti -c -Iplatform -Isupport -Iinstall "$f" -o "$o"
-  syms=$(nm "$o")
-  if grep -qE '_GLOBAL__sub_I|__cxa_atexit' <<<"$syms"; then
-    echo "static object with a constructor in $f"; fail=1
-  fi
-  if grep -qE ' U (malloc|calloc|realloc|free|_Znwm|_Znam|_ZdlPv|_ZdaPv|__cxa_throw|__cxa_allocate_exception)$' <<<"$syms"; then
-    echo "heap or exception use in $f:"; grep -E ' U (malloc|calloc|realloc|free|_Zn|_Zd|__cxa_)' <<<"$syms"; fail=1
-  fi
-  if grep -qE ' U (memcpy|memset|memmove|strlen)$' <<<"$syms"; then
-    : # the compiler may emit these for plain copies; a DOS build supplies them
-  fi
-done
-[ "$fail" = 0 ] && echo "freestanding check: ${#core[@]} sources OK"
+[ "$fail" = 0 ] && echo "freestanding check: both DOS programs link freestanding"
 exit "$fail"

@@ -137,6 +137,27 @@ TEST(EndToEnd, LineInputFromAPipeIsEchoedWithItsEnd) {
     EXPECT_NE(ended.err.find("waiting for a line"), std::string::npos) << ended.err;
 }
 
+// One key file serves DOS and Linux: CR, LF and CR LF are each one Enter,
+// for single keys as for lines.
+TEST(EndToEnd, PipedCrLfAndCrAreOneEnterEach) {
+    TempTree c;
+    ProcessResult keys = RunProcess(VARNHLP_BIN, {"X", "F", "C:\\RES", "A:\\DATA"}, c.path(),
+                                    "C=" + c.path() + ";A=" + c.path() + "/nofloppy", "\r\n\rxe");
+    std::vector<std::string> expected = {kRelease, ""};
+    for (const char* echo : {"\r", "\r", "X", "E"}) {
+        expected.push_back("Disk A:\\DATA could not be accessed.");
+        expected.push_back(kPrompt);
+        expected.push_back(echo);
+    }
+    EXPECT_EQ(keys.exitCode, 0);
+    EXPECT_EQ(keys.out, "\f" + Lines(expected));
+
+    ProcessResult line = RunProcess(VARNINST_BIN, {}, c.path(), "C=" + c.path(), "nx\x7f\r\n\r");
+    EXPECT_EQ(line.exitCode, 0) << line.err;
+    EXPECT_NE(line.out.find("(Y/N)?\n\nn\nInstallation halted."), std::string::npos) << line.out;
+    EXPECT_EQ(line.err, "");
+}
+
 // ------------------------------------------------------------ a terminal
 
 // The program on a pseudo-terminal, started the way a shell starts it: a
@@ -387,3 +408,27 @@ TEST_F(Terminal, AStoppedProgramLeavesTheTerminalAsItFoundItAndTakesItBackWhenCo
 }
 
 }  // namespace
+
+// A line typed at the terminal is echoed as it is typed; Backspace takes
+// back a whole character, however many bytes it took, and a line longer
+// than the answer allows takes no more.
+TEST_F(Terminal, ALineIsEditedAsItIsTyped) {
+    c.file("DATA/A.WK3", "a");
+    c.dir("SAVE");
+    c.dir("OUT");
+    TerminalRun run({"X", "D", "C:\\OUT\\RES", "C:\\DATA", "C:\\SAVE", "WK3"}, c.path(), "C=" + c.path());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor("1  A.WK3")) << run.out();
+    ASSERT_TRUE(run.awaitsKey());
+    size_t before = run.out().size();
+    run.send("x");
+    run.send("\xc3\xa9");  // one character, two bytes
+    run.send("\x7f");
+    run.send("\x7f");
+    run.send("\033[D");     // a cursor key types nothing
+    run.send("E\r");
+    EXPECT_EQ(run.wait(), 0);
+    const std::string echo = "x\xc3\xa9\b \b\b \bE\r\n";
+    EXPECT_EQ(run.out().substr(before, echo.size()), echo) << run.out();
+    EXPECT_TRUE(run.lineMode());
+}

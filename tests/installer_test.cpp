@@ -195,6 +195,41 @@ TEST_F(Installer, InstallsAllFourFilesOntoAnEmptyHardDrive) {
     EXPECT_TRUE(DosGetVerify());
 }
 
+// A key file written on DOS ends its lines in CR LF, one from a Linux
+// editor in LF, an old Mac one in CR: each ending is one Enter.
+TEST_F(Installer, EveryLineEndingOfAKeyFileIsOneEnter) {
+    Ship(a);
+    RunResult lf = Install(Keys({"y", "a", "c:\\123", "", "c", ""}));
+    for (const char* end : {"\r\n", "\r"}) {
+        TempTree fresh;
+        fresh.file("CONFIG.SYS", "FILES=20\r\n");
+        fresh.dir("123");
+        std::string keys;
+        for (const char* answer : {"y", "a", "c:\\123", "", "c", ""}) keys += std::string(answer) + end;
+        RunSpec spec;
+        spec.drives = "A=" + a.path() + ";C=" + fresh.path();
+        spec.cwd = fresh.path();
+        spec.keys = keys;
+        // The program ends on the last CR; the LF after it is never read.
+        RunResult r = RunVarninst(spec);
+        EXPECT_FALSE(r.inputEnded) << end;
+        EXPECT_EQ(r.exitCode, 0) << end;
+        EXPECT_EQ(r.screen, lf.screen) << end;
+        EXPECT_EQ(fresh.read("123/VARNELWK.WK3"), shipped["VARNELWK.WK3"]) << end;
+        EXPECT_EQ(fresh.read("VARNHLP.EXE"), shipped["VARNHLP.EXE"]) << end;
+    }
+}
+
+// DOS line input drops a zero byte; kept, it would end the path early
+// (C:\1 instead of C:\123) in every call that takes the text.
+TEST_F(Installer, AZeroByteInAnAnswerIsDropped) {
+    Ship(a);
+    RunResult r = Install(Keys({"y", "a", std::string("c:\\1\0" "23", 7), "", "c", ""}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.screen.find("\nc:\\123\n"), std::string::npos) << r.screen;
+    ExpectPartOneInstalled("123");
+}
+
 TEST_F(Installer, BuiltProgramInstallsFromAPipe) {
     Ship(a, "SHIP");
     ProcessResult p = RunProcess(VARNINST_BIN, {}, c.path(), "A=" + a.path() + ";C=" + c.path(),

@@ -1,6 +1,7 @@
 // The text console on a Linux terminal or pipe: the screen is standard
 // output, keys come from standard input.
 #include "dos.h"
+#include "target.h"
 
 #include <cerrno>
 #include <csignal>
@@ -89,6 +90,12 @@ void HookSignals() {
     sigaction(SIGTSTP, &sa, nullptr);
 }
 
+bool OutputIsTerminal() {
+    static int cached = -1;
+    if (cached < 0) cached = isatty(STDOUT_FILENO) ? 1 : 0;
+    return cached == 1;
+}
+
 bool InputIsTerminal() {
     static int cached = -1;
     if (cached < 0) cached = isatty(STDIN_FILENO) ? 1 : 0;
@@ -123,7 +130,9 @@ void WriteOut(const char* p, size_t n) {
             if (errno == EINTR) continue;
             // The screen itself is gone: nothing can be shown any more.
             RestoreTerminal();
-            fprintf(stderr, "File error %d: write fault on the screen - program ended.\n", DOS_WRITE_FAULT);
+            Str line;
+            ScreenFaultText(line);
+            fprintf(stderr, "%s\n", line.c_str());
             _exit(DOS_WRITE_FAULT);
         }
         p += w;
@@ -135,7 +144,9 @@ void WriteOut(const char* p, size_t n) {
 [[noreturn]] void InputEnded(const char* what) {
     RestoreTerminal();
     if (g_midLine) WriteOut("\n", 1);
-    fprintf(stderr, "Input ended while the program was waiting for %s - program ended.\n", what);
+    Str line;
+    InputEndedText(what, line);
+    fprintf(stderr, "%s\n", line.c_str());
     exit(1);
 }
 
@@ -225,50 +236,35 @@ void ConClear() {
     g_midLine = false;
 }
 
-void ConWrite(const char* s) { WriteOut(s, strlen(s)); }
-void ConWrite(const Str& s) { WriteOut(s.c_str(), s.length()); }
-// A key written back: on a terminal a control character other than Enter,
+// Text for the screen. On a terminal a control character other than Enter,
 // line feed, Tab and Backspace is shown as ^ and its letter (^[ for
-// Escape), as the terminal itself echoes it; written raw it would act on
-// the terminal (an Escape takes the next characters for a sequence).
-void ConWriteChar(char c) {
-    unsigned char u = (unsigned char)c;
-    bool control = (u < 32 && c != '\r' && c != '\n' && c != '\t' && c != '\b') || u == 127;
-    if (control && isatty(STDOUT_FILENO)) {
+// Escape), as the terminal itself echoes a key; written raw it would act
+// on the terminal (an Escape takes the next characters for a sequence).
+void ConPutBytes(const char* p, uint16_t n) {
+    if (!OutputIsTerminal()) {
+        WriteOut(p, n);
+        return;
+    }
+    uint16_t done = 0;
+    for (uint16_t i = 0; i < n; ++i) {
+        unsigned char u = (unsigned char)p[i];
+        bool control = (u < 32 && u != '\r' && u != '\n' && u != '\t' && u != '\b') || u == 127;
+        if (!control) continue;
+        WriteOut(p + done, i - done);
         char shown[2] = {'^', (char)(u ^ 0x40)};
         WriteOut(shown, 2);
-        return;
+        done = (uint16_t)(i + 1);
     }
-    WriteOut(&c, 1);
-}
-void ConEndLine() { WriteOut("\n", 1); }
-// A line and its end in one write.
-void ConLine(const char* s) {
-    size_t n = strlen(s);
-    if (n > Str::Capacity) {
-        WriteOut(s, n);
-        ConEndLine();
-        return;
-    }
-    char buf[Str::Capacity + 1];
-    memcpy(buf, s, n);
-    buf[n] = '\n';
-    WriteOut(buf, n + 1);
-}
-void ConLine(const Str& s) {
-    char buf[Str::Capacity + 1];
-    memcpy(buf, s.c_str(), s.length());
-    buf[s.length()] = '\n';
-    WriteOut(buf, (size_t)s.length() + 1);
+    WriteOut(p + done, n - done);
 }
 
-char ConReadKey() {
-    if (!InputIsTerminal()) {
-        // From a pipe or file each byte is one key; a line feed is Enter.
-        int c = ReadByte();
-        if (c < 0) InputEnded("a key");
-        return c == '\n' ? '\r' : (char)c;
-    }
+bool ConKeysTyped() { return InputIsTerminal(); }
+
+int16_t ConInputByte() { return (int16_t)ReadByte(); }
+
+void ConInputEnded(const char* what) { InputEnded(what); }
+
+char ConTypedKey() {
     EnterRaw();
     for (;;) {
         int c = ReadByte();
@@ -284,58 +280,26 @@ char ConReadKey() {
     }
 }
 
-void ConReadLine(Str& line, uint8_t maxLen) {
-    line.clear();
-    if (!InputIsTerminal()) {
-        // From a pipe or file the whole line is taken and echoed with its
-        // end, so a transcript shows the answer as it stood on the screen.
-        bool any = false;
-        for (;;) {
-            int c = ReadByte();
-            if (c < 0) {
-                if (!any) InputEnded("a line");
-                break;
-            }
-            any = true;
-            if (c == '\n') break;
-            if (c == '\r') continue;
-            if (c == 8 || c == 127) {
-                line.dropLast();
-                continue;
-            }
-            if (line.length() < maxLen) line.add((char)c);
-        }
-        ConWrite(line);
-        ConEndLine();
-        return;
-    }
+void ConTypedLineKey(LineKey& key) {
     EnterRaw();
-    for (;;) {
-        int c = ReadByte();
-        if (c < 0) InputEnded("a line");
-        if (c == '\r' || c == '\n') break;
-        if (c == 8 || c == 127) {
-            if (!line.empty()) {
-                // A whole character goes, however many bytes it took.
-                while (!line.empty() && ((unsigned char)line.last() & 0xC0) == 0x80) line.dropLast();
-                line.dropLast();
-                WriteOut("\b \b", 3);
-            }
-            continue;
-        }
-        if (c == 27) {
-            SwallowSequence();
-            continue;
-        }
-        if (c < 32) continue;
+    key.kind = LineKey::Ignored;
+    key.n = 0;
+    int c = ReadByte();
+    if (c < 0) {
+        key.kind = LineKey::Ended;
+    } else if (c == '\r' || c == '\n') {
+        key.kind = LineKey::Enter;
+    } else if (c == 8 || c == 127) {
+        key.kind = LineKey::Erase;
+    } else if (c == 27) {
+        SwallowSequence();
+    } else if (c >= 32) {
         std::string ch(1, (char)c);
         if (c >= 0xC0) ch += Utf8Rest(c);
-        if (line.length() + ch.size() <= maxLen) {
-            line.add(ch.c_str());
-            WriteOut(ch.data(), ch.size());
-        }
+        key.kind = LineKey::Character;
+        key.n = (uint8_t)ch.size();
+        memcpy(key.bytes, ch.data(), ch.size());
     }
-    ConEndLine();
 }
 
 void ConPause(uint16_t milliseconds) {

@@ -2,6 +2,7 @@
 // stand for drives. See the README for the rules a user can rely on.
 #include "dos.h"
 #include "host.h"
+#include "target.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,7 +91,6 @@ const int kHandles = 20;
 
 Drive g_drives[26];
 int g_currentDrive = 2;
-std::vector<std::string> g_words;
 bool g_verify = false;
 bool g_hasOverride[26];
 int32_t g_override[26];
@@ -930,32 +930,23 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
         }
     }
 
-    // The command tail: the words joined with blanks, split at codes <= 32.
-    // DOS hands a program at most 126 characters; the programs build paths
-    // from the words in 255-character strings, which a longer tail could
-    // cut into the name of another file, so a longer one is refused.
-    g_words.clear();
+    // The command tail: the words joined with blanks, as DOS would pass
+    // them (split again into words by DosArg). DOS hands a program at most
+    // 126 characters; the programs build paths from the words in
+    // 255-character strings, which a longer tail could cut into the name
+    // of another file, so a longer one is refused.
     std::string tail;
     for (size_t i = 0; i < words.size(); ++i) {
         if (i) tail += ' ';
         tail += words[i];
     }
-    const size_t kLongestTail = 126;
-    if (tail.size() > kLongestTail) {
+    if (tail.size() > kTailCapacity) {
         error = "the command line has " + std::to_string(tail.size()) +
-                " characters, more than the " + std::to_string(kLongestTail) +
+                " characters, more than the " + std::to_string(kTailCapacity) +
                 " that DOS passes to a program";
         return false;
     }
-    std::string word;
-    for (size_t i = 0; i <= tail.size(); ++i) {
-        if (i == tail.size() || (unsigned char)tail[i] <= 32) {
-            if (!word.empty()) g_words.push_back(word);
-            word.clear();
-        } else {
-            word += tail[i];
-        }
-    }
+    TailSet(tail.data(), (uint16_t)tail.size());
     return true;
 }
 
@@ -1546,8 +1537,3 @@ int32_t DosFreeSpace(uint8_t drive) {
 
 void DosSetVerify(bool on) { g_verify = on; }
 bool DosGetVerify() { return g_verify; }
-
-void DosArg(uint8_t n, Str& word) {
-    word.clear();
-    if (n >= 1 && n <= g_words.size()) word.set(g_words[n - 1].c_str());
-}

@@ -4,6 +4,7 @@
 #include "dos.h"
 #include "harness.h"
 #include "host.h"
+#include "target.h"
 #include "varnhlp.h"
 #include "varninst.h"
 
@@ -36,6 +37,7 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
     for (auto& fs : runSpec.freeSpace) HostOverrideFreeSpace((uint8_t)(fs.first - 'A' + 1), fs.second);
     g_script.keys = runSpec.keys;
     g_script.pos = 0;
+    ConResetInput();
     g_script.result = &result;
     try {
         program();
@@ -53,40 +55,14 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
 }  // namespace
 
 void ConClear() { g_script.result->screen += '\f'; }
-void ConWrite(const char* s) { g_script.result->screen += s; }
-void ConWrite(const Str& s) { g_script.result->screen.append(s.c_str(), s.length()); }
-void ConWriteChar(char c) { g_script.result->screen += c; }
-void ConEndLine() { g_script.result->screen += '\n'; }
-void ConLine(const char* s) {
-    ConWrite(s);
-    ConEndLine();
-}
-void ConLine(const Str& s) {
-    ConWrite(s);
-    ConEndLine();
-}
+void ConPutBytes(const char* p, uint16_t n) { g_script.result->screen.append(p, n); }
 
-char ConReadKey() {
-    int c = NextByte();
-    if (c < 0) InputEnded();
-    return c == '\n' ? '\r' : (char)c;
-}
-
-void ConReadLine(Str& line, uint8_t maxLen) {
-    line.clear();
-    int c = NextByte();
-    if (c < 0) InputEnded();
-    for (; c >= 0 && c != '\n'; c = NextByte()) {
-        if (c == '\r') continue;
-        if (c == 8 || c == 127) {
-            line.dropLast();
-            continue;
-        }
-        if (line.length() < maxLen) line.add((char)c);
-    }
-    ConWrite(line);
-    ConEndLine();
-}
+// The script is read as a pipe is: one byte a key, lines ended by Enter.
+bool ConKeysTyped() { return false; }
+int16_t ConInputByte() { return (int16_t)NextByte(); }
+char ConTypedKey() { InputEnded(); }
+void ConTypedLineKey(LineKey& key) { key.kind = LineKey::Ended; }
+void ConInputEnded(const char*) { InputEnded(); }
 
 void ConPause(uint16_t milliseconds) { g_script.result->pauses.push_back(milliseconds); }
 

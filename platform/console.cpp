@@ -1,0 +1,126 @@
+// The console calls that every target shares: the text wrappers over the
+// target's byte writer, the key and line readers for a file or pipe, and
+// the line editor over the target's single keys.
+#include "dos.h"
+#include "target.h"
+
+namespace {
+const char kEnter = 13;
+const char kBackspace = 8;
+const char kDelete = 127;   // what many keyboards send for Backspace
+
+bool g_afterCr = false;     // the last piped byte was a CR
+
+// A line answer read from a file or pipe: taken whole and then written with
+// its end, so a transcript shows the answer as it stood on the screen.
+void ReadPipedLine(Str& line, uint8_t maxLen) {
+    bool any = false;
+    for (;;) {
+        int16_t c = ConPipedKey();
+        if (c < 0) {
+            if (!any) ConInputEnded("a line");
+            break;
+        }
+        any = true;
+        if (c == kEnter) break;
+        if (c == kBackspace || c == kDelete) {
+            line.dropLast();
+            continue;
+        }
+        // DOS line input drops a zero byte; kept, it would end the text early.
+        if (c == 0) continue;
+        if (line.length() < maxLen) line.add((char)c);
+    }
+    ConLine(line);
+}
+
+// A line typed at the keyboard, echoed as it is typed. A character may take
+// several bytes (a UTF-8 terminal); Backspace takes back a whole one.
+void ReadTypedLine(Str& line, uint8_t maxLen) {
+    uint8_t starts[(Str::Capacity + 8) / 8] = {};  // bit i: a character begins at byte i
+    for (;;) {
+        LineKey key;
+        ConTypedLineKey(key);
+        switch (key.kind) {
+        case LineKey::Ended:
+            ConInputEnded("a line");
+        case LineKey::Enter:
+            ConEndLine();
+            return;
+        case LineKey::Erase:
+            if (!line.empty()) {
+                uint8_t at = (uint8_t)(line.length() - 1);
+                while (at > 0 && !(starts[at / 8] & (1 << (at % 8)))) --at;
+                line.cut(at);
+                ConPutBytes("\b \b", 3);
+            }
+            break;
+        case LineKey::Character:
+            if (key.n == 0 || key.n > 4 || key.bytes[0] == 0) break;
+            if (line.length() + key.n <= maxLen) {
+                uint8_t at = line.length();
+                starts[at / 8] = (uint8_t)(starts[at / 8] | (1 << (at % 8)));
+                line.add(key.bytes, key.n);
+                ConPutBytes(key.bytes, key.n);
+            }
+            break;
+        case LineKey::Ignored:
+            break;
+        }
+    }
+}
+// A line and its end, in one write when it fits the buffer.
+void PutLine(const char* p, uint16_t n) {
+    if (n > Str::Capacity) {
+        ConPutBytes(p, n);
+        ConPutBytes("\n", 1);
+        return;
+    }
+    char buf[Str::Capacity + 1];
+    for (uint16_t i = 0; i < n; ++i) buf[i] = p[i];
+    buf[n] = '\n';
+    ConPutBytes(buf, (uint16_t)(n + 1));
+}
+}  // namespace
+
+void ConWrite(const char* s) { ConPutBytes(s, StrLen(s)); }
+void ConWrite(const Str& s) { ConPutBytes(s.c_str(), s.length()); }
+void ConWriteChar(char c) { ConPutBytes(&c, 1); }
+void ConEndLine() { ConPutBytes("\n", 1); }
+
+// A line and its end in one write.
+void ConLine(const char* s) { PutLine(s, StrLen(s)); }
+void ConLine(const Str& s) { PutLine(s.c_str(), s.length()); }
+
+int16_t ConPipedKey() {
+    for (;;) {
+        int16_t c = ConInputByte();
+        if (c < 0) return -1;
+        bool afterCr = g_afterCr;
+        g_afterCr = c == '\r';
+        if (c == '\n') {
+            if (afterCr) continue;  // the second half of a CR LF pair
+            return kEnter;
+        }
+        return c;
+    }
+}
+
+void ConResetInput() { g_afterCr = false; }
+
+void InputEndedText(const char* what, Str& line) {
+    line.set("Input ended while the program was waiting for ").add(what).add(" - program ended.");
+}
+
+char ConReadKey() {
+    if (ConKeysTyped()) return ConTypedKey();
+    int16_t c = ConPipedKey();
+    if (c < 0) ConInputEnded("a key");
+    return (char)c;
+}
+
+void ConReadLine(Str& line, uint8_t maxLen) {
+    line.clear();
+    if (ConKeysTyped()) ReadTypedLine(line, maxLen);
+    else ReadPipedLine(line, maxLen);
+}

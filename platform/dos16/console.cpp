@@ -1,0 +1,208 @@
+// The text console on DOS. The screen is standard output (handle 1) and
+// the keys come from standard input (handle 0), so both can be
+// redirected: at the console device the screen is cleared through the
+// BIOS and keys are read one at a time without echo; redirected, a clear
+// screen is a form feed and the input is read as bytes, so that its end
+// is seen.
+#include "dos.h"
+#include "dos16.h"
+#include "target.h"
+
+bool g_inputEnded = false;
+uint16_t g_inputTaken = 0;
+
+namespace {
+
+const uint16_t kStdin = 0;
+const uint16_t kStdout = 1;
+const uint16_t kStderr = 2;
+
+// IOCTL 4400h device information: a device, and which console half.
+const uint16_t kIsDevice = 0x80;
+const uint16_t kConsoleIn = 0x01;
+const uint16_t kConsoleOut = 0x02;
+const uint16_t kNulDevice = 0x04;
+
+bool g_keysTyped = false;      // handle 0 is the console device
+bool g_screenIsConsole = false; // handle 1 is the console device
+bool g_midLine = false;        // the screen's last character was not a line end
+
+// Screen output gathered for one DOS call, line ends turned into CR LF.
+char g_out[128];
+uint16_t g_outUsed = 0;
+
+// Redirected input, read a block at a time.
+char g_in[128];
+uint16_t g_inUsed = 0;
+uint16_t g_inHave = 0;
+bool g_inEnded = false;
+
+uint16_t DeviceInfo(uint16_t handle) {
+    DosRegs r = Call(0x44, 0x00);
+    r.bx = handle;
+    return Dos(r) ? 0 : r.dx;
+}
+
+// Standard error, for the last line of a run: whatever fails, nothing
+// more can be done about it.
+void WriteError(const Str& line) {
+    Str text;
+    text.set(line).add("\r\n");
+    uint16_t put;
+    (void)DosWrite(kStderr, text.c_str(), text.length(), put);
+}
+
+void WriteScreen(const char* p, uint16_t n) {
+    while (n) {
+        uint16_t put = 0;
+        uint16_t err = DosWrite(kStdout, p, n, put);
+        if (err || put == 0) {
+            // The screen itself is gone (a full disk under a redirected
+            // screen): nothing can be shown there any more.
+            Str line;
+            ScreenFaultText(line);
+            WriteError(line);
+            DosTerminate((uint8_t)DOS_WRITE_FAULT);
+        }
+        p += put;
+        n = (uint16_t)(n - put);
+    }
+}
+
+void FlushScreen() {
+    if (g_outUsed) WriteScreen(g_out, g_outUsed);
+    g_outUsed = 0;
+}
+
+void PutScreenByte(char c) {
+    if (g_outUsed == sizeof g_out) FlushScreen();
+    g_out[g_outUsed++] = c;
+}
+
+// A key from the console through DOS (INT 21h 08h: no echo; Ctrl-C and
+// Ctrl-Break reach the break handler). An extended key comes as 0 and its
+// scan code; -1 stands for it.
+int16_t ConsoleKey() {
+    DosRegs r = Call(0x08);
+    DosCall(&r);
+    uint8_t c = (uint8_t)r.ax;
+    if (c != 0) return c;
+    r = Call(0x08);
+    DosCall(&r);
+    return -1;
+}
+
+// DOS hands Ctrl-C to the break handler only where it checks for it; a
+// Ctrl-C that comes through as a key ends the run the same way.
+const uint8_t kCtrlC = 3;
+
+// INT 10h, the video BIOS: some BIOSes change BP in the scroll call, so
+// it is kept, and every register passed counts as changed.
+void Video(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t& axOut, uint16_t& bxOut) {
+    __asm__ volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                     : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                     :
+                     : "si", "di", "memory");
+    axOut = ax;
+    bxOut = bx;
+}
+
+void ClearConsole() {
+    // Scroll the whole page blank with the usual attribute, then home the
+    // cursor. Columns come from the BIOS, rows from its data area (EGA and
+    // later; 25 rows before that).
+    uint16_t mode, page;
+    Video(0x0F00, 0, 0, 0, mode, page);
+    uint8_t columns = (uint8_t)(mode >> 8);
+    uint8_t rows = FarByte(0x40, 0x84);
+    if (rows == 0) rows = 24;
+    uint16_t ignored1, ignored2;
+    Video(0x0600, 0x0700, 0, (uint16_t)((rows << 8) | (uint8_t)(columns - 1)), ignored1, ignored2);
+    Video(0x0200, (uint16_t)(page & 0xFF00), 0, 0, ignored1, ignored2);
+}
+
+}  // namespace
+
+void ConStart() {
+    uint16_t in = DeviceInfo(kStdin);
+    uint16_t out = DeviceInfo(kStdout);
+    g_keysTyped = (in & kIsDevice) && (in & kConsoleIn);
+    // Input from NUL has ended before it begins (some emulators hand out
+    // zero bytes from NUL for ever instead).
+    if ((in & kIsDevice) && (in & kNulDevice)) g_inEnded = true;
+    g_screenIsConsole = (out & kIsDevice) && (out & kConsoleOut);
+}
+
+void ConFlush() { FlushScreen(); }
+
+void ConClear() {
+    if (g_screenIsConsole) {
+        FlushScreen();
+        ClearConsole();
+    } else {
+        PutScreenByte('\f');
+    }
+    g_midLine = false;
+}
+
+void ConPutBytes(const char* p, uint16_t n) {
+    for (uint16_t i = 0; i < n; ++i) {
+        if (p[i] == '\n') PutScreenByte('\r');
+        PutScreenByte(p[i]);
+    }
+    if (n) g_midLine = p[n - 1] != '\n';
+    // The screen is written before anything else happens: a key is awaited,
+    // a pause taken, the program ends.
+    FlushScreen();
+}
+
+bool ConKeysTyped() { return g_keysTyped; }
+
+int16_t ConInputByte() {
+    if (g_inUsed == g_inHave) {
+        if (g_inEnded) return -1;
+        uint16_t got = 0;
+        if (DosRead(kStdin, g_in, sizeof g_in, got) != 0 || got == 0) {
+            g_inEnded = true;
+            return -1;
+        }
+        g_inHave = got;
+        g_inUsed = 0;
+    }
+    ++g_inputTaken;
+    return (uint8_t)g_in[g_inUsed++];
+}
+
+void ConInputEnded(const char* what) {
+    g_inputEnded = true;
+    if (g_midLine) ConPutBytes("\n", 1);
+    Str line;
+    InputEndedText(what, line);
+    WriteError(line);
+    ProgramExit(1);
+}
+
+char ConTypedKey() {
+    for (;;) {
+        int16_t c = ConsoleKey();
+        if (c < 0) continue;  // a cursor or function key is no letter
+        if (c == kCtrlC) OnBreak();
+        return (char)c;
+    }
+}
+
+void ConTypedLineKey(LineKey& key) {
+    key.kind = LineKey::Ignored;
+    key.n = 0;
+    int16_t c = ConsoleKey();
+    if (c == kCtrlC) OnBreak();
+    if (c == '\r' || c == '\n') {
+        key.kind = LineKey::Enter;
+    } else if (c == 8 || c == 127) {
+        key.kind = LineKey::Erase;
+    } else if (c >= 32) {
+        key.kind = LineKey::Character;
+        key.n = 1;
+        key.bytes[0] = (char)c;
+    }
+}

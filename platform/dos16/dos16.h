@@ -1,0 +1,64 @@
+// Internal header of the 16-bit DOS implementation of dos.h.
+//
+// The programs run as a flat image in one 64 KiB segment (CS = DS = ES =
+// SS): every pointer is an offset into that segment, even though the code
+// uses 32-bit registers (a 386 or later in real mode).
+#ifndef VARNEL_PLATFORM_DOS16_H
+#define VARNEL_PLATFORM_DOS16_H
+
+#include <stdint.h>
+
+// The registers an INT 21h call takes and gives back. DosCall loads them,
+// calls DOS and stores them back with the flags; it keeps every 32-bit
+// register that it does not pass (DOS and resident programs are free to
+// change the high halves), and DS and ES stay the program's segment.
+struct DosRegs {
+    uint16_t ax, bx, cx, dx, si, di;
+    uint16_t flags;
+};
+extern "C" void DosCall(DosRegs* r);
+
+const uint16_t kCarryFlag = 1;
+
+// Registers for a call: AH = function, the rest zero.
+inline DosRegs Call(uint8_t function, uint8_t al = 0) {
+    DosRegs r = {(uint16_t)((function << 8) | al), 0, 0, 0, 0, 0, 0};
+    return r;
+}
+// Calls DOS; the DOS error code (AX when the carry flag is set), or 0.
+uint16_t Dos(DosRegs& r);
+
+// An offset in the program's segment, as DOS takes it in DX, SI or DI.
+inline uint16_t Offset(const void* p) { return (uint16_t)(uintptr_t)p; }
+
+// A byte or word of memory outside the program's segment.
+uint8_t FarByte(uint16_t segment, uint16_t offset);
+uint16_t FarWord(uint16_t segment, uint16_t offset);
+
+// The segment the program runs in (its PSP).
+uint16_t ProgramSegment();
+
+// Start-up of the console and of the handlers, at the start of a run.
+void ConStart();
+void HandlersStart();
+// Screen output not yet handed to DOS is written out (before the end).
+void ConFlush();
+
+// What differs in the test build (testbuild.cpp against real.cpp): there
+// a pause is a record on the screen instead of a wait, a drive's free
+// space may be set from the environment, and the end of the run writes a
+// record of its exit code and input. The real build waits, asks DOS and
+// writes nothing.
+bool FreeSpaceOverride(uint8_t drive, int32_t& bytes);
+void EndRecord(uint8_t code);
+// Set by the console for the end record.
+extern bool g_inputEnded;       // the run ends because the input ended
+extern uint16_t g_inputTaken;   // bytes of redirected input taken
+
+// Ctrl-C or Ctrl-Break: deletes the copy under way and ends the program.
+extern "C" [[noreturn]] void OnBreak();
+
+// Ends the program at once with an exit code (INT 21h 4Ch).
+[[noreturn]] void DosTerminate(uint8_t code);
+
+#endif

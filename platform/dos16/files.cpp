@@ -1,0 +1,250 @@
+// DOS file, directory and drive services: each is one INT 21h call (or a
+// few), and the error numbers are the ones DOS gives.
+#include "dos.h"
+#include "dos16.h"
+
+namespace {
+
+const uint16_t kLargestFree = 0x7FFF;   // high word of 2,147,483,647
+
+uint16_t PathCall(uint8_t function, uint8_t al, const Str& path, DosRegs& r) {
+    r = Call(function, al);
+    r.dx = Offset(path.c_str());
+    return Dos(r);
+}
+
+uint16_t PathCall(uint8_t function, const Str& path) {
+    DosRegs r;
+    return PathCall(function, 0, path, r);
+}
+
+void SetTransferArea(FindState& st) {
+    DosRegs r = Call(0x1A);
+    r.dx = Offset(&st);
+    DosCall(&r);
+}
+
+// DOS reports "file not found" when a search finds nothing at all; the
+// programs know that case as "no more files".
+uint16_t SearchResult(uint16_t err) { return err == DOS_FILE_NOT_FOUND ? DOS_NO_MORE_FILES : err; }
+
+// The full name DOS itself uses for a path (INT 21h 60h): drive, root and
+// every name in capitals, "." and ".." resolved, without a final
+// backslash unless it is a root.
+uint16_t CanonicalName(const Str& path, char (&name)[128]) {
+    DosRegs r = Call(0x60);
+    r.si = Offset(path.c_str());
+    r.di = Offset(name);
+    uint16_t err = Dos(r);
+    if (err) return err;
+    uint8_t n = 0;
+    while (n < 127 && name[n]) ++n;
+    if (n > 3 && name[n - 1] == '\\') name[n - 1] = '\0';
+    return 0;
+}
+
+// Whether a canonical name names something that exists; a root exists
+// when its drive can be searched.
+uint16_t Exists(const char* canonical) {
+    Str path;
+    path.set(canonical);
+    if (path.length() == 3) {
+        FindState st;
+        path.add("*.*");
+        uint16_t err = DosFindFirst(path, ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY, st);
+        return err == DOS_NO_MORE_FILES ? 0 : err;
+    }
+    uint8_t attr;
+    return DosGetAttr(path, attr);
+}
+
+}  // namespace
+
+// ------------------------------------------------------- directory search
+
+uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
+    // The search state lives in the transfer area DOS is given; each search
+    // has its own, so it is set again before every call.
+    SetTransferArea(st);
+    DosRegs r;
+    r = Call(0x4E);
+    r.cx = mask;
+    r.dx = Offset(pattern.c_str());
+    return SearchResult(Dos(r));
+}
+
+uint16_t DosFindNext(FindState& st) {
+    SetTransferArea(st);
+    DosRegs r = Call(0x4F);
+    return SearchResult(Dos(r));
+}
+
+// ------------------------------------------------------------------ files
+
+uint16_t DosCreate(const Str& path, FileHandle& h) {
+    DosRegs r;
+    uint16_t err = PathCall(0x3C, 0, path, r);   // CX = 0: ordinary attributes
+    if (!err) h = (FileHandle)r.ax;
+    return err;
+}
+
+uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
+    DosRegs r;
+    uint16_t err = PathCall(0x3D, mode, path, r);
+    if (!err) h = (FileHandle)r.ax;
+    return err;
+}
+
+uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) {
+    DosRegs r = Call(0x3F);
+    r.bx = (uint16_t)h;
+    r.cx = n;
+    r.dx = Offset(buf);
+    uint16_t err = Dos(r);
+    got = err ? 0 : r.ax;
+    return err;
+}
+
+uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) {
+    DosRegs r = Call(0x40);
+    r.bx = (uint16_t)h;
+    r.cx = n;
+    r.dx = Offset(buf);
+    uint16_t err = Dos(r);
+    put = err ? 0 : r.ax;
+    return err;
+}
+
+uint16_t DosClose(FileHandle h) {
+    DosRegs r = Call(0x3E);
+    r.bx = (uint16_t)h;
+    return Dos(r);
+}
+
+uint16_t DosGetFileTime(FileHandle h, uint32_t& dateTime) {
+    DosRegs r = Call(0x57, 0);
+    r.bx = (uint16_t)h;
+    uint16_t err = Dos(r);
+    if (!err) dateTime = ((uint32_t)r.dx << 16) | r.cx;
+    return err;
+}
+
+uint16_t DosSetFileTime(FileHandle h, uint32_t dateTime) {
+    DosRegs r = Call(0x57, 1);
+    r.bx = (uint16_t)h;
+    r.cx = (uint16_t)dateTime;
+    r.dx = (uint16_t)(dateTime >> 16);
+    return Dos(r);
+}
+
+uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
+    DosRegs r;
+    uint16_t err = PathCall(0x43, 0, path, r);
+    if (!err) attr = (uint8_t)r.cx;
+    return err;
+}
+
+uint16_t DosSetAttr(const Str& path, uint8_t attr) {
+    DosRegs r = Call(0x43, 1);
+    r.cx = attr;
+    r.dx = Offset(path.c_str());
+    return Dos(r);
+}
+
+uint16_t DosDelete(const Str& path) { return PathCall(0x41, path); }
+
+uint16_t DosRename(const Str& from, const Str& to) {
+    // DOS refuses a target that exists (5); it never replaces one.
+    DosRegs r = Call(0x56);
+    r.dx = Offset(from.c_str());
+    r.di = Offset(to.c_str());
+    uint16_t err = Dos(r);
+    return err == DOS_FILE_EXISTS ? DOS_ACCESS_DENIED : err;
+}
+
+uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
+    same = false;
+    char na[128], nb[128];
+    uint16_t err = CanonicalName(a, na);
+    if (!err) err = CanonicalName(b, nb);
+    if (!err) err = Exists(na);
+    if (!err) err = Exists(nb);
+    if (err) return err;
+    same = StrEq(na, nb);
+    return 0;
+}
+
+// ------------------------------------------------------------ directories
+
+uint16_t DosMkDir(const Str& path) { return PathCall(0x39, path); }
+uint16_t DosRmDir(const Str& path) { return PathCall(0x3A, path); }
+
+uint16_t DosChDir(const Str& path) {
+    if (path.empty()) return DOS_PATH_NOT_FOUND;
+    bool hasDrive = path.at(1) == ':';
+    uint16_t err;
+    if (hasDrive && path.length() == 2) {
+        // A bare drive is its current directory.
+        Str here;
+        here.set(path).add('.');
+        err = PathCall(0x3B, here);
+    } else {
+        err = PathCall(0x3B, path);
+    }
+    if (err || !hasDrive) return err;
+    char letter = path.first();
+    if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
+    DosRegs r = Call(0x0E);
+    r.dx = (uint16_t)(letter - 'A');
+    DosCall(&r);
+    return 0;
+}
+
+uint8_t DosGetDrive() {
+    DosRegs r = Call(0x19);
+    DosCall(&r);
+    return (uint8_t)((r.ax & 0xFF) + 1);
+}
+
+uint16_t DosGetCurDir(uint8_t drive, Str& path) {
+    if (drive == 0) drive = DosGetDrive();
+    char dir[64];
+    DosRegs r = Call(0x47);
+    r.dx = drive;
+    r.si = Offset(dir);
+    uint16_t err = Dos(r);
+    if (err) return err;
+    dir[63] = '\0';
+    path.clear().add((char)('A' + drive - 1)).add(":\\").add(dir);
+    return 0;
+}
+
+// ------------------------------------------------------------ the drives
+
+int32_t DosFreeSpace(uint8_t drive) {
+    int32_t bytes;
+    if (FreeSpaceOverride(drive, bytes)) return bytes;
+    // A drive without a disk meets the critical-error handler, which fails
+    // the call: AX = FFFFh, as for a drive that does not exist.
+    DosRegs r = Call(0x36);
+    r.dx = drive;
+    DosCall(&r);
+    if (r.ax == 0xFFFF) return -1;
+    uint32_t cluster = (uint32_t)r.ax * r.cx;
+    if (cluster == 0) return 0;
+    // Clusters times their size, capped without leaving 32 bits.
+    uint32_t cap = ((uint32_t)kLargestFree << 16) | 0xFFFF;
+    if (r.bx > cap / cluster) return (int32_t)cap;
+    return (int32_t)(cluster * r.bx);
+}
+
+void DosSetVerify(bool on) {
+    DosRegs r = Call(0x2E, on ? 1 : 0);
+    DosCall(&r);
+}
+
+bool DosGetVerify() {
+    DosRegs r = Call(0x54);
+    DosCall(&r);
+    return (r.ax & 0xFF) != 0;
+}

@@ -1,0 +1,224 @@
+// Start-up of both DOS programs, the INT 21h call, the interrupt handlers'
+// entries and the memory functions the compiler may call.
+//
+// DOS loads the flat image at offset 100h of one segment, just after the
+// program segment prefix, with CS = DS = ES = SS. The C++ code is 32-bit
+// code in real mode: it addresses memory through 32-bit registers, so
+// every address must stay below 10000h and the high word of ESP is zero.
+
+        .code16
+        .section .text.start, "ax"
+        .globl  _start
+_start:
+        cld
+        // A 386 or later: an 8086 keeps FLAGS bits 12-15 set, a 286 in real
+        // mode keeps them clear. Only 8086 instructions come before this.
+        pushf
+        pop     %ax
+        mov     %ax, %cx
+        and     $0x0FFF, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        and     $0xF000, %ax
+        cmp     $0xF000, %ax
+        je      .Lno386
+        mov     %cx, %ax
+        or      $0xF000, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        test    $0xF000, %ax
+        jz      .Lno386
+        push    %cx
+        popf
+        // The whole 64 KiB segment must be ours: the word at PSP:2 is the
+        // first segment after the memory DOS gave the program.
+        mov     0x02, %ax
+        mov     %cs, %bx
+        sub     %bx, %ax
+        cmp     $0x1000, %ax
+        jb      .Lnomemory
+        // The stack at the top of the segment, a few bytes below 10000h
+        // so that no offset above the top word leaves the segment.
+        cli
+        movl    $0xFFF0, %esp
+        sti
+        // Zero the BSS.
+        xor     %al, %al
+        mov     $__bss_start, %di
+        mov     $__bss_end, %cx
+        sub     %di, %cx
+        rep stosb
+        // Constructors, if any.
+        mov     $__init_array_start, %si
+.Linit:
+        cmp     $__init_array_end, %si
+        jae     .Linitdone
+        push    %si
+        movl    (%si), %eax
+        calll   *%eax
+        pop     %si
+        add     $4, %si
+        jmp     .Linit
+.Linitdone:
+        calll   DosStart
+        // DosStart does not return; should it, the run ends here.
+        mov     $0x4C00, %ax
+        int     $0x21
+
+.Lno386:
+        mov     $.Lmsg386, %dx
+        jmp     .Lrefuse
+.Lnomemory:
+        mov     $.Lmsgmemory, %dx
+.Lrefuse:
+        mov     $0x09, %ah
+        int     $0x21
+        mov     $0x4C01, %ax
+        int     $0x21
+
+.Lmsg386:
+        .ascii  "This program needs a 386 or later.\r\n$"
+.Lmsgmemory:
+        .ascii  "Not enough memory: this program needs 64 KiB.\r\n$"
+
+// void DosCall(DosRegs* r): cdecl, 32-bit stack slots.
+        .text
+        .globl  DosCall
+DosCall:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        push    %ds
+        push    %es
+        movl    24(%esp), %ebp
+        movw    0(%ebp), %ax
+        movw    2(%ebp), %bx
+        movw    4(%ebp), %cx
+        movw    6(%ebp), %dx
+        movw    8(%ebp), %si
+        movw    10(%ebp), %di
+        pushl   %ebp
+        int     $0x21
+        popl    %ebp
+        movw    %ax, 0(%ebp)
+        movw    %bx, 2(%ebp)
+        movw    %cx, 4(%ebp)
+        movw    %dx, 6(%ebp)
+        movw    %si, 8(%ebp)
+        movw    %di, 10(%ebp)
+        pushf
+        pop     %ax
+        movw    %ax, 12(%ebp)
+        pop     %es
+        pop     %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+// INT 24h, a critical error (drive not ready, no disk, write-protected
+// disk): answer Fail, so the call that met it returns its error and DOS
+// never asks "Abort, Retry, Fail?".
+        .globl  CriticalErrorEntry
+CriticalErrorEntry:
+        mov     $3, %al
+        iret
+
+// INT 23h, Ctrl-C or Ctrl-Break: DOS calls it from inside one of the
+// program's own DOS calls, so the segment registers are the program's and
+// DOS may be called again. The C++ handler ends the program.
+        .globl  BreakEntry
+BreakEntry:
+        cli
+        mov     %cs, %ax
+        mov     %ax, %ds
+        mov     %ax, %es
+        mov     %ax, %ss
+        movzwl  %sp, %esp
+        andl    $0xFFFFFFFC, %esp
+        sti
+        cld
+        calll   OnBreak
+        iret
+
+// The memory functions, for copies the compiler turns into calls.
+// void* memcpy(void* d, const void* s, size_t n)
+        .globl  memcpy
+memcpy:
+        pushl   %esi
+        pushl   %edi
+        movl    12(%esp), %edi
+        movl    16(%esp), %esi
+        movl    20(%esp), %ecx
+        movl    %edi, %eax
+        rep movsb
+        popl    %edi
+        popl    %esi
+        retl
+
+// void* memmove(void* d, const void* s, size_t n)
+        .globl  memmove
+memmove:
+        pushl   %esi
+        pushl   %edi
+        movl    12(%esp), %edi
+        movl    16(%esp), %esi
+        movl    20(%esp), %ecx
+        movl    %edi, %eax
+        cmpl    %esi, %edi
+        jbe     .Lforward
+        // The destination lies above the source: copy from the end down.
+        addl    %ecx, %esi
+        addl    %ecx, %edi
+        decl    %esi
+        decl    %edi
+        std
+        rep movsb
+        cld
+        jmp     .Lmoved
+.Lforward:
+        rep movsb
+.Lmoved:
+        popl    %edi
+        popl    %esi
+        retl
+
+// void* memset(void* d, int c, size_t n)
+        .globl  memset
+memset:
+        pushl   %edi
+        movl    8(%esp), %edi
+        movl    12(%esp), %eax
+        movl    16(%esp), %ecx
+        pushl   %edi
+        rep stosb
+        popl    %eax
+        popl    %edi
+        retl
+
+// int memcmp(const void* a, const void* b, size_t n)
+        .globl  memcmp
+memcmp:
+        pushl   %esi
+        pushl   %edi
+        movl    12(%esp), %esi
+        movl    16(%esp), %edi
+        movl    20(%esp), %ecx
+        xorl    %eax, %eax
+        jcxz    .Lequal
+        repe cmpsb
+        je      .Lequal
+        movzbl  -1(%si), %eax
+        movzbl  %es:-1(%di), %edx
+        subl    %edx, %eax
+.Lequal:
+        popl    %edi
+        popl    %esi
+        retl
+        .section .note.GNU-stack,"",@progbits

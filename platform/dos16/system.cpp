@@ -1,0 +1,113 @@
+// Start and end of a DOS run: the command tail from the program segment
+// prefix, the Ctrl-C and critical-error handlers, the copy under way, and
+// the end of the program.
+#include "dos.h"
+#include "dos16.h"
+#include "target.h"
+
+void ProgramMain();
+
+extern "C" void CriticalErrorEntry();
+extern "C" void BreakEntry();
+
+namespace {
+
+// The program segment prefix: the command tail's length at 80h, its text
+// from 81h (ended by a CR, which is a separator like any code below 33).
+const uint16_t kTailLength = 0x80;
+const uint16_t kTailText = 0x81;
+
+// A run ended by Ctrl-C or Ctrl-Break: the code a Linux shell reports for
+// a program that Ctrl-C ended (128 + SIGINT), so a batch file sees that
+// the run did not finish.
+const uint8_t kBreakExitCode = 130;
+
+bool g_guarded = false;
+FileHandle g_guardHandle = 0;
+Str g_guardPath;
+
+void SetVector(uint8_t number, void (*entry)()) {
+    DosRegs r = Call(0x25, number);
+    r.dx = Offset((const void*)entry);
+    DosCall(&r);
+}
+
+}  // namespace
+
+uint16_t Dos(DosRegs& r) {
+    DosCall(&r);
+    return (r.flags & kCarryFlag) ? r.ax : 0;
+}
+
+uint8_t FarByte(uint16_t segment, uint16_t offset) {
+    uint8_t value;
+    __asm__ volatile("pushw %%fs\n\tmov %1, %%fs\n\tmovb %%fs:(%%bx), %0\n\tpopw %%fs"
+                     : "=q"(value)
+                     : "r"(segment), "b"(offset)
+                     : "memory");
+    return value;
+}
+
+uint16_t FarWord(uint16_t segment, uint16_t offset) {
+    return (uint16_t)(FarByte(segment, offset) | (FarByte(segment, (uint16_t)(offset + 1)) << 8));
+}
+
+uint16_t ProgramSegment() {
+    uint16_t cs;
+    __asm__("mov %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+void HandlersStart() {
+    // Both vectors are kept in the program segment prefix and put back by
+    // DOS when the program ends, so they are never restored here.
+    SetVector(0x24, CriticalErrorEntry);
+    SetVector(0x23, BreakEntry);
+}
+
+// Ctrl-C or Ctrl-Break, from inside one of the program's DOS calls: the
+// copy under way is deleted, so no cut file stays under the worksheet's
+// name, and the program ends.
+extern "C" void OnBreak() {
+    DosDiscardGuardedCopy();
+    ProgramExit(kBreakExitCode);
+}
+
+extern "C" [[noreturn]] void DosStart() {
+    HandlersStart();
+    const char* tail = (const char*)(uintptr_t)kTailText;
+    TailSet(tail, *(const volatile uint8_t*)(uintptr_t)kTailLength);
+    ConStart();
+    ProgramMain();
+    ProgramExit(0);
+}
+
+void DosTerminate(uint8_t code) {
+    DosRegs r = Call(0x4C, code);
+    DosCall(&r);
+    for (;;) {
+    }
+}
+
+void ProgramExit(uint8_t code) {
+    ConFlush();
+    EndRecord(code);
+    DosTerminate(code);
+}
+
+// ------------------------------------------------------ a copy under way
+
+void DosGuardCopy(FileHandle h, const Str& path) {
+    g_guarded = true;
+    g_guardHandle = h;
+    g_guardPath.set(path);
+}
+
+void DosReleaseCopy() { g_guarded = false; }
+
+void DosDiscardGuardedCopy() {
+    if (!g_guarded) return;
+    g_guarded = false;
+    (void)DosClose(g_guardHandle);
+    (void)DosDelete(g_guardPath);
+}

@@ -1,0 +1,85 @@
+// The test build of the DOS programs: what a test run under an emulator
+// cannot see or wait for is written into the screen as records, each
+// between the bytes 01h and 02h, which no screen text holds:
+//   01h "P" milliseconds 02h                       a pause, not waited for
+//   01h "E" code "," input taken "," verify "," input ended 02h
+//                                                  the end of the run
+// and the free space of a drive may be set in the environment, as
+// VARNEL_FREE=C=1799;D=-1 (a drive not listed gets what DOS says).
+#include "dos.h"
+#include "dos16.h"
+#include "target.h"
+
+namespace {
+
+const uint16_t kEnvironmentSegment = 0x2C;   // its word in the PSP
+const char kFreeVariable[] = "VARNEL_FREE=";
+
+void Record(char kind, const Str& text) {
+    Str r;
+    r.set("\x01").add(kind).add(text).add("\x02");
+    ConPutBytes(r.c_str(), r.length());
+}
+
+// The value of one environment variable (its text after "NAME=").
+bool Environment(const char* nameIs, Str& value) {
+    uint16_t seg = FarWord(ProgramSegment(), kEnvironmentSegment);
+    uint16_t at = 0;
+    while (FarByte(seg, at) != 0 && at < 0x7FFF) {
+        uint16_t i = 0;
+        while (nameIs[i] && FarByte(seg, (uint16_t)(at + i)) == (uint8_t)nameIs[i]) ++i;
+        bool match = nameIs[i] == '\0';
+        if (match) at = (uint16_t)(at + i);
+        value.clear();
+        for (char c; (c = (char)FarByte(seg, at)) != '\0'; ++at) value.add(c);
+        if (match) return true;
+        ++at;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ConPause(uint16_t milliseconds) {
+    Str ms;
+    ms.clear().addUnsigned(milliseconds);
+    Record('P', ms);
+}
+
+bool FreeSpaceOverride(uint8_t drive, int32_t& bytes) {
+    Str list;
+    if (!Environment(kFreeVariable, list)) return false;
+    // Entries "C=1799" between semicolons.
+    uint8_t i = 0;
+    while (i < list.length()) {
+        uint8_t end = i;
+        while (end < list.length() && list.at(end) != ';') ++end;
+        char letter = list.at(i);
+        if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
+        if (end - i >= 3 && list.at((uint8_t)(i + 1)) == '=' && (uint8_t)(letter - 'A' + 1) == drive) {
+            Str number;
+            number.substr(list, (uint8_t)(i + 2), (uint8_t)(end - i - 2));
+            int32_t v;
+            if (number.toInt(v)) {
+                bytes = v;
+                return true;
+            }
+        }
+        i = (uint8_t)(end + 1);
+    }
+    return false;
+}
+
+void EndRecord(uint8_t code) {
+    Str e;
+    e.clear()
+        .addUnsigned(code)
+        .add(',')
+        .addUnsigned(g_inputTaken)
+        .add(',')
+        .add(DosGetVerify() ? '1' : '0')
+        .add(',')
+        .add(g_inputEnded ? '1' : '0');
+    Record('E', e);
+    ConFlush();
+}

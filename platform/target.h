@@ -1,0 +1,54 @@
+// What each target supplies to the pieces that every target shares (the
+// console wrappers and line editor in console.cpp, the command tail in
+// tail.cpp), and what those pieces give back to a target's start-up.
+// Program code never includes this header: it sees only dos.h.
+#ifndef VARNEL_PLATFORM_TARGET_H
+#define VARNEL_PLATFORM_TARGET_H
+
+#include <stdint.h>
+#include "str.h"
+
+// ------------------------------------------------ supplied by each target
+// Writes n bytes of text to the screen.
+void ConPutBytes(const char* p, uint16_t n);
+// Whether keys are typed at a keyboard (single keys, echoed as they are
+// typed) rather than read from a file or pipe.
+bool ConKeysTyped();
+// Input from a file or pipe: the next byte, or -1 at its end.
+int16_t ConInputByte();
+// A key typed at the keyboard, without echo; Enter gives 13. At the end of
+// the input the target ends the program itself.
+char ConTypedKey();
+
+// One keystroke typed at a line prompt.
+struct LineKey {
+    enum Kind : uint8_t { Ignored, Character, Enter, Erase, Ended };
+    Kind kind;
+    uint8_t n;       // bytes of the character (kind Character), at most 4
+    char bytes[4];
+};
+void ConTypedLineKey(LineKey& key);
+
+// The input ended while a key ("a key") or a line ("a line") was awaited:
+// the one-line report, exit code 1.
+[[noreturn]] void ConInputEnded(const char* what);
+
+// ------------------------------------------------- given by the shared part
+// The next key from a file or pipe: a CR, a LF and a CR LF pair are each
+// one Enter (13), so one key file serves every target; -1 at the end.
+int16_t ConPipedKey();
+// Forgets a CR just read (a new run starts reading afresh).
+void ConResetInput();
+
+// The report of an input that ended while a key or line was awaited.
+void InputEndedText(const char* what, Str& line);
+// The report of a screen that can no longer be written (a fatal error 29,
+// whose exit code is DOS_WRITE_FAULT); it goes to standard error.
+void ScreenFaultText(Str& line);
+
+// The most DOS passes to a program as its command tail.
+const uint8_t kTailCapacity = 126;
+// Keeps the command tail (at most kTailCapacity bytes are kept) for DosArg.
+void TailSet(const char* text, uint16_t n);
+
+#endif

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the real 16-bit DOS programs from the same sources as the Linux
+# ones: build-dos/bin/VARNHLP.EXE and VARNINST.EXE, and the test build of
+# both in build-dos/test/ (pauses recorded, free space settable: see
+# platform/dos16/testbuild.cpp).
+#
+# g++ -m16 makes code that runs in real mode on a 386 or later; ld lays it
+# out as a flat image at offset 100h (a .COM image: DOS tells the loader by
+# the first bytes, so the name can end in .EXE). Code, data, BSS and stack
+# share one 64 KiB segment: the link fails when the image, its BSS and the
+# stack the deepest call chain needs (measured from -fstack-usage, plus
+# 8 KiB of headroom) do not fit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=build-dos
+obj=$out/obj
+mkdir -p "$obj/core" "$obj/real" "$obj/test" "$out/bin" "$out/test"
+
+flags=(-m16 -march=i386 -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+       -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
+       -fno-delete-null-pointer-checks -nostdlib -mpreferred-stack-boundary=2
+       -ffunction-sections -fdata-sections --param=min-pagesize=0
+       -Wall -Wextra -Werror -fstack-usage -fcallgraph-info=su
+       -Iplatform -Iplatform/dos16 -Isupport -Iinstall)
+
+# Object name of a source: its path with / turned into _.
+objname() { echo "$1" | tr / _ | sed 's/\.[^.]*$/.o/'; }
+
+compile() {  # source, object directory
+  local src=$1 dir=$2 o
+  o=$dir/$(objname "$src")
+  if [ ! -e "$o" ] || [ "$src" -nt "$o" ] || [ -n "$(find platform support install -name '*.h' -newer "$o" -print -quit)" ]; then
+    (cd "$dir" && g++ "${flags[@]/#-I/-I$root/}" -c "$root/$src" -o "$(basename "$o")")
+  fi
+}
+
+shared=(platform/str.cpp platform/fatal.cpp platform/console.cpp platform/tail.cpp
+        platform/dos16/start.S platform/dos16/system.cpp platform/dos16/files.cpp platform/dos16/console.cpp)
+varnhlp=(support/*.cpp)
+varninst=(install/*.cpp)
+
+pids=()
+for s in "${shared[@]}" "${varnhlp[@]}" "${varninst[@]}"; do compile "$s" "$obj/core" & pids+=($!); done
+compile platform/dos16/real.cpp "$obj/real" & pids+=($!)
+compile platform/dos16/testbuild.cpp "$obj/test" & pids+=($!)
+fail=0
+for p in "${pids[@]}"; do wait "$p" || fail=1; done
+[ "$fail" = 0 ] || { echo "build-dos: compilation failed" >&2; exit 1; }
+
+objs() { for s in "$@"; do echo "$obj/core/$(objname "$s")"; done; }
+
+link() {  # program name, variant (real|test), destination directory, program sources...
+  local name=$1 variant=$2 dest=$3; shift 3
+  local files=($(objs "${shared[@]}" "$@") "$obj/$variant/$(objname platform/dos16/$([ "$variant" = real ] && echo real || echo testbuild).cpp)")
+  local cis=()
+  for f in "${files[@]}"; do [ -e "${f%.o}.ci" ] && cis+=("${f%.o}.ci"); done
+  # The deepest call chain, and the stack the link must leave for it.
+  local need
+  need=$(python3 scripts/dos-stack.py --need "${cis[@]}")
+  ld -m elf_i386 -T platform/dos16/com.ld --gc-sections --no-warn-rwx-segments --defsym=__stack_need="$need" \
+     -Map "$out/$name-$variant.map" -o "$out/$name-$variant.elf" "${files[@]}"
+  objcopy -O binary "$out/$name-$variant.elf" "$dest/$name.EXE"
+  python3 scripts/dos-stack.py --report "$name" "$dest/$name.EXE" "$out/$name-$variant.elf" "${cis[@]}"
+}
+
+link VARNHLP real "$out/bin" "${varnhlp[@]}"
+link VARNINST real "$out/bin" "${varninst[@]}"
+link VARNHLP test "$out/test" "${varnhlp[@]}" >/dev/null
+link VARNINST test "$out/test" "${varninst[@]}" >/dev/null
+echo "build-dos: $out/bin/VARNHLP.EXE $out/bin/VARNINST.EXE (test build in $out/test/)"

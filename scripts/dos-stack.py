@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The stack a DOS program needs, from the call graphs that g++ writes with
+-fstack-usage -fcallgraph-info=su (one .ci file per object).
+
+Each function's frame (return address and pushed arguments included) is
+summed along every call chain from the program's entry, DosStart. On top
+of the deepest one come the Ctrl-C handler's own chain (DOS calls it from
+inside any DOS call) and a fixed allowance for what DOS, the BIOS and
+hardware interrupts push on the program's stack.
+
+Str::substr calls itself once when its source is its own text. The only
+other recursion is the FINDFILES walk (SearchTree and
+SearchSubdirectories call each other once per directory level); its depth
+is bounded by the 79-character directory text: each level adds at least
+two characters (a name and a backslash) to the three of "C:\\". Any other
+recursion, or a frame of unbounded size, fails the build.
+
+  dos-stack.py --need CI...                  bytes the link must leave for the stack
+  dos-stack.py --report NAME EXE ELF CI...   sizes and headroom, printed
+"""
+import os
+import re
+import subprocess
+import sys
+
+HEADROOM = 8192          # asked for above the deepest chain
+TOP = 0xFFF0             # initial stack pointer (platform/dos16/start.S)
+ALLOWANCE = 512          # DOS, BIOS and hardware interrupts on our stack
+# Functions written in assembler: the stack each takes, return address,
+# saved registers and the INT 21h frame included.
+ASM = {"DosCall": 24 + 6, "memcpy": 12, "memmove": 12, "memset": 12, "memcmp": 12}
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+
+def dir_text_limit():
+    text = open(os.path.join(ROOT, "support", "search.h")).read()
+    return int(re.search(r"kDirTextLimit\s*=\s*(\d+)", text).group(1))
+
+
+def walk_levels():
+    return (dir_text_limit() - 3) // 2 + 1
+
+
+WALK = {"_Z10SearchTreeR3StrRKS_Rj", "_Z20SearchSubdirectoriesR3StrRKS_Rj"}
+# Functions that call themselves a known number of times at most.
+# Str::substr of itself copies its source and calls itself once.
+SELF = {"_ZN3Str6substrERKS_hh": 2}
+
+node_re = re.compile(r'^node: \{ title: "([^"]*)" label: "([^"]*)"')
+edge_re = re.compile(r'^edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)"')
+size_re = re.compile(r"\\n(\d+) bytes \(([a-z,]+)\)")
+
+
+def load(cis):
+    frames, names, edges = {}, {}, {}
+    for ci in cis:
+        for line in open(ci):
+            m = node_re.match(line)
+            if m:
+                title, label = m.groups()
+                s = size_re.search(label)
+                if s:
+                    if "bounded" not in s.group(2) and s.group(2) != "static":
+                        sys.exit("dos-stack: %s has a frame of unbounded size" % label.split("\\n")[0])
+                    frames[title] = int(s.group(1))
+                    names[title] = label.split("\\n")[0]
+                continue
+            m = edge_re.match(line)
+            if m:
+                edges.setdefault(m.group(1), set()).add(m.group(2))
+    for name, size in ASM.items():
+        frames.setdefault(name, size)
+        names.setdefault(name, name)
+    return frames, names, edges
+
+
+def deepest(entry, frames, names, edges):
+    """(bytes, chain) of the deepest chain from entry."""
+    memo, active = {}, set()
+    levels = walk_levels()
+
+    def frame(f):
+        if f not in frames:
+            sys.exit("dos-stack: no stack figure for %s (called, but not built with -fstack-usage)" % f)
+        return frames[f]
+
+    def go(f):
+        if f in memo:
+            return memo[f]
+        if f in active:
+            if f in WALK:
+                return (0, [])  # counted by the walk below
+            sys.exit("dos-stack: recursion through %s, with no known bound" % names.get(f, f))
+        active.add(f)
+        best = (0, [])
+        extra = frame(f) * (SELF[f] - 1) if f in SELF else 0
+        for g in edges.get(f, ()):
+            if g == f and f in SELF:
+                continue
+            if g in WALK and f not in WALK:
+                # Entering the walk: every level holds one frame of each.
+                per_level = sum(frame(w) for w in WALK)
+                inner = max((go(h) for w in WALK for h in edges.get(w, ()) if h not in WALK),
+                            default=(0, []))
+                cost = (per_level * levels + inner[0],
+                        ["%s and %s, %d levels" % (names.get(g), "its subdirectories", levels)] + inner[1])
+            else:
+                cost = go(g)
+            if cost[0] > best[0]:
+                best = cost
+        active.discard(f)
+        result = (frame(f) + extra + best[0], [names.get(f, f)] + best[1])
+        memo[f] = result
+        return result
+
+    return go(entry)
+
+
+def need(cis):
+    frames, names, edges = load(cis)
+    main = deepest("DosStart", frames, names, edges)
+    brk = deepest("OnBreak", frames, names, edges)
+    return main, brk, frames, names, edges
+
+
+def symbol(elf, name):
+    out = subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] == name:
+            return int(parts[0], 16)
+    sys.exit("dos-stack: no symbol %s in %s" % (name, elf))
+
+
+def main():
+    if sys.argv[1] == "--need":
+        m, b, *_ = need(sys.argv[2:])
+        print(m[0] + b[0] + ALLOWANCE + HEADROOM)
+        return
+    name, exe, elf = sys.argv[2:5]
+    m, b, frames, names, edges = need(sys.argv[5:])
+    chain = m[0] + b[0] + ALLOWANCE
+    bss_end = symbol(elf, "__bss_end")
+    image = os.path.getsize(exe)
+    bss = bss_end - 0x100 - image
+    stack = TOP - bss_end
+    print("%s: image %d + BSS %d = %d bytes (%.1f KiB; target 48 KiB)" %
+          (name, image, bss, image + bss, (image + bss) / 1024.0))
+    print("%s: stack %d bytes; deepest chain %d (%d + Ctrl-C handler %d + interrupts %d); headroom %d bytes" %
+          (name, stack, chain, m[0], b[0], ALLOWANCE, stack - chain))
+    print("%s: deepest chain: %s" % (name, " > ".join(m[1])))
+    for op in ("_Z9FindFilesv", "_Z13CopyDirectoryv"):
+        if op in frames:
+            d = deepest(op, frames, names, edges)
+            print("%s: %s takes %d bytes of stack" % (name, names[op], d[0]))
+    if image + bss > 48 * 1024:
+        print("%s: warning: image and BSS above the 48 KiB target" % name)
+
+
+main()
