@@ -218,3 +218,21 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
     unlink(errName);
     return r;
 }
+
+const char* DosboxLimitText(DosboxLimit limit) {
+    switch (limit) {
+    case DosboxLimit::HostAttributes:
+        return "DOSBox limit: on a mounted host folder it neither shows nor keeps hidden, system and "
+               "read-only attributes";
+    case DosboxLimit::SetDates:
+        return "DOSBox limit: on a mounted host folder it does not keep the date and time a program sets";
+    case DosboxLimit::OtherUser:
+        return "DOSBox limit: DOS has no users; the step runs the Linux program as another user";
+    case DosboxLimit::HostNames:
+        return "DOSBox limit: it maps long host names, names differing only in case, links and devices "
+               "its own way; these cases are the Linux layer's";
+    case DosboxLimit::HostFaults:
+        return "DOSBox limit: a host file it cannot change (immutable) comes back as another DOS error";
+    }
+    return "DOSBox limit";
+}

@@ -65,6 +65,25 @@ struct RunSpec {
 RunResult RunVarnhlp(const RunSpec& runSpec);
 RunResult RunVarninst(const RunSpec& runSpec);
 
+// The same scenarios also run on the DOS build under DOSBox (the DOS
+// suite, tests/dos/backend.cpp). Where DOSBox itself does not
+// behave as DOS on a real disk would, a scenario names the limit with
+// SKIP_WHERE_DOSBOX_CANNOT(Limit) and is skipped there with its reason;
+// the Linux suite runs it as ever.
+enum class DosboxLimit {
+    HostAttributes,  // hidden, system and read-only on a mounted host folder
+    SetDates,        // a date a program sets on a mounted host folder
+    OtherUser,       // a step run as another Linux user
+    HostNames,       // host names only Linux maps: long, twins in case, links, devices
+    HostFaults,      // host faults DOSBox reports in its own words (immutable files)
+};
+// Its reason in the DOS suite; nullptr in the Linux suite.
+const char* DosboxCannot(DosboxLimit limit);
+// The words of each limit (one place for both suites).
+const char* DosboxLimitText(DosboxLimit limit);
+#define SKIP_WHERE_DOSBOX_CANNOT(limit) \
+    if (const char* dosboxLimit_ = DosboxCannot(DosboxLimit::limit)) GTEST_SKIP() << dosboxLimit_
+
 // A string of the programs' type from a test string, and back.
 Str ToStr(const std::string& s);
 std::string ToText(const Str& s);

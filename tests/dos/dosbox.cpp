@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #ifndef DOSBOX_SERVE_COM
-#error "DOSBOX_SERVE_COM must name the assembled tests/dosbox/serve.asm"
+#error "DOSBOX_SERVE_COM must name the assembled tests/dos/serve.asm"
 #endif
 
 namespace {

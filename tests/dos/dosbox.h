@@ -11,7 +11,7 @@
 //   when a directory is first read: files the host creates afterwards stay
 //   invisible, while names already known are read afresh every time. So
 //   the server talks through files that exist from the start and are only
-//   ever replaced whole (see tests/dosbox/serve.asm), and a drive is
+//   ever replaced whole (see tests/dos/serve.asm), and a drive is
 //   mounted anew for each run.
 // - A batch line's redirection is carried out before its IF is tested, so
 //   `IF ERRORLEVEL 3 ECHO 3> X` empties X even when the level is lower: the

@@ -1,0 +1,224 @@
+// The DOS suite's runner: the same scenarios as the in-process runner
+// (tests/harness/test_console.cpp), carried out by the test build of the
+// DOS programs under DOSBox. The run's drive table becomes DOSBox mounts,
+// its working directory the current drive and directory, its keys a file
+// that standard input is read from; the screen comes back from a file,
+// line ends turned into "\n", and the test build's records (pauses, and
+// the end of the run with the input taken and the verify flag) are taken
+// out of it. The exit code is DOS's own, read in the batch file.
+#include "dos.h"
+#include "image.h"
+#include "dosbox.h"
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef DOS_TEST_PROGRAMS
+#error "DOS_TEST_PROGRAMS must name the folder of the DOS test build"
+#endif
+
+namespace {
+
+// Far more than any scenario takes; a run that needs it has hung.
+const int kRunTimeoutSeconds = 60;
+
+struct Mount {
+    char letter;
+    std::string host;
+    std::unique_ptr<DosImage> image;   // a small disk: the drive is a FAT image
+};
+
+bool g_lastVerify = false;
+
+std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("DOS suite: cannot read " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+DosboxServer& Server() {
+    static DosboxServer* server = [] {
+        auto* s = new DosboxServer();
+        for (const char* name : {"VARNHLP.EXE", "VARNINST.EXE"}) {
+            std::string from = std::string(DOS_TEST_PROGRAMS) + "/" + name;
+            struct stat st;
+            if (stat(from.c_str(), &st) != 0)
+                throw std::runtime_error("DOS suite: no " + from + " (bash scripts/build-dos.sh builds it)");
+            s->put(name, ReadHostFile(from));
+        }
+        // Ended with the process, so no DOSBox outlives the suite.
+        atexit([] { delete server; });
+        return s;
+    }();
+    return *server;
+}
+
+// "C=/a;A=/b" as letters and folders; "" is drive C at the working
+// directory, as on Linux.
+std::vector<std::pair<char, std::string>> DriveTable(const RunSpec& spec) {
+    std::vector<std::pair<char, std::string>> drives;
+    if (spec.drives.empty()) {
+        drives.push_back({'C', spec.cwd});
+        return drives;
+    }
+    std::stringstream ss(spec.drives);
+    std::string entry;
+    while (std::getline(ss, entry, ';')) {
+        if (entry.size() < 3 || entry[1] != '=') throw std::runtime_error("DOS suite: drive entry " + entry);
+        drives.push_back({(char)toupper((unsigned char)entry[0]), entry.substr(2)});
+    }
+    return drives;
+}
+
+bool ValidDosName(const std::string& name) {
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
+    for (char c : name)
+        if ((unsigned char)c <= ' ' || strchr("\"*+,/:;<=>?[\\]|", c)) return false;
+    return true;
+}
+
+// The current drive and directory the Linux layer starts in: the drive
+// whose folder holds the working directory and the path below it (its
+// root below a name DOS cannot show), else the first drive's root.
+std::pair<char, std::string> StartDirectory(const std::vector<std::pair<char, std::string>>& drives,
+                                            const std::string& cwd) {
+    for (auto& d : drives) {
+        const std::string& root = d.second;
+        if (cwd == root) return {d.first, "\\"};
+        if (cwd.compare(0, root.size() + 1, root + "/") != 0) continue;
+        std::string rest = cwd.substr(root.size() + 1), dos;
+        std::stringstream ss(rest);
+        std::string part;
+        while (std::getline(ss, part, '/')) {
+            if (part.empty()) continue;
+            if (!ValidDosName(part)) return {d.first, "\\"};
+            dos += "\\" + part;
+        }
+        return {d.first, dos.empty() ? "\\" : dos};
+    }
+    return {drives.front().first, "\\"};
+}
+
+std::string CommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (auto& a : args) {
+        if (a.find_first_of("<>|") != std::string::npos)
+            throw std::runtime_error("DOS suite: a batch file cannot pass " + a + " to a program");
+        line += " ";
+        for (char c : a) line += c == '%' ? std::string("%%") : std::string(1, c);
+    }
+    return line;
+}
+
+// Splits the test build's records out of the screen and turns CR LF into
+// "\n".
+void ReadScreen(const std::string& raw, RunResult& r, bool& ended, size_t& taken, bool& verify) {
+    std::string text;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\x01') {
+            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+            text += raw[i];
+            continue;
+        }
+        size_t end = raw.find('\x02', i);
+        if (end == std::string::npos) break;
+        std::string record = raw.substr(i + 1, end - i - 1);
+        if (!record.empty() && record[0] == 'P') {
+            r.pauses.push_back((unsigned)std::stoul(record.substr(1)));
+        } else if (!record.empty() && record[0] == 'E') {
+            unsigned code = 0, in = 0, ver = 0, inputEnded = 0;
+            if (sscanf(record.c_str() + 1, "%u,%u,%u,%u", &code, &in, &ver, &inputEnded) == 4) {
+                ended = true;
+                taken = in;
+                verify = ver != 0;
+                r.inputEnded = inputEnded != 0;
+            }
+        }
+        i = end;
+    }
+    r.screen = text;
+}
+
+RunResult Run(const char* program, const RunSpec& spec) {
+    DosboxServer& server = Server();
+    auto table = DriveTable(spec);
+    std::vector<Mount> mounts;
+    std::vector<std::string> batch;
+    for (auto& d : table) {
+        Mount m{d.first, d.second, nullptr};
+        std::string letter(1, d.first);
+        batch.push_back("mount -u " + letter + " > NUL");
+        if (DosImage::IsSmallDisk(d.second)) {
+            m.image.reset(new DosImage(d.second));
+            batch.push_back("imgmount " + letter + " " + m.image->path() + " -t floppy > NUL");
+        } else {
+            struct stat st;
+            // A folder that is missing stays unmounted: DOS then has no
+            // such drive.
+            if (stat(d.second.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                batch.push_back("mount " + letter + " " + d.second + (d.first <= 'B' ? " -t floppy" : "") + " > NUL");
+        }
+        mounts.push_back(std::move(m));
+    }
+    if (!spec.freeSpace.empty()) {
+        std::string v;
+        for (auto& fs : spec.freeSpace) v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
+        batch.push_back("SET VARNEL_FREE=" + v);
+    }
+    auto start = StartDirectory(table, spec.cwd);
+    batch.push_back(std::string(1, start.first) + ":");
+    batch.push_back("CD " + start.second);
+    batch.push_back(std::string("Y:\\") + program + CommandLine(spec.args) + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT");
+    batch.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
+    batch.push_back("SET VARNEL_FREE=");
+    batch.push_back("Y:");
+    for (auto& m : mounts) batch.push_back("mount -u " + std::string(1, m.letter) + " > NUL");
+
+    server.put("KEYS.TXT", spec.keys);
+    server.put("RC.TXT", "");
+    server.put("SCREEN.TXT", "");
+    std::string error;
+    RunResult r;
+    if (!server.run(batch, kRunTimeoutSeconds, error)) {
+        ADD_FAILURE() << program << ": " << error;
+        r.exitCode = -1;
+        return r;
+    }
+    for (auto& m : mounts)
+        if (m.image) m.image->copyBack();
+    std::string rc = server.get("RC.TXT");
+    r.exitCode = rc.empty() ? -1 : std::stoi(rc);
+    bool ended = false, verify = false;
+    size_t taken = 0;
+    ReadScreen(server.get("SCREEN.TXT"), r, ended, taken, verify);
+    if (!ended) {
+        ADD_FAILURE() << program << " left no end record; screen:\n" << r.screen;
+    } else {
+        r.keysLeft = taken <= spec.keys.size() ? spec.keys.size() - taken : 0;
+        g_lastVerify = verify;
+    }
+    return r;
+}
+
+}  // namespace
+
+RunResult RunVarnhlp(const RunSpec& runSpec) { return Run("VARNHLP.EXE", runSpec); }
+RunResult RunVarninst(const RunSpec& runSpec) { return Run("VARNINST.EXE", runSpec); }
+
+// What the last run left the verify flag at.
+bool DosGetVerify() { return g_lastVerify; }
+
+const char* DosboxCannot(DosboxLimit limit) { return DosboxLimitText(limit); }
