@@ -15,7 +15,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -112,6 +117,51 @@ std::pair<char, std::string> StartDirectory(const std::vector<std::pair<char, st
     return {drives.front().first, "\\"};
 }
 
+// A fixture that holds what DOSBox cannot show as DOS would (see
+// DosboxLimit) makes a scenario that cannot pass there, or one that
+// passes for the wrong reason. Such a scenario must say so with
+// SKIP_WHERE_DOSBOX_CANNOT; this finds the ones that do not.
+void FindUnfaithful(const std::string& dir, const std::string& dosPath, std::vector<std::string>& found) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> names, upper;
+    while (struct dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+    for (auto& n : names) {
+        std::string path = dir + "/" + n, shown = dosPath + "\\" + n;
+        std::string u = n;
+        for (char& c : u) c = (char)toupper((unsigned char)c);
+        for (auto& other : upper)
+            if (other == u) found.push_back("HostNames: " + shown + " differs from another name only in case");
+        upper.push_back(u);
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (!ValidDosName(n)) found.push_back("HostNames: " + shown + " is no 8.3 name");
+        if (S_ISLNK(st.st_mode)) {
+            found.push_back("HostNames: " + shown + " is a link");
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) found.push_back("HostNames: " + shown + " is a device");
+        if (S_ISREG(st.st_mode) && st.st_nlink > 1) found.push_back("HostNames: " + shown + " has hard links");
+        if (!(st.st_mode & S_IWUSR)) found.push_back("HostAttributes: " + shown + " is read-only");
+        char value[64];
+        ssize_t n2 = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+        if (n2 > 0) {
+            value[n2] = 0;
+            if (strtoul(value, nullptr, 16) & 6) found.push_back("HostAttributes: " + shown + " is hidden or system");
+        }
+        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            int flags = 0;
+            if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL))
+                found.push_back("HostFaults: " + shown + " is immutable");
+            close(fd);
+        }
+        if (S_ISDIR(st.st_mode)) FindUnfaithful(path, shown, found);
+    }
+}
+
 std::string CommandLine(const std::vector<std::string>& args) {
     std::string line;
     for (auto& a : args) {
@@ -161,7 +211,7 @@ RunResult Run(const char* program, const RunSpec& spec) {
         Mount m{d.first, d.second, nullptr};
         std::string letter(1, d.first);
         batch.push_back("mount -u " + letter + " > NUL");
-        if (DosImage::IsSmallDisk(d.second)) {
+        if (DosImage::IsSmallDisk(d.second) || DosImage::NeedsAttributes(d.second)) {
             m.image.reset(new DosImage(d.second));
             batch.push_back("imgmount " + letter + " " + m.image->path() + " -t floppy > NUL");
         } else {
@@ -178,6 +228,17 @@ RunResult Run(const char* program, const RunSpec& spec) {
         for (auto& fs : spec.freeSpace) v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
         batch.push_back("SET VARNEL_FREE=" + v);
     }
+    std::vector<std::string> unfaithful;
+    for (auto& m : mounts) {
+        std::vector<std::string> found;
+        FindUnfaithful(m.host, std::string(1, m.letter) + ":", found);
+        for (auto& u : found)  // an image keeps attributes
+            if (!m.image || u.compare(0, 15, "HostAttributes:") != 0) unfaithful.push_back(u);
+    }
+    for (auto& u : unfaithful)
+        ADD_FAILURE() << "the fixture holds what DOSBox cannot show as DOS would; the scenario must say so "
+                         "with SKIP_WHERE_DOSBOX_CANNOT("
+                      << u.substr(0, u.find(':')) << "): " << u.substr(u.find(':') + 2);
     auto start = StartDirectory(table, spec.cwd);
     batch.push_back(std::string(1, start.first) + ":");
     batch.push_back("CD " + start.second);

@@ -1,13 +1,16 @@
 #include "image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +18,11 @@ namespace {
 
 const long kTmpfsMagic = 0x01021994;
 const unsigned long kLargestSmallDisk = 16ul << 20;
+const unsigned long kFloppy = 1474560;
+// What a floppy's image can take with room to spare for the run.
+const unsigned long kLargestFixture = 1ul << 20;
+
+const unsigned kReadOnly = 1, kHidden = 2, kSystem = 4, kArchive = 32;
 
 std::string Quoted(const std::string& s) {
     std::string q = "'";
@@ -32,6 +40,11 @@ bool Shell(const std::string& command, std::string& output) {
     return pclose(p) == 0;
 }
 
+void MustShell(const std::string& command) {
+    std::string out;
+    if (!Shell(command, out)) throw std::runtime_error("DOS suite: " + command + ": " + out);
+}
+
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
@@ -47,6 +60,7 @@ void RemoveBelow(const std::string& dir) {
         std::string p = dir + "/" + n;
         struct stat st;
         if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            chmod(p.c_str(), 0777);
             RemoveBelow(p);
             rmdir(p.c_str());
         } else {
@@ -55,14 +69,107 @@ void RemoveBelow(const std::string& dir) {
     }
 }
 
+// The DOS attributes of a host entry as the Linux layer reads them:
+// read-only from the owner's write bit, hidden, system and archive from
+// user.DOSATTRIB, archive alone for a file without it.
+unsigned HostAttributes(const std::string& path, const struct stat& st) {
+    unsigned attr = S_ISDIR(st.st_mode) ? 0 : kArchive;
+    char value[64];
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    if (n > 0) {
+        value[n] = 0;
+        attr = (unsigned)strtoul(value, nullptr, 16) & (kHidden | kSystem | kArchive);
+    }
+    if (!(st.st_mode & S_IWUSR)) attr |= kReadOnly;
+    return attr;
+}
+
+// What a folder holds, as far as the choice of an image goes.
+struct Survey {
+    unsigned long bytes = 0;
+    bool attributes = false;       // an entry hidden, system or read-only
+    bool bareFile = false;         // a file without extension
+    bool hiddenDirectory = false;  // a hidden or system directory that holds something
+
+    void walk(const std::string& dir) {
+        for (auto& n : Entries(dir)) {
+            std::string p = dir + "/" + n;
+            struct stat st;
+            if (lstat(p.c_str(), &st) != 0) continue;
+            unsigned a = HostAttributes(p, st);
+            if (a & (kReadOnly | kHidden | kSystem)) attributes = true;
+            if (S_ISDIR(st.st_mode)) {
+                if ((a & (kHidden | kSystem)) && !Entries(p).empty()) hiddenDirectory = true;
+                walk(p);
+            } else {
+                bytes += (unsigned long)st.st_size + 512;
+                if (n.find('.') == std::string::npos) bareFile = true;
+            }
+        }
+    }
+};
+
+// Names in the order the Linux layer lists them: ascending bytes of the
+// names in capitals. DOS lists a FAT directory in the order of its
+// entries, so the image's entries are made in this order.
+std::vector<std::string> SortedEntries(const std::string& dir) {
+    std::vector<std::string> names = Entries(dir);
+    auto upper = [](std::string s) {
+        for (char& c : s) c = (char)toupper((unsigned char)c);
+        return s;
+    };
+    std::sort(names.begin(), names.end(),
+              [&](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
+    return names;
+}
+
+// Copies everything below dir into the image directory img: entries in
+// listing order, with their dates (mcopy -m; a directory made by mmd
+// takes its date from SOURCE_DATE_EPOCH) and attributes.
+void CopyIn(const std::string& image, const std::string& dir, const std::string& img) {
+    std::vector<std::string> files;
+    auto flush = [&] {
+        if (files.empty()) return;
+        std::string sources;
+        for (auto& f : files) sources += " " + Quoted(dir + "/" + f);
+        MustShell("mcopy -m -i " + Quoted(image) + sources + " " + Quoted(img + "/"));
+        files.clear();
+    };
+    std::vector<std::string> names = SortedEntries(dir);
+    for (auto& n : names) {
+        struct stat st;
+        if (stat((dir + "/" + n).c_str(), &st) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) {
+            files.push_back(n);
+            continue;
+        }
+        flush();
+        MustShell("SOURCE_DATE_EPOCH=" + std::to_string((long long)st.st_mtime) + " mmd -i " + Quoted(image) +
+                  " " + Quoted(img + "/" + n));
+        CopyIn(image, dir + "/" + n, img + "/" + n);
+    }
+    flush();
+    for (auto& n : names) {
+        std::string p = dir + "/" + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) continue;
+        unsigned a = HostAttributes(p, st);
+        if (a == (S_ISDIR(st.st_mode) ? 0u : kArchive)) continue;
+        std::string flags;
+        flags += a & kReadOnly ? " +r" : " -r";
+        flags += a & kHidden ? " +h" : " -h";
+        flags += a & kSystem ? " +s" : " -s";
+        flags += a & kArchive ? " +a" : " -a";
+        MustShell("mattrib -i " + Quoted(image) + flags + " " + Quoted(img + "/" + n));
+    }
+}
+
 }  // namespace
 
 bool MakeFatImage(const std::string& image, unsigned long bytes, std::string& error) {
-    unsigned long sectors = bytes / 512;
     std::string out;
-    // One head, eight sectors a track: any multiple of 4 KiB is a whole
-    // number of tracks.
-    if (!Shell("mformat -C -i " + Quoted(image) + " -T " + std::to_string(sectors) + " -h 1 -s 8 ::", out)) {
+    std::string geometry = bytes == kFloppy ? "-f 1440" : "-T " + std::to_string(bytes / 512) + " -h 1 -s 8";
+    if (!Shell("mformat -C -i " + Quoted(image) + " " + geometry + " ::", out)) {
         error = "mformat: " + out;
         return false;
     }
@@ -77,20 +184,29 @@ bool DosImage::IsSmallDisk(const std::string& folder) {
     return st.st_dev != parent.st_dev && (unsigned long)fs.f_blocks * fs.f_bsize <= kLargestSmallDisk;
 }
 
+bool DosImage::NeedsAttributes(const std::string& folder) {
+    Survey s;
+    s.walk(folder);
+    // DOSBox shows a file without extension on an image with a final dot
+    // and cannot look inside a hidden directory there: such a fixture
+    // stays on a folder (and its scenario names the limit).
+    return s.attributes && s.bytes <= kLargestFixture && !s.bareFile && !s.hiddenDirectory;
+}
+
 DosImage::DosImage(const std::string& folder) : folder_(folder) {
     char tmpl[] = "/tmp/varnel-image-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     dir_ = tmpl;
     image_ = dir_ + "/DISK.IMG";
-    struct statfs fs;
-    statfs(folder.c_str(), &fs);
-    unsigned long bytes = (unsigned long)fs.f_blocks * fs.f_bsize / 4096 * 4096;
-    std::string error, out;
+    unsigned long bytes = kFloppy;
+    if (IsSmallDisk(folder)) {
+        struct statfs fs;
+        statfs(folder.c_str(), &fs);
+        bytes = (unsigned long)fs.f_blocks * fs.f_bsize / 4096 * 4096;
+    }
+    std::string error;
     if (!MakeFatImage(image_, bytes, error)) throw std::runtime_error(error);
-    std::string sources;
-    for (auto& n : Entries(folder)) sources += " " + Quoted(folder + "/" + n);
-    if (!sources.empty() && !Shell("mcopy -s -m -i " + Quoted(image_) + sources + " ::", out))
-        throw std::runtime_error("mcopy into " + image_ + ": " + out);
+    CopyIn(image_, folder, "::");
 }
 
 DosImage::~DosImage() {
@@ -100,9 +216,28 @@ DosImage::~DosImage() {
 
 void DosImage::copyBack() const {
     RemoveBelow(folder_);
-    std::string out;
-    Shell("mdir -b -i " + Quoted(image_) + " ::", out);
-    if (out.find_first_not_of(" \r\n") == std::string::npos) return;  // the image is empty
-    if (!Shell("mcopy -s -m -n -i " + Quoted(image_) + " '::*' " + Quoted(folder_ + "/"), out))
-        throw std::runtime_error("mcopy out of " + image_ + ": " + out);
+    std::string listing;
+    // Every entry with its attributes: "  A  R   ::/DIR/NAME".
+    Shell("mattrib -/ -i " + Quoted(image_) + " '::*'", listing);
+    if (listing.find("::/") == std::string::npos) return;  // the image is empty
+    MustShell("mcopy -s -m -n -i " + Quoted(image_) + " '::*' " + Quoted(folder_ + "/"));
+    std::stringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t at = line.find("::/");
+        if (at == std::string::npos) continue;
+        std::string flags = line.substr(0, at), path = folder_ + "/" + line.substr(at + 3);
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        unsigned a = 0;
+        if (flags.find('A') != std::string::npos) a |= kArchive;
+        if (flags.find('H') != std::string::npos) a |= kHidden;
+        if (flags.find('S') != std::string::npos) a |= kSystem;
+        if (a != (S_ISDIR(st.st_mode) ? 0u : kArchive)) {
+            char value[16];
+            snprintf(value, sizeof value, "0x%x", a);
+            setxattr(path.c_str(), "user.DOSATTRIB", value, strlen(value), 0);
+        }
+        if (flags.find('R') != std::string::npos) chmod(path.c_str(), st.st_mode & ~(mode_t)0222);
+    }
 }

@@ -1,9 +1,15 @@
-// A small disk for the DOS suite: where a scenario's drive is a tiny
-// tmpfs (a disk meant to fill up), DOSBox gets a FAT image of the same
-// size instead, made with mtools. On a mounted host folder DOSBox reports
-// a made-up free space and would go on writing to the host disk; on an
-// image it reports the image's real free space and a write that does not
-// fit comes back short, as on a real disk.
+// A drive of the DOS suite held in a FAT image (made with mtools) instead
+// of a mounted host folder, for the scenarios a folder cannot serve:
+// - a small disk (a tiny tmpfs meant to fill up): on a folder DOSBox
+//   reports a made-up free space and goes on writing to the host disk; on
+//   an image it reports the image's real free space and a write that does
+//   not fit comes back short, as on a real disk;
+// - a fixture with hidden, system or read-only entries: DOSBox neither
+//   shows nor keeps them on a folder, but does on an image.
+// The image holds what the folder holds (names, contents, dates,
+// attributes as the Linux layer reads them); after the run the folder is
+// made to hold what the image holds, so the scenario reads the results
+// where it put the fixture.
 #ifndef VARNEL_TESTS_DOS_IMAGE_H
 #define VARNEL_TESTS_DOS_IMAGE_H
 
@@ -11,20 +17,20 @@
 
 class DosImage {
 public:
-    // Whether a drive folder is a small disk: the root of a tmpfs of at
-    // most 16 MiB.
+    // The root of a tmpfs of at most 16 MiB.
     static bool IsSmallDisk(const std::string& folder);
+    // Whether anything below the folder is hidden, system or read-only,
+    // all of it fits a 1.44 MB floppy, and an image can show it as DOS
+    // would (no file without extension, no hidden directory that holds
+    // something).
+    static bool NeedsAttributes(const std::string& folder);
 
-    // Makes the image, the size of the folder's file system, holding what
-    // the folder holds (names, contents, dates).
     explicit DosImage(const std::string& folder);
     ~DosImage();
     DosImage(const DosImage&) = delete;
     DosImage& operator=(const DosImage&) = delete;
 
     const std::string& path() const { return image_; }
-    // After the run: the folder is made to hold what the image holds, so
-    // the scenario reads the results where it put the fixture.
     void copyBack() const;
 
 private:
@@ -33,8 +39,9 @@ private:
     std::string image_;
 };
 
-// Makes a FAT image of `bytes` (a multiple of 4 KiB, at most 1,474,560
-// for a floppy) with mtools; false and mtools' words in error on failure.
+// Makes an empty FAT image: a 1.44 MB floppy for bytes = 1474560, else
+// one head and eight sectors a track (bytes a multiple of 4 KiB). False
+// and mtools' words in error on failure.
 bool MakeFatImage(const std::string& image, unsigned long bytes, std::string& error);
 
 #endif
