@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -214,30 +216,129 @@ DosImage::~DosImage() {
     rmdir(dir_.c_str());
 }
 
+namespace {
+
+bool SameContent(const std::string& a, const std::string& b) {
+    FILE* fa = fopen(a.c_str(), "rb");
+    FILE* fb = fopen(b.c_str(), "rb");
+    bool same = fa && fb;
+    while (same) {
+        char ba[4096], bb[4096];
+        size_t na = fread(ba, 1, sizeof ba, fa), nb = fread(bb, 1, sizeof bb, fb);
+        if (na != nb || memcmp(ba, bb, na) != 0) same = false;
+        if (na == 0) break;
+    }
+    if (fa) fclose(fa);
+    if (fb) fclose(fb);
+    return same;
+}
+
+// Moves a file, also onto another file system (a small disk), keeping its
+// date.
+void MoveFile(const std::string& from, const std::string& to, const struct stat& st) {
+    if (rename(from.c_str(), to.c_str()) == 0) return;
+    FILE* in = fopen(from.c_str(), "rb");
+    FILE* out = fopen(to.c_str(), "wb");
+    bool ok = in && out;
+    char buf[8192];
+    size_t n;
+    while (ok && (n = fread(buf, 1, sizeof buf, in)) > 0) ok = fwrite(buf, 1, n, out) == n;
+    if (in) fclose(in);
+    if (out && fclose(out) != 0) ok = false;
+    if (!ok) throw std::runtime_error("DOS suite: cannot copy " + from + " to " + to);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, to.c_str(), times, 0);
+}
+
+// Makes the host folder hold what the staging folder (the image's
+// contents) holds. An entry the run did not change (same contents, the
+// same date to the two seconds FAT keeps, the same attributes) is left
+// exactly as it was, so a scenario that checks that the run touched
+// nothing sees the fixture itself.
+void Sync(const std::string& staged, const std::string& host, const std::map<std::string, unsigned>& attrs,
+          const std::string& rel) {
+    std::vector<std::string> keep = Entries(staged);
+    for (auto& n : Entries(host)) {
+        bool wanted = false;
+        for (auto& k : keep) wanted |= k == n;
+        if (wanted) continue;
+        std::string p = host + "/" + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            chmod(p.c_str(), 0777);
+            RemoveBelow(p);
+            rmdir(p.c_str());
+        } else {
+            unlink(p.c_str());
+        }
+    }
+    for (auto& n : keep) {
+        std::string from = staged + "/" + n, to = host + "/" + n, r = rel + "/" + n;
+        struct stat sst, hst;
+        if (lstat(from.c_str(), &sst) != 0) continue;
+        auto a = attrs.find(r);
+        unsigned want = a == attrs.end() ? (S_ISDIR(sst.st_mode) ? 0u : kArchive) : a->second;
+        bool there = lstat(to.c_str(), &hst) == 0;
+        if (S_ISDIR(sst.st_mode)) {
+            if (there && !S_ISDIR(hst.st_mode)) unlink(to.c_str()), there = false;
+            if (!there) mkdir(to.c_str(), 0777);
+            chmod(to.c_str(), 0777);
+            Sync(from, to, attrs, r);
+        } else {
+            bool same = there && S_ISREG(hst.st_mode) && SameContent(from, to) &&
+                        sst.st_mtime == hst.st_mtime - hst.st_mtime % 2 &&
+                        (HostAttributes(to, hst) & ~kReadOnly) == (want & ~kReadOnly);
+            if (same) {
+                if (hst.st_mode & S_IWUSR) {
+                    if (!(want & kReadOnly)) continue;
+                } else if (want & kReadOnly) {
+                    continue;
+                }
+            }
+            if (there && S_ISDIR(hst.st_mode)) {
+                RemoveBelow(to);
+                rmdir(to.c_str());
+            } else if (there) {
+                unlink(to.c_str());
+            }
+            MoveFile(from, to, sst);
+        }
+        removexattr(to.c_str(), "user.DOSATTRIB");
+        if (want & (kHidden | kSystem) || (!S_ISDIR(sst.st_mode) && !(want & kArchive))) {
+            char value[16];
+            snprintf(value, sizeof value, "0x%x", want & (kHidden | kSystem | kArchive));
+            setxattr(to.c_str(), "user.DOSATTRIB", value, strlen(value), 0);
+        }
+        struct stat now;
+        if (lstat(to.c_str(), &now) == 0)
+            chmod(to.c_str(), want & kReadOnly ? now.st_mode & ~(mode_t)0222 : now.st_mode | S_IWUSR);
+    }
+}
+
+}  // namespace
+
 void DosImage::copyBack() const {
-    RemoveBelow(folder_);
     std::string listing;
     // Every entry with its attributes: "  A  R   ::/DIR/NAME".
     Shell("mattrib -/ -i " + Quoted(image_) + " '::*'", listing);
-    if (listing.find("::/") == std::string::npos) return;  // the image is empty
-    MustShell("mcopy -s -m -n -i " + Quoted(image_) + " '::*' " + Quoted(folder_ + "/"));
+    std::map<std::string, unsigned> attrs;
     std::stringstream lines(listing);
     std::string line;
     while (std::getline(lines, line)) {
         size_t at = line.find("::/");
         if (at == std::string::npos) continue;
-        std::string flags = line.substr(0, at), path = folder_ + "/" + line.substr(at + 3);
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
+        std::string flags = line.substr(0, at);
         unsigned a = 0;
         if (flags.find('A') != std::string::npos) a |= kArchive;
         if (flags.find('H') != std::string::npos) a |= kHidden;
         if (flags.find('S') != std::string::npos) a |= kSystem;
-        if (a != (S_ISDIR(st.st_mode) ? 0u : kArchive)) {
-            char value[16];
-            snprintf(value, sizeof value, "0x%x", a);
-            setxattr(path.c_str(), "user.DOSATTRIB", value, strlen(value), 0);
-        }
-        if (flags.find('R') != std::string::npos) chmod(path.c_str(), st.st_mode & ~(mode_t)0222);
+        if (flags.find('R') != std::string::npos) a |= kReadOnly;
+        attrs["/" + line.substr(at + 3)] = a;
     }
+    std::string staged = dir_ + "/out";
+    mkdir(staged.c_str(), 0777);
+    if (!attrs.empty()) MustShell("mcopy -s -m -n -i " + Quoted(image_) + " '::*' " + Quoted(staged + "/"));
+    Sync(staged, folder_, attrs, "");
+    RemoveBelow(staged);
+    rmdir(staged.c_str());
 }
