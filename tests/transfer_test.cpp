@@ -101,6 +101,7 @@ struct Transfer : ::testing::Test {
 // ------------------------------------------------------------ COPY
 
 TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
+    SKIP_WHERE_DOSBOX_CANNOT(SetDates);
     const std::string sheet = PseudoRandomBytes(5000, 1), format = PseudoRandomBytes(100, 2);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FM3", format);
@@ -128,6 +129,7 @@ TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
 // One dot per 2048-byte block plus the final empty read; the copy keeps
 // the date but not the read-only attribute.
 TEST_F(Transfer, DotsCountTheBlocksAndTheCopyIsAnOrdinaryFile) {
+    SKIP_WHERE_DOSBOX_CANNOT(SetDates);
     for (size_t size : {0, 1, 2047, 2048, 2049, 4096, 10000}) {
         SCOPED_TRACE(size);
         TempTree t;
@@ -277,6 +279,7 @@ TEST_F(Transfer, AHiddenDestinationCompanionIsLeftAlone) {
 }
 
 TEST_F(Transfer, ADestinationWorksheetThatCannotBeDeletedEndsTheRun) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
     c.file("DATA/BUDGET.WK3", "new");
     c.file("DATA/BUDGET.FM3", "new format");
     c.file("SAVE/BUDGET.WK3", "old");
@@ -299,6 +302,7 @@ TEST_F(Transfer, ADestinationWorksheetThatCannotBeDeletedEndsTheRun) {
 
 // A destination companion that cannot be deleted is a fatal file error.
 TEST_F(Transfer, ADestinationCompanionThatCannotBeDeletedIsFatal) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
     c.file("DATA/BUDGET.WK1", "new");
     c.file("SAVE/BUDGET.FMT", "old format");
     c.file("SAVE/BUDGET.ALL", "old allways");
@@ -333,6 +337,7 @@ TEST_F(Transfer, MoveTakesTheWorksheetAndTheCarriedCompanionOnly) {
 // The read-only source cannot be deleted: a fatal file error, but only
 // after both copies are complete in the destination.
 TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
+    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
     const std::string sheet = PseudoRandomBytes(9000, 4), format = PseudoRandomBytes(2500, 5);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FM3", format);
@@ -352,6 +357,7 @@ TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
 // ------------------------------------------------------------ DUPL
 
 TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
+    SKIP_WHERE_DOSBOX_CANNOT(SetDates);
     for (const char* companion : {"FM3", "FMT", "ALL"}) {
         SCOPED_TRACE(companion);
         TempTree t;
@@ -374,6 +380,7 @@ TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
 }
 
 TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
+    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
     c.file("DATA/BUDGET.WK3", "sheet");
     c.file("DATA/BUDGET.FM3", "format");
     c.file("DATA/PLAN.WK3", "taken");
@@ -393,6 +400,7 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
 // created, so no empty copy is left to pass for the worksheet. Run as an
 // unprivileged user, so that reading is really refused.
 TEST_F(Transfer, AnUnreadableSourceLeavesNoEmptyCopyBehind) {
+    SKIP_WHERE_DOSBOX_CANNOT(OtherUser);
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
     c.file("DATA/BUDGET.WK3", "sheet");
     c.dir("SAVE");
@@ -448,6 +456,7 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
     for (const Case& k : cases) {
         const std::string word = k.word, from = k.from, to = k.to, name = k.name;
         SCOPED_TRACE(word + " " + from + " " + to);
+        if (to == "D:\\DATA" && DosboxSkipsCase(DosboxLimit::SharedFolder)) continue;
         TempTree t;
         const std::string dir = from == "C:\\" ? "" : "DATA";
         const std::string at = dir.empty() ? "" : dir + "/";

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -209,9 +210,10 @@ RunResult Run(const char* program, const RunSpec& spec) {
     std::vector<std::string> batch;
     for (auto& d : table) {
         Mount m{d.first, d.second, nullptr};
+        // Each run unmounts what it mounted (below): "mount -u" of a letter
+        // that is not mounted can crash DOSBox once an image is mounted.
         std::string letter(1, d.first);
-        batch.push_back("mount -u " + letter + " > NUL");
-        if (DosImage::IsSmallDisk(d.second) || DosImage::NeedsAttributes(d.second)) {
+        if (DosImage::IsSmallDisk(d.second) || DosImage::NeedsAttributes(d.second) || DosImage::IsEmpty(d.second)) {
             m.image.reset(new DosImage(d.second));
             batch.push_back("imgmount " + letter + " " + m.image->path() + " -t floppy > NUL");
         } else {
@@ -248,6 +250,8 @@ RunResult Run(const char* program, const RunSpec& spec) {
     batch.push_back("Y:");
     for (auto& m : mounts) batch.push_back("mount -u " + std::string(1, m.letter) + " > NUL");
 
+    if (getenv("VARNEL_DOS_TRACE"))  // the batch file of each run, for finding faults in the runner
+        for (auto& l : batch) fprintf(stderr, "%s\n", l.substr(0, 100).c_str());
     server.put("KEYS.TXT", spec.keys);
     server.put("RC.TXT", "");
     server.put("SCREEN.TXT", "");
@@ -283,3 +287,12 @@ RunResult RunVarninst(const RunSpec& runSpec) { return Run("VARNINST.EXE", runSp
 bool DosGetVerify() { return g_lastVerify; }
 
 const char* DosboxCannot(DosboxLimit limit) { return DosboxLimitText(limit); }
+
+// A case left out is said in the log, so the count of what did not run
+// on DOS stays visible.
+bool DosboxSkipsCase(DosboxLimit limit) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    printf("[ CASE SKIPPED ] %s.%s: %s\n", test ? test->test_suite_name() : "", test ? test->name() : "",
+           DosboxLimitText(limit));
+    return true;
+}

@@ -186,6 +186,11 @@ bool DosImage::IsSmallDisk(const std::string& folder) {
     return st.st_dev != parent.st_dev && (unsigned long)fs.f_blocks * fs.f_bsize <= kLargestSmallDisk;
 }
 
+bool DosImage::IsEmpty(const std::string& folder) {
+    struct stat st;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && Entries(folder).empty();
+}
+
 bool DosImage::NeedsAttributes(const std::string& folder) {
     Survey s;
     s.walk(folder);

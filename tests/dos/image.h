@@ -5,7 +5,9 @@
 //   an image it reports the image's real free space and a write that does
 //   not fit comes back short, as on a real disk;
 // - a fixture with hidden, system or read-only entries: DOSBox neither
-//   shows nor keeps them on a folder, but does on an image.
+//   shows nor keeps them on a folder, but does on an image;
+// - an empty drive: DOSBox lists "." and ".." in the root of a folder,
+//   where DOS has none.
 // The image holds what the folder holds (names, contents, dates,
 // attributes as the Linux layer reads them); after the run the folder is
 // made to hold what the image holds, so the scenario reads the results
@@ -24,6 +26,9 @@ public:
     // would (no file without extension, no hidden directory that holds
     // something).
     static bool NeedsAttributes(const std::string& folder);
+
+    // Nothing in the folder.
+    static bool IsEmpty(const std::string& folder);
 
     explicit DosImage(const std::string& folder);
     ~DosImage();

@@ -71,11 +71,16 @@ RunResult RunVarninst(const RunSpec& runSpec);
 // SKIP_WHERE_DOSBOX_CANNOT(Limit) and is skipped there with its reason;
 // the Linux suite runs it as ever.
 enum class DosboxLimit {
-    HostAttributes,  // hidden, system and read-only on a mounted host folder
-    SetDates,        // a date a program sets on a mounted host folder
-    OtherUser,       // a step run as another Linux user
-    HostNames,       // host names only Linux maps: long, twins in case, links, devices
-    HostFaults,      // host faults DOSBox reports in its own words (immutable files)
+    HostAttributes,   // hidden, system and read-only on a mounted host folder
+    ReadOnlyRefusal,  // a read-only file written, created over or deleted
+    SetDates,         // the date and time a program sets on a file
+    PathLength,       // paths longer than DOS takes
+    NameCharacters,   // "+" in a name
+    HostNames,        // Linux-only host names: long, twins in case, links, devices
+    SharedFolder,     // one host folder as two drives
+    HostFaults,       // host faults DOSBox reports in its own words (immutable files)
+    OtherUser,        // a step run as another Linux user
+    LinuxProgram,     // a step that runs the built Linux program itself
 };
 // Its reason in the DOS suite; nullptr in the Linux suite.
 const char* DosboxCannot(DosboxLimit limit);
@@ -83,6 +88,8 @@ const char* DosboxCannot(DosboxLimit limit);
 const char* DosboxLimitText(DosboxLimit limit);
 #define SKIP_WHERE_DOSBOX_CANNOT(limit) \
     if (const char* dosboxLimit_ = DosboxCannot(DosboxLimit::limit)) GTEST_SKIP() << dosboxLimit_
+// For one case of a table: true when the DOS suite leaves it out.
+bool DosboxSkipsCase(DosboxLimit limit);
 
 // A string of the programs' type from a test string, and back.
 Str ToStr(const std::string& s);

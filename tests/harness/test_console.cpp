@@ -73,3 +73,4 @@ RunResult RunVarninst(const RunSpec& runSpec) { return Run(VarninstMain, runSpec
 
 // The in-process runner is the Linux build: nothing is skipped.
 const char* DosboxCannot(DosboxLimit) { return nullptr; }
+bool DosboxSkipsCase(DosboxLimit) { return false; }
