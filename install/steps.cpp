@@ -5,48 +5,64 @@
 
 namespace {
 
-const uint8_t MASK_ANY_ENTRY = 63;
-const uint8_t MASK_ORDINARY_FILES = 32;
+// Masks of a directory search: an entry is found when each of its hidden,
+// system, volume and directory bits is also in the mask.
+const uint8_t kMaskAnyEntry = 63;     // every entry
+const uint8_t kMaskPlainFiles = 32;   // ordinary and read-only files only
 
 // Below this many free bytes on the destination drive no copy starts.
-const int32_t MINIMUM_FREE_SPACE = 300;
+const int32_t kMinimumFreeSpace = 300;
 
-const uint16_t COPY_BLOCK = 2048;
+const uint16_t kCopyBlock = 2048;
 // One buffer for every copy; kept out of the stack, which is small on DOS.
-uint8_t g_copyBuffer[COPY_BLOCK];
+uint8_t g_copyBuffer[kCopyBlock];
+
+// The drive number (1 = A) of a drive letter; anything that is not a drive
+// letter gives a number no drive has, never 0 (the current drive).
+uint8_t DriveNumber(char letter) {
+    const uint8_t kNoDrive = 0xFF;
+    return (letter >= 'A' && letter <= 'Z') ? (uint8_t)(letter - 'A' + 1) : kNoDrive;
+}
 
 bool HasWildcards(const Str& s) { return s.find('*') >= 0 || s.find('?') >= 0; }
 
 }  // namespace
 
-void ReadAnswer(Str& answer) { ConReadLine(answer, ANSWER_LENGTH); }
+void ReadAnswer(Str& answer) { ConReadLine(answer, kAnswerLength); }
 
 void WaitForEnter() {
     Str discarded;
-    ConReadLine(discarded, ANSWER_LENGTH);
+    ConReadLine(discarded, kAnswerLength);
 }
 
-void ShowStopLineAndWait() {
-    ConLine("Installation halted.  Press enter to exit.");
+void WaitForEnterAfter(const char* line) {
+    ConLine(line);
     WaitForEnter();
 }
+
+void EndAfterEnter(const char* line) {
+    WaitForEnterAfter(line);
+    ProgramExit(0);
+}
+
+void ShowStopLineAndWait() { WaitForEnterAfter("Installation halted.  Press enter to exit."); }
 
 void StopInstallation() {
     ShowStopLineAndWait();
     ProgramExit(0);
 }
 
+void PathIn(Str& path, const Str& dir, const char* name) { path.set(dir).add('\\').add(name); }
+
 bool EntryExists(const Str& path) {
     FindState st;
-    return DosFindFirst(path, MASK_ANY_ENTRY, st) == DOS_OK;
+    return DosFindFirst(path, kMaskAnyEntry, st) == DOS_OK;
 }
 
 void StopIfEmpty(const Str& answer) {
     if (!answer.empty()) return;
     ConLine("No information entered.  Installation halted.");
-    ConLine("Press enter to exit.");
-    WaitForEnter();
-    ProgramExit(0);
+    EndAfterEnter("Press enter to exit.");
 }
 
 void UpperCase(Str& s) { s.upper(); }
@@ -99,7 +115,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     Str source;
     source.set(sourcePath).add(name);
     FindState found;
-    if (DosFindFirst(source, MASK_ORDINARY_FILES, found) != DOS_OK) {
+    if (DosFindFirst(source, kMaskPlainFiles, found) != DOS_OK) {
         ConWrite("The disk specified, ");
         ConWrite(sourcePath);
         ConWrite(" does not contain ");
@@ -108,20 +124,32 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
         StopInstallation();
     }
 
-    // Drive number from the destination's first character (A = 1); anything
-    // that is not a drive letter is an invalid drive, never the current one.
-    char letter = destDir.first();
-    int32_t freeBytes = (letter >= 'A' && letter <= 'Z') ? DosFreeSpace((uint8_t)(letter - 64)) : -1;
-    if (freeBytes < MINIMUM_FREE_SPACE) {
+    // The destination may be a second name of the source file itself (a
+    // hard link): creating it would empty the shipped file before it is
+    // read.
+    Str dest;
+    PathIn(dest, destDir, name);
+    bool same = false;
+    if (DosSameFile(source, dest, same) == DOS_OK && same) {
+        ConWrite("The source file ");
+        ConWrite(source);
+        ConWrite(" and the file ");
+        ConWrite(dest);
+        ConEndLine();
+        ConLine("should be different, however they are the same file.");
+        StopInstallation();
+    }
+
+    // The drive is the destination's first character.
+    int32_t freeBytes = DosFreeSpace(DriveNumber(destDir.first()));
+    if (freeBytes < kMinimumFreeSpace) {
         ConWrite("There is insufficient space to copy ");
         ConWrite(name);
         ConEndLine();
         Str counts;
         counts.clear().addUnsigned(found.size).add(" bytes required, ").addNum(freeBytes).add(" available");
         ConLine(counts);
-        ConLine("Installation halted.  Press enter to exit");
-        WaitForEnter();
-        ProgramExit(0);
+        EndAfterEnter("Installation halted.  Press enter to exit");
     }
 
     ConEndLine();
@@ -132,8 +160,6 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     ConWrite(destDir);
     ConEndLine();
 
-    Str dest;
-    dest.set(destDir).add('\\').add(name);
     FileHandle in, out;
     uint16_t err = DosOpen(source, OPEN_READ, in);
     if (err) FatalFileError(err);
@@ -142,7 +168,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     bool complete = false;
     for (;;) {
         uint16_t got = 0, put = 0;
-        err = DosRead(in, g_copyBuffer, COPY_BLOCK, got);
+        err = DosRead(in, g_copyBuffer, kCopyBlock, got);
         if (err) FatalFileError(err);
         if (got == 0) {
             complete = true;
@@ -172,8 +198,8 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
 
 void RenameToBackup(const Str& dir, const char* name, const char* backup) {
     Str current, old;
-    current.set(dir).add('\\').add(name);
-    old.set(dir).add('\\').add(backup);
+    PathIn(current, dir, name);
+    PathIn(old, dir, backup);
     if (EntryExists(old)) {
         uint16_t err = DosDelete(old);
         if (err) FatalFileError(err);

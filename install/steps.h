@@ -8,23 +8,44 @@
 
 // Every answer and every wait for Enter is one line of at most this many
 // characters.
-const uint8_t ANSWER_LENGTH = 126;
+const uint8_t kAnswerLength = 126;
 
 // Reads one answer: echoed, Backspace erases, Enter ends it.
 void ReadAnswer(Str& answer);
 // Waits for Enter: one line is read and whatever was typed is discarded.
 void WaitForEnter();
+// Writes the line (a request to press enter) and waits for Enter.
+void WaitForEnterAfter(const char* line);
+// The line, a wait for Enter, and the end of the program with exit code 0.
+[[noreturn]] void EndAfterEnter(const char* line);
 
 // The stop line and the wait for Enter, without ending the program.
 void ShowStopLineAndWait();
 // The stop sequence: the stop line, a wait for Enter, exit code 0.
 [[noreturn]] void StopInstallation();
 
+// dir, "\" and name.
+void PathIn(Str& path, const Str& dir, const char* name);
+
 // Ends the installation when the answer is empty (blanks are not empty).
 void StopIfEmpty(const Str& answer);
 
 // a-z become A-Z in place; every other character stays.
 void UpperCase(Str& s);
+
+// A Y/N question answered by a line: writeQuestion() writes the question,
+// then a line is read and upper-cased (and cut to its first character
+// when firstOnly), again and again until its first character is Y or N.
+template <typename WriteQuestion>
+void AskYesNoLine(Str& reply, bool firstOnly, WriteQuestion writeQuestion) {
+    reply.clear();
+    while (reply.first() != 'Y' && reply.first() != 'N') {
+        writeQuestion();
+        ReadAnswer(reply);
+        if (firstOnly) reply.cut(1);
+        UpperCase(reply);
+    }
+}
 
 // Turns the upper-cased, non-empty source answer into the source path: a
 // drive character, ":", "\" and optionally a path, always ending in "\".
@@ -37,8 +58,9 @@ void CheckDirectory(const Str& dir);
 
 // Copies one shipped file from the source path (ending in "\") into a
 // destination directory after a free-space test. Ends the installation
-// when the file is not an ordinary file of the source, space is short, or
-// the copy ends short (the partial file stays).
+// when the file is not an ordinary file of the source, the destination is
+// the source file itself under a second name (nothing is created), space
+// is short, or the copy ends short (the partial file stays).
 void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir);
 
 // Renames dir\name to dir\backup, deleting an earlier dir\backup first.

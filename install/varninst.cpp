@@ -63,8 +63,6 @@ const char* const kFormatFile = "VARNELWK.FM3";
 const char* const kAutoload = "AUTO123.WK3";
 const char* const kSupportProgram = "VARNHLP.EXE";
 
-bool IsYesOrNo(char c) { return c == 'Y' || c == 'N'; }
-
 // Upper-case, drop one trailing backslash, a lone drive letter becomes
 // "X:", and stop when nothing is left.
 void NormaliseDirectory(Str& dir) {
@@ -86,13 +84,10 @@ bool SameLocation(const Str& sourcePath, const Str& dir) {
 }
 
 void AskProceed(Str& reply) {
-    reply.clear();
-    while (!IsYesOrNo(reply.first())) {
+    AskYesNoLine(reply, false, [] {
         ConLine("Do you wish to proceed (Y/N)?");
         ConEndLine();
-        ReadAnswer(reply);
-        UpperCase(reply);
-    }
+    });
     if (reply.first() == 'N') {
         ShowStopLineAndWait();
         ConClear();
@@ -152,8 +147,7 @@ void CopyWorksheetAndFormatFile(const Str& sourcePath, const Str& lotusDir) {
 // copy the new one, or leave both worksheet and format file as they are.
 void ReplaceWorksheet(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     ConClear();
-    reply.clear();
-    while (!IsYesOrNo(reply.first())) {
+    AskYesNoLine(reply, true, [&] {
         ConEndLine();
         ConEndLine();
         ConWrite("The Directory specified, ");
@@ -165,33 +159,29 @@ void ReplaceWorksheet(Str& reply, const Str& sourcePath, const Str& lotusDir) {
         ConLine("to the directory (Y/N)?.  Instructions on how to transfer data from the old ");
         ConLine("version to the new are in the instruction manual. ");
         ConEndLine();
-        ReadAnswer(reply);
-        reply.cut(1);
-        UpperCase(reply);
-    }
+    });
     ConClear();
     if (reply.first() == 'N') {
-        ConLine("VARNELWK.WK3 not copied.  Press enter to continue.");
-        WaitForEnter();
+        WaitForEnterAfter("VARNELWK.WK3 not copied.  Press enter to continue.");
         return;
     }
     RenameToBackup(lotusDir, kWorksheet, "OLDVARN.WK3");
     Str path;
-    path.set(lotusDir).add("\\VARNELWK.fm3");
+    PathIn(path, lotusDir, "VARNELWK.fm3");
     if (EntryExists(path)) RenameToBackup(lotusDir, kFormatFile, "OLDVARN.FM3");
     CopyWorksheetAndFormatFile(sourcePath, lotusDir);
 }
 
 void InstallPartOne(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     Str path;
-    path.set(lotusDir).add("\\VARNELWK.wk3");
+    PathIn(path, lotusDir, "VARNELWK.wk3");
     bool earlier = EntryExists(path);
     ConEndLine();
     if (earlier) ReplaceWorksheet(reply, sourcePath, lotusDir);
     else CopyWorksheetAndFormatFile(sourcePath, lotusDir);
 
     // An autoload worksheet of the user's own is never replaced.
-    path.set(lotusDir).add("\\auto123.wk3");
+    PathIn(path, lotusDir, "auto123.wk3");
     bool autoload = EntryExists(path);
     ConEndLine();
     if (!autoload) {
@@ -210,8 +200,7 @@ void InstallPartOne(Str& reply, const Str& sourcePath, const Str& lotusDir) {
 
     ConEndLine();
     ConEndLine();
-    ConLine("Part one of the installation is complete.  Press enter to go to the next step.");
-    WaitForEnter();
+    WaitForEnterAfter("Part one of the installation is complete.  Press enter to go to the next step.");
     ConClear();
 }
 
@@ -260,7 +249,5 @@ void VarninstMain() {
     InstallPartOne(reply, sourcePath, lotusDir);
     InstallPartTwo(sourcePath, supportDir);
 
-    ConLine("Installation program completed.  Press enter to exit.");
-    WaitForEnter();
-    ProgramExit(0);
+    EndAfterEnter("Installation program completed.  Press enter to exit.");
 }

@@ -33,7 +33,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
 def dir_text_limit():
-    text = open(os.path.join(ROOT, "support", "search.h")).read()
+    text = open(os.path.join(ROOT, "support", "search.cpp")).read()
     return int(re.search(r"kDirTextLimit\s*=\s*(\d+)", text).group(1))
 
 
@@ -41,7 +41,10 @@ def walk_levels():
     return (dir_text_limit() - 3) // 2 + 1
 
 
-WALK = {"_Z10SearchTreeR3StrRKS_Rj", "_Z20SearchSubdirectoriesR3StrRKS_Rj"}
+# The walk's functions, found by name in load(): they are file-local, so
+# the compiler may clone them (".constprop.0") or fold one into the other.
+WALK = set()
+WALK_RE = re.compile(r"(10SearchTree|20SearchSubdirectories)E?R3Str")
 # Functions that call themselves a known number of times at most.
 # Str::substr of itself copies its source and calls itself once.
 SELF = {"_ZN3Str6substrERKS_hh": 2}
@@ -71,6 +74,9 @@ def load(cis):
     for name, size in ASM.items():
         frames.setdefault(name, size)
         names.setdefault(name, name)
+    WALK.update(t for t in frames if WALK_RE.search(t))
+    if "_Z9FindFilesv" in frames and not WALK:
+        sys.exit("dos-stack: the FINDFILES walk (SearchTree) is not in the call graphs")
     return frames, names, edges
 
 
@@ -116,6 +122,28 @@ def deepest(entry, frames, names, edges):
     return go(entry)
 
 
+def reach(entry, target, frames, edges):
+    """The deepest way from entry down to target: the frames above it."""
+    memo = {}
+
+    def go(f, active):
+        if f == target:
+            return 0
+        if f in memo:
+            return memo[f]
+        best = None
+        for g in edges.get(f, ()):
+            if g in active:
+                continue
+            r = go(g, active | {g})
+            if r is not None and (best is None or r > best):
+                best = r
+        memo[f] = None if best is None else frames.get(f, 0) + best
+        return memo[f]
+
+    return go(entry, {entry})
+
+
 def need(cis):
     frames, names, edges = load(cis)
     main = deepest("DosStart", frames, names, edges)
@@ -152,7 +180,9 @@ def main():
     for op in ("_Z9FindFilesv", "_Z13CopyDirectoryv"):
         if op in frames:
             d = deepest(op, frames, names, edges)
-            print("%s: %s takes %d bytes of stack" % (name, names[op], d[0]))
+            above = reach("DosStart", op, frames, edges) or 0
+            print("%s: %s takes %d bytes of stack (%d from the start of the program)" %
+                  (name, names[op], d[0], above + d[0]))
     if image + bss > 48 * 1024:
         print("%s: warning: image and BSS above the 48 KiB target" % name)
 

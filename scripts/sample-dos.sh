@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 command -v dosbox >/dev/null || { echo "sample-dos: needs dosbox (apt-get install dosbox)" >&2; exit 1; }
 bash scripts/build-dos.sh >/dev/null
 work=$(mktemp -d /tmp/varnel-dos-sample-XXXXXX)
+# The copy goes at the end; after a failure it stays, with DOSBox's log.
+trap 'if [ $? -eq 0 ]; then rm -rf "$work"; echo "--- the sample drive copy $work has been removed"; else echo "sample-dos: $work is kept for a look and may be deleted" >&2; fi' EXIT
 drive=$work/C
 cp -r sample/C "$drive"
 cp build-dos/bin/VARNHLP.EXE "$drive/"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds VARNHLP and runs it on a copy of the bundled sample drive
-# (sample/C), then shows what the run left.
+# Builds VARNHLP and runs it on a temporary copy of the bundled sample
+# drive (sample/C), shows what the run left, and removes the copy again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "Building varnhlp and varninst in build/ (the first build takes a while) ..."
 cmake -S . -B build -DVARNEL_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)" --target varnhlp varninst >/dev/null
 bin="$PWD/build/bin/varnhlp"
 drive=$(mktemp -d /tmp/varnel-sample-XXXXXX)
+# The copy is removed however the script ends.
+trap 'rm -rf "$drive"; echo "--- the sample drive copy $drive has been removed"' EXIT
 cp -r sample/C/. "$drive"
 # Fixed dates, so that the list reads the same on every run.
 find "$drive" -exec touch -d '1995-01-05 07:04' {} +

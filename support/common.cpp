@@ -5,6 +5,22 @@ uint16_t FindError(const Str& path, uint8_t mask) {
     return DosFindFirst(path, mask, st);
 }
 
+void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) {
+    path.set(dir).add('\\').add(name).add('.').add(ext);
+}
+
+void FilePath(Str& path, const Str& dir, const Str& name, const char* ext) {
+    path.set(dir).add('\\').add(name).add('.').add(ext);
+}
+
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+
+uint8_t DriveNumber(char letter) {
+    // Drive 0 would be the current drive, whatever the path names.
+    const uint8_t kNoDrive = 0xFF;
+    return (letter >= 'A' && letter <= 'Z') ? (uint8_t)(letter - 'A' + 1) : kNoDrive;
+}
+
 void TextCreate(TextFile& f, const Str& path) {
     uint16_t err = DosCreate(path, f.handle);
     if (err) FatalFileError(err);
@@ -37,9 +53,24 @@ void TextClose(TextFile& f) {
 
 void WaitKey() { (void)ConReadKey(); }
 
+void WaitKeyAfter(const char* line) {
+    ConLine(line);
+    WaitKey();
+}
+
+void EndAfterKey(const char* line) {
+    WaitKeyAfter(line);
+    ProgramExit(0);
+}
+
+void EndAfterKey(const Str& line) {
+    ConLine(line);
+    WaitKey();
+    ProgramExit(0);
+}
+
 char AskKey() {
-    char c = ConReadKey();
-    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    char c = UpperChar(ConReadKey());
     ConWriteChar(c);
     ConEndLine();
     return c;

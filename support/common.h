@@ -4,9 +4,32 @@
 
 #include "dos.h"
 
+// ------------------------------------------------------- attribute masks
+// Masks of a directory search: an entry is found when each of its hidden,
+// system, volume and directory bits is also in the mask.
+const uint8_t kMaskAnyEntry = 63;         // every entry
+const uint8_t kMaskAllButVolumes = 55;    // every file and directory, no volume label
+const uint8_t kMaskFilesAndHidden = 35;   // ordinary, read-only and hidden files
+const uint8_t kMaskPlainFiles = 32;       // ordinary and read-only files only
+const uint8_t kMaskDirectories = 16;      // directories (and ordinary files)
+
 // The DOS error code of a find-first on one path (0 = an entry was found).
 uint16_t FindError(const Str& path, uint8_t mask);
 
+// ------------------------------------------------------ names and drives
+// dir, "\", name, "." and ext: a file's path as the commands build it. An
+// empty extension still gets its dot.
+void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext);
+void FilePath(Str& path, const Str& dir, const Str& name, const char* ext);
+
+// a-z become A-Z; every other character stays.
+char UpperChar(char c);
+
+// The drive number (1 = A) of a drive letter, A to Z. Any other character
+// gives a number no drive has, never 0 (the current drive).
+uint8_t DriveNumber(char letter);
+
+// ------------------------------------------------------------ text files
 // A text file written line by line; every failure is a fatal file error,
 // and a write that stops short (a full disk) is fatal with code 101.
 struct TextFile {
@@ -18,10 +41,31 @@ void TextWriteBytes(TextFile& f, const char* data, uint16_t n);  // raw bytes
 void TextWriteLine(TextFile& f, const Str& line);  // the line, then CR LF
 void TextClose(TextFile& f);
 
+// ------------------------------------------------------------------ keys
 // Waits for any key, read without echo.
 void WaitKey();
+// Writes the line (a request to press enter) and waits for any key.
+void WaitKeyAfter(const char* line);
+// The handled end of a run that could not do its work: the line (a
+// request to press enter), a wait for any key, and the end of the program
+// with exit code 0, without the completion file and the closing lines.
+[[noreturn]] void EndAfterKey(const char* line);
+[[noreturn]] void EndAfterKey(const Str& line);
+
 // Reads one key without echo, upper-cases it and writes it back on a line
 // of its own.
 char AskKey();
+
+// A Y/N question: writeQuestion() writes all of its lines, then one key is
+// asked for; any key but Y or N asks the whole question again. Y or N.
+template <typename WriteQuestion>
+char AskYesNo(WriteQuestion writeQuestion) {
+    char answer;
+    do {
+        writeQuestion();
+        answer = AskKey();
+    } while (answer != 'Y' && answer != 'N');
+    return answer;
+}
 
 #endif

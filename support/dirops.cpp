@@ -3,44 +3,86 @@
 #include "common.h"
 #include "varnhlp.h"
 
+namespace {
+
 // ================================================================ helpers
 
 // A search pattern or a path built from one is never longer than this;
 // DOS itself takes no longer path.
-static const uint8_t kMaxSearchPath = 79;
-
-static char Upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
+const uint8_t kMaxSearchPath = 79;
 
 // "X:" and nothing else.
-static bool IsBareDrive(const Str& path) { return path.length() == 2 && path.at(1) == ':'; }
+bool IsBareDrive(const Str& path) { return path.length() == 2 && path.at(1) == ':'; }
 
 // dir, a backslash unless dir already ends in one (a root), and name.
-static void JoinPath(Str& out, const Str& dir, const char* name) {
+void JoinPath(Str& out, const Str& dir, const char* name) {
     out.set(dir);
     if (out.last() != '\\') out.add('\\');
     out.add(name);
 }
 
-static void Line2(const char* a, const Str& b) {
+void Line2(const char* a, const Str& b) {
     Str line;
     line.set(a).add(b);
     ConLine(line);
 }
 
-static void Line3(const char* a, const Str& b, const char* c) {
+void Line3(const char* a, const Str& b, const char* c) {
     Str line;
     line.set(a).add(b).add(c);
     ConLine(line);
+}
+
+// Deletes every file the search finds, each after its line: the label,
+// shownDir, "\" and the name. The attributes go first, so read-only and
+// hidden files are deleted too; a deletion that fails is a fatal file
+// error. filePrefix is the directory with its final backslash.
+void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const char* label, const Str& shownDir) {
+    FindState st;
+    for (uint16_t e = DosFindFirst(pattern, mask, st); e == DOS_OK; e = DosFindNext(st)) {
+        Str line;
+        line.set(label).add(shownDir).add('\\').add(st.name);
+        ConLine(line);
+        Str file;
+        file.set(filePrefix).add(st.name);
+        (void)DosSetAttr(file, ATTR_ARCHIVE);  // a failure shows in the deletion
+        uint16_t err = DosDelete(file);
+        if (err) FatalFileError(err);
+    }
+}
+
+// Lists the files that pattern finds with mask, one name a line after the
+// indent. Before each further page of perPage names: an empty line, the
+// more line, and a wait for a key (the screen is not cleared). Whether
+// any name was listed.
+bool ListPaged(const Str& pattern, uint8_t mask, uint8_t perPage, const char* indent, const Str& more) {
+    FindState st;
+    uint8_t onPage = 0;
+    bool any = false;
+    for (uint16_t e = DosFindFirst(pattern, mask, st); e == DOS_OK; e = DosFindNext(st)) {
+        if (onPage == perPage) {
+            ConEndLine();
+            ConLine(more);
+            WaitKey();
+            onPage = 0;
+        }
+        Str line;
+        line.set(indent).add(st.name);
+        ConLine(line);
+        ++onPage;
+        any = true;
+    }
+    return any;
 }
 
 // ================================================================ DELDIR
 
 // Files that DELDIR lists and deletes: ordinary, read-only and hidden;
 // never system files or subdirectories.
-static const uint8_t kDeletable = 35;
-static const uint8_t kNamesPerPage = 17;
+const uint8_t kDeletable = kMaskFilesAndHidden;
+const uint8_t kNamesPerPage = 17;
 
-[[noreturn]] static void ReportDirectoryNotFound(const Str& path) {
+[[noreturn]] void ReportDirectoryNotFound(const Str& path) {
     Line3("Directory ", path, " not found.");
     ConEndLine();
     ConLine("Some possible reasons are:");
@@ -48,10 +90,10 @@ static const uint8_t kNamesPerPage = 17;
     ConLine("    - If a floppy, the wrong floppy is in the drive");
     ConLine("    - Directory has already been deleted");
     ConEndLine();
-    ConLine("Press enter to exit.");
-    WaitKey();
-    ProgramExit(0);
+    EndAfterKey("Press enter to exit.");
 }
+
+}  // namespace
 
 void DeleteDirectory() {
     Str path;
@@ -68,7 +110,7 @@ void DeleteDirectory() {
     // stands for its root.
     Str dir;
     if (IsBareDrive(path)) {
-        dir.clear().add(Upper(path.first())).add(":\\");
+        dir.clear().add(UpperChar(path.first())).add(":\\");
     } else if (DosGetCurDir(0, dir) != DOS_OK) {
         ReportDirectoryNotFound(path);
     }
@@ -90,26 +132,11 @@ void DeleteDirectory() {
     ConLine("The following is a list of files to be deleted:");
     ConEndLine();
 
-    FindState st;
-    uint8_t onPage = 0;
-    bool any = false;
-    for (uint16_t e = DosFindFirst(pattern, kDeletable, st); e == DOS_OK; e = DosFindNext(st)) {
-        if (onPage == kNamesPerPage) {
-            ConEndLine();
-            Line2("Press enter to see additional filenames in ", path);
-            WaitKey();
-            onPage = 0;
-        }
-        Str line;
-        line.set("  ").add(st.name);
-        ConLine(line);
-        ++onPage;
-        any = true;
-    }
-    if (!any) ConLine("No files in the directory");
+    Str more;
+    more.set("Press enter to see additional filenames in ").add(path);
+    if (!ListPaged(pattern, kDeletable, kNamesPerPage, "  ", more)) ConLine("No files in the directory");
 
-    char answer;
-    do {
+    char answer = AskYesNo([&] {
         ConEndLine();
         if (directoryWording) {
             Line2("Do you wish to delete directory ", path);
@@ -117,8 +144,7 @@ void DeleteDirectory() {
         } else {
             Line3("Do you wish to delete all files in ", path, " (Y/N)?");
         }
-        answer = AskKey();
-    } while (answer != 'Y' && answer != 'N');
+    });
 
     if (answer == 'N') {
         ConLine("No files deleted");
@@ -126,16 +152,9 @@ void DeleteDirectory() {
     }
 
     // The same search as the listing, so exactly the files shown go.
-    for (uint16_t e = DosFindFirst(pattern, kDeletable, st); e == DOS_OK; e = DosFindNext(st)) {
-        Str line;
-        line.set("Deleting ").add(path).add('\\').add(st.name);
-        ConLine(line);
-        Str file;
-        JoinPath(file, dir, st.name);
-        (void)DosSetAttr(file, ATTR_ARCHIVE);  // a failure shows in the deletion
-        err = DosDelete(file);
-        if (err) FatalFileError(err);
-    }
+    Str prefix;
+    JoinPath(prefix, dir, "");
+    DeleteFound(pattern, kDeletable, prefix, "Deleting ", path);
 
     if (!removeDirectory) return;
     if (DosRmDir(dir) != DOS_OK) {
@@ -144,9 +163,7 @@ void DeleteDirectory() {
         ConLine("There are still files remaining (possibly hidden files) or the");
         ConLine("directory has subdirectories that must be deleted first.");
         ConEndLine();
-        ConLine("Press enter to exit.");
-        WaitKey();
-        ProgramExit(0);
+        EndAfterKey("Press enter to exit.");
     }
     ConEndLine();
     WriteCompletionFile();
@@ -155,15 +172,21 @@ void DeleteDirectory() {
 
 // =============================================================== COPYDIR
 
-static const uint8_t kMaxEntries = 100;
-static const uint8_t kPageEntries = 10;
-static const int16_t kLastPageFirst = 91;
-static const uint8_t kNameWidth = 12;
-static const uint8_t kEntryChars = 19;  // a name filled to 12, then " copied"
-static const int32_t kMaxBytes = 2147483647;
-static const uint8_t kCopyable = 32;      // ordinary and read-only files
-static const uint8_t kDestFiles = 35;     // ordinary, read-only and hidden files
-static const uint8_t kListPerPage = 16;
+namespace {
+
+const uint8_t kMaxEntries = 100;
+const uint8_t kPageEntries = 10;
+const int16_t kLastPageFirst = 91;
+const uint8_t kNameWidth = 12;
+const uint8_t kEntryChars = 19;  // a name filled to 12, then " copied"
+const int32_t kMaxBytes = 2147483647;
+const uint8_t kCopyable = kMaskPlainFiles;       // the files offered and summed
+const uint8_t kDestFiles = kMaskFilesAndHidden;  // the files listed and erased
+const uint8_t kListPerPage = 16;
+
+// The search pattern of every file of a directory given without a final
+// backslash.
+void AllFiles(Str& pattern, const Str& dir) { pattern.set(dir).add("\\*.*"); }
 
 // One menu entry: a file name, or once copied the name filled to 12
 // characters followed by " copied".
@@ -173,17 +196,17 @@ struct MenuEntry {
 };
 
 // The menu, sorted once; entries 1 to g_count are g_entries[0 .. g_count-1].
-static MenuEntry g_entries[kMaxEntries];
-static uint8_t g_count;
+MenuEntry g_entries[kMaxEntries];
+uint8_t g_count;
 // How many files matched, also beyond the 100 the menu holds.
-static uint32_t g_matching;
+uint32_t g_matching;
 
-static void EntryText(uint8_t n, Str& out) {
+void EntryText(uint8_t n, Str& out) {
     const MenuEntry& e = g_entries[n - 1];
     out.clear().add(e.text, e.len);
 }
 
-static void SetEntry(uint8_t n, const Str& text) {
+void SetEntry(uint8_t n, const Str& text) {
     MenuEntry& e = g_entries[n - 1];
     uint8_t len = text.length() > kEntryChars ? kEntryChars : text.length();
     for (uint8_t i = 0; i < len; ++i) e.text[i] = text.at(i);
@@ -191,13 +214,13 @@ static void SetEntry(uint8_t n, const Str& text) {
     e.len = len;
 }
 
-static bool IsMarked(uint8_t n) {
+bool IsMarked(uint8_t n) {
     const MenuEntry& e = g_entries[n - 1];
     return e.len >= 6 && StrEq(e.text + e.len - 6, "copied");
 }
 
 // Byte-wise on unsigned codes; a text that begins a longer one sorts first.
-static int CompareEntry(const MenuEntry& e, const char* name) {
+int CompareEntry(const MenuEntry& e, const char* name) {
     for (uint8_t i = 0;; ++i) {
         unsigned char a = i < e.len ? (unsigned char)e.text[i] : 0;
         unsigned char b = (unsigned char)name[i];
@@ -208,7 +231,7 @@ static int CompareEntry(const MenuEntry& e, const char* name) {
 // Puts a name into its sorted place. With the menu full, a name that sorts
 // after every entry is left out, and otherwise the last entry makes room,
 // so the menu holds the first 100 names in sorted order.
-static void InsertSorted(const char* name) {
+void InsertSorted(const char* name) {
     uint8_t at = 0;
     while (at < g_count && CompareEntry(g_entries[at], name) < 0) ++at;
     if (at == kMaxEntries) return;
@@ -220,7 +243,7 @@ static void InsertSorted(const char* name) {
     SetEntry((uint8_t)(at + 1), text);
 }
 
-static void CollectEntries(const Str& type) {
+void CollectEntries(const Str& type) {
     g_count = 0;
     g_matching = 0;
     Str pattern;
@@ -235,7 +258,7 @@ static void CollectEntries(const Str& type) {
 // Makes a directory current. A path that does not begin with its drive and
 // root is replaced by the full path it names, so that every later path built
 // from it means the same directory whatever is current by then.
-static bool EnterDirectory(Str& dir) {
+bool EnterDirectory(Str& dir) {
     if (DosChDir(dir) != DOS_OK) return false;
     bool full = dir.length() >= 3 && dir.at(1) == ':' && dir.at(2) == '\\';
     Str resolved;
@@ -248,19 +271,19 @@ static bool EnterDirectory(Str& dir) {
 // wrapping negative; no drive reports more free space than that, so a
 // stopped sum always warns. Free: the destination drive's free bytes, -1
 // for a drive DOS does not know.
-static void EstimateSpace(const Str& source, const Str& dest, int32_t& needed, int32_t& freeBytes) {
+void EstimateSpace(const Str& source, const Str& dest, int32_t& needed, int32_t& freeBytes) {
     uint32_t sum = 0;
     Str pattern;
-    pattern.set(source).add("\\*.*");
+    AllFiles(pattern, source);
     FindState st;
     for (uint16_t e = DosFindFirst(pattern, kCopyable, st); e == DOS_OK; e = DosFindNext(st)) {
         sum = st.size > (uint32_t)kMaxBytes - sum ? (uint32_t)kMaxBytes : sum + st.size;
     }
     needed = (int32_t)sum;
-    freeBytes = DosFreeSpace((uint8_t)((uint8_t)dest.first() - 64));
+    freeBytes = DosFreeSpace(DriveNumber(dest.first()));
 }
 
-static void SplitFileName(const Str& entry) {
+void SplitFileName(const Str& entry) {
     int16_t dot = entry.find('.');
     if (dot < 0) {
         FileName.set(entry);
@@ -271,18 +294,17 @@ static void SplitFileName(const Str& entry) {
     }
 }
 
-static char ConfirmReplace() {
+char ConfirmReplace() {
     Str path;
-    path.set(DestDir).add('\\').add(FileName).add('.').add(FileType);
-    if (FindError(path, 63) != DOS_OK) return 'Y';
+    FilePath(path, DestDir, FileName, FileType);
+    if (FindError(path, kMaskAnyEntry) != DOS_OK) return 'Y';
     Str mode;
     DosArg(7, mode);
     bool note = CommandWord.equals("COPYDIR") && mode.equals("B");
     Str exists, replace;
     exists.set("File ").add(FileName).add('.').add(FileType).add(" already exists in ").add(DestDir);
     replace.set("Do you wish to replace with the file in ").add(SourceDir).add(" (Y/N)?");
-    char answer;
-    do {
+    return AskYesNo([&] {
         ConClear();
         ConEndLine();
         ConEndLine();
@@ -295,18 +317,16 @@ static char ConfirmReplace() {
             ConLine("      that exists in the Varnel spreadsheet will be retained.");
             ConEndLine();
         }
-        answer = AskKey();
-    } while (answer != 'Y' && answer != 'N');
-    return answer;
+    });
 }
 
-enum EntryOutcome { ENTRY_COPIED, ENTRY_DECLINED, ENTRY_NOT_COPIED };
+enum EntryOutcome { kEntryCopied, kEntryDeclined, kEntryNotCopied };
 
-static EntryOutcome CopyEntry(uint8_t n) {
+EntryOutcome CopyEntry(uint8_t n) {
     Str text;
     EntryText(n, text);
     SplitFileName(text);
-    if (ConfirmReplace() == 'N') return ENTRY_DECLINED;
+    if (ConfirmReplace() == 'N') return kEntryDeclined;
     Str operation;
     operation.set("COPY");
     TransferWorksheet(operation);
@@ -316,57 +336,37 @@ static EntryOutcome CopyEntry(uint8_t n) {
     if (FindError(copy, kDestFiles) == DOS_OK) {
         text.padRight(kNameWidth).add(" copied");
         SetEntry(n, text);
-        return ENTRY_COPIED;
+        return kEntryCopied;
     }
-    ConLine("File was not copied.  Press enter.");
-    WaitKey();
-    return ENTRY_NOT_COPIED;
+    WaitKeyAfter("File was not copied.  Press enter.");
+    return kEntryNotCopied;
 }
 
-static void CopyPage(int16_t first) {
+void CopyPage(int16_t first) {
     for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
         if (IsMarked((uint8_t)n)) continue;
-        if (CopyEntry((uint8_t)n) == ENTRY_NOT_COPIED) return;
+        if (CopyEntry((uint8_t)n) == kEntryNotCopied) return;
     }
 }
 
-static void EraseDestination() {
-    Str pattern;
-    pattern.set(DestDir).add("\\*.*");
-    FindState st;
-    for (uint16_t e = DosFindFirst(pattern, kDestFiles, st); e == DOS_OK; e = DosFindNext(st)) {
-        Str file;
-        file.set(DestDir).add('\\').add(st.name);
-        Line2("Erasing ", file);
-        (void)DosSetAttr(file, ATTR_ARCHIVE);  // a failure shows in the deletion
-        uint16_t err = DosDelete(file);
-        if (err) FatalFileError(err);
-    }
+void EraseDestination() {
+    Str pattern, prefix;
+    AllFiles(pattern, DestDir);
+    prefix.set(DestDir).add('\\');
+    DeleteFound(pattern, kDestFiles, prefix, "Erasing ", DestDir);
 }
 
 // The files on the destination, 16 names a page, with the offer to erase
 // them all. The key that answers the erase question is no menu command.
-static void ListDestination() {
+void ListDestination() {
     ConClear();
     ConEndLine();
     Line2("The following is a list of files on ", DestDir);
     ConEndLine();
-    Str pattern;
-    pattern.set(DestDir).add("\\*.*");
-    FindState st;
-    uint8_t onPage = 0;
-    bool any = false;
-    for (uint16_t e = DosFindFirst(pattern, kDestFiles, st); e == DOS_OK; e = DosFindNext(st)) {
-        if (onPage == kListPerPage) {
-            ConEndLine();
-            ConLine("Press enter to see more files");
-            WaitKey();
-            onPage = 0;
-        }
-        ConLine(st.name);
-        ++onPage;
-        any = true;
-    }
+    Str pattern, more;
+    AllFiles(pattern, DestDir);
+    more.set("Press enter to see more files");
+    bool any = ListPaged(pattern, kDestFiles, kListPerPage, "", more);
     ConEndLine();
     if (!any) {
         Line2("No files present on ", DestDir);
@@ -382,7 +382,7 @@ static void ListDestination() {
     if (AskKey() == 'Y') EraseDestination();
 }
 
-static void WriteListFile() {
+void WriteListFile() {
     Str name;
     DosArg(3, name);
     if (name.empty()) return;  // like the completion file: no prefix, no file
@@ -399,7 +399,7 @@ static void WriteListFile() {
     TextClose(f);
 }
 
-static void WriteMenu(int16_t first) {
+void WriteMenu(int16_t first) {
     int16_t last = first + kPageEntries - 1;
     if (last > g_count) last = g_count;
     Str line;
@@ -423,6 +423,8 @@ static void WriteMenu(int16_t first) {
     }
     ConEndLine();
 }
+
+}  // namespace
 
 void CopyDirectory() {
     if (!EnterDirectory(SourceDir)) {
@@ -461,7 +463,7 @@ void CopyDirectory() {
         ConReadLine(choice, Str::Capacity);
         ConEndLine();
         // An empty line has no command letter and shows the menu again.
-        char letter = Upper(choice.first());
+        char letter = UpperChar(choice.first());
         if (letter == 'E') {
             if (mode.equals("A")) WriteListFile();
             ProgramExit(0);

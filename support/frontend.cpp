@@ -15,9 +15,12 @@ int16_t DestDirError;
 int16_t DestFileError;
 char ReplaceAnswer;
 
-static const char kCompleted[] = " procedure completed successfully";
+namespace {
 
-static void ResetRequest() {
+const char kCompleted[] = " procedure completed successfully";
+const char kReturning[] = "Returning to 1-2-3.....";
+
+void ResetRequest() {
     CommandWord.clear();
     SourceDir.clear();
     DestDir.clear();
@@ -34,12 +37,14 @@ static void ResetRequest() {
 
 // The completion file's name; false when argument 3 is empty (a bare
 // ".OK" in the current directory would name nobody's result).
-static bool CompletionName(Str& name) {
+bool CompletionName(Str& name) {
     DosArg(3, name);
     if (name.empty()) return false;
     name.add(".OK");
     return true;
 }
+
+}  // namespace
 
 void WriteCompletionFile() {
     Str name;
@@ -52,11 +57,13 @@ void WriteCompletionFile() {
     TextClose(f);
 }
 
-static void RemoveStaleCompletionFile() {
+namespace {
+
+void RemoveStaleCompletionFile() {
     Str name;
     if (!CompletionName(name)) return;
-    if (FindError(name, 63) != 0) return;
-    (void)DosSetAttr(name, 32);
+    if (FindError(name, kMaskAnyEntry) != 0) return;
+    (void)DosSetAttr(name, ATTR_ARCHIVE);
     uint16_t err = DosDelete(name);
     if (err) FatalFileError(err);
 }
@@ -66,7 +73,7 @@ static void RemoveStaleCompletionFile() {
 void CheckDrive(const Str& path) {
     for (;;) {
         // An empty path names no drive: the current drive is tested.
-        uint8_t drive = path.empty() ? DosGetDrive() : (uint8_t)((uint8_t)path.first() - 64);
+        uint8_t drive = path.empty() ? DosGetDrive() : DriveNumber(path.first());
         if (DosFreeSpace(drive) != -1) return;
         Str line;
         line.set("Disk ").add(path).add(" could not be accessed.");
@@ -76,43 +83,32 @@ void CheckDrive(const Str& path) {
     }
 }
 
-bool PathExists() {
-    Str target;
-    DosArg(4, target);
-    return FindError(target, 63) == 0;
-}
-
 // ------------------------------------------------------------- dispatch
 
-static void FilePath(Str& path, const Str& dir) {
-    path.set(dir).add('\\').add(FileName).add('.').add(FileType);
-}
-
-static void ApplyNoType(uint8_t arg) {
+void ApplyNoType(uint8_t arg) {
     DosArg(arg, FileType);
     if (FileType.equals("NOTYPE")) FileType.clear();
 }
 
-static void SearchSourceAndDestDir() {
+void SearchSourceAndDestDir() {
     Str path;
-    FilePath(path, SourceDir);
-    SourceError = (int16_t)FindError(path, 32);
-    DestDirError = DestDir.length() > 3 ? (int16_t)FindError(DestDir, 16) : 0;
+    FilePath(path, SourceDir, FileName, FileType);
+    SourceError = (int16_t)FindError(path, kMaskPlainFiles);
+    DestDirError = DestDir.length() > 3 ? (int16_t)FindError(DestDir, kMaskDirectories) : 0;
 }
 
-static void AskReplace() {
+void AskReplace() {
     Str first, second;
     first.set("A file by the same name (").add(FileName).add('.').add(FileType).add(") already exists in the");
     second.set("destination directory (").add(DestDir).add(").");
-    do {
+    ReplaceAnswer = AskYesNo([&] {
         ConLine(first);
         ConLine(second);
         ConLine("Do you wish to replace it (Y/N)?");
-        ReplaceAnswer = AskKey();
-    } while (ReplaceAnswer != 'Y' && ReplaceAnswer != 'N');
+    });
 }
 
-static void CopyOrMove() {
+void CopyOrMove() {
     DosArg(4, SourceDir);
     DosArg(5, DestDir);
     DosArg(6, FileName);
@@ -121,8 +117,8 @@ static void CopyOrMove() {
     SearchSourceAndDestDir();
     ReplaceAnswer = 'x';
     Str path;
-    FilePath(path, DestDir);
-    DestFileError = (int16_t)FindError(path, 32);
+    FilePath(path, DestDir, FileName, FileType);
+    DestFileError = (int16_t)FindError(path, kMaskPlainFiles);
     if (DestFileError == 0) AskReplace();
     if (ReplaceAnswer == 'x') ReplaceAnswer = 'Y';
     if (ReplaceAnswer == 'Y') {
@@ -132,12 +128,10 @@ static void CopyOrMove() {
     }
     ConLine("No file copied or moved.");
     ConEndLine();
-    ConLine("Press enter to exit.");
-    WaitKey();
-    ProgramExit(0);
+    EndAfterKey("Press enter to exit.");
 }
 
-static void Duplicate() {
+void Duplicate() {
     DosArg(4, SourceDir);
     DosArg(4, DestDir);
     DosArg(5, FileName);
@@ -148,20 +142,20 @@ static void Duplicate() {
     else ReportNotFound();
 }
 
-static void Rename() {
+void Rename() {
     DosArg(4, SourceDir);
     DosArg(5, FileName);
     DosArg(6, NewName);
     DosArg(7, FileType);
     Str path;
-    FilePath(path, SourceDir);
-    SourceError = (int16_t)FindError(path, 32);
+    FilePath(path, SourceDir, FileName, FileType);
+    SourceError = (int16_t)FindError(path, kMaskPlainFiles);
     DestDirError = 0;
     if (SourceError == 0) RenameWorksheet();
     else ReportNotFound();
 }
 
-static void SetCommandWord() {
+void SetCommandWord() {
     DosArg(2, CommandWord);
     if (CommandWord.equals("F")) CommandWord.set("FINDFILES");
     else if (CommandWord.equals("C")) CommandWord.set("COPY");
@@ -169,7 +163,7 @@ static void SetCommandWord() {
     else if (CommandWord.equals("D")) CommandWord.set("COPYDIR");
 }
 
-static void Dispatch() {
+void Dispatch() {
     if (CommandWord.equals("FINDFILES")) {
         FindFiles();
     } else if (CommandWord.equals("COPY") || CommandWord.equals("MOVE")) {
@@ -190,12 +184,14 @@ static void Dispatch() {
     }
 }
 
-static void Close(uint16_t pause) {
+void Close(uint16_t pause) {
     ConEndLine();
-    ConLine("Returning to 1-2-3.....");
+    ConLine(kReturning);
     ConPause(pause);
     ProgramExit(0);
 }
+
+}  // namespace
 
 void VarnhlpMain() {
     ResetRequest();
@@ -211,7 +207,7 @@ void VarnhlpMain() {
     if (arg.empty()) {
         ConEndLine();
         WriteCompletionFile();
-        ConLine("Returning to 1-2-3.....");
+        ConLine(kReturning);
         ConPause(3000);
         ProgramExit(0);
     }

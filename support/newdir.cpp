@@ -3,6 +3,17 @@
 #include "common.h"
 #include "varnhlp.h"
 
+namespace {
+
+// Whether argument 4 names an existing entry of any kind.
+bool PathExists() {
+    Str target;
+    DosArg(4, target);
+    return FindError(target, kMaskAnyEntry) == 0;
+}
+
+}  // namespace
+
 void NewDirectory() {
     Str target, line;
     DosArg(4, target);
@@ -15,17 +26,13 @@ void NewDirectory() {
         ConLine("to search for subdirectories, and to display empty subdirectories.");
         ConLine("Then, run the UPDATE option on menu two.");
         ConEndLine();
-        ConLine("Press enter to exit.");
-        WaitKey();
-        ProgramExit(0);
+        EndAfterKey("Press enter to exit.");
     }
     if (DosMkDir(target) != 0) {
         line.set("Can not create directory ").add(target);
         ConLine(line);
         ConEndLine();
-        ConLine("Press enter to exit");
-        WaitKey();
-        ProgramExit(0);
+        EndAfterKey("Press enter to exit");
     }
     line.set("Directory ").add(target).add(" created");
     ConLine(line);
@@ -41,8 +48,7 @@ void NotFoundSection(const Str& line, const char* commandLine) {
     ConEndLine();
     if (commandLine) ConLine(commandLine);
     ConEndLine();
-    ConLine("Press enter to continue.");
-    WaitKey();
+    WaitKeyAfter("Press enter to continue.");
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 // that grows and shrinks with the walk, and lines are built in buffers
 // shared by the whole run (only one line is ever being built).
 #include "common.h"
-#include "search.h"
 #include "varnhlp.h"
 
 namespace {
+
+// The longest directory text the walk builds (drive, path and the final
+// backslash). A directory whose text would be longer is beyond its reach.
+const uint8_t kDirTextLimit = 79;
 
 TextFile g_list;         // the list file, open during the walk
 char g_block[2048];      // its lines not yet written
@@ -46,6 +49,18 @@ void ListLine(const Str& line) {
 }
 const int16_t kDirColumn = 68;
 
+// out becomes exactly width characters: the lowest width decimal digits of
+// value with leading zeros (digits above the width are dropped).
+void ZeroPad(Str& out, uint32_t value, int16_t width) {
+    out.clear();
+    if (width > Str::Capacity) width = Str::Capacity;
+    for (int16_t i = 0; i < width; ++i) out.add('0');
+    for (int16_t i = width - 1; i >= 0; --i) {
+        out.text[i] = (char)('0' + value % 10);
+        value /= 10;
+    }
+}
+
 void AddZeroPadded(Str& line, uint32_t value, int16_t width) {
     ZeroPad(g_field, value, width);
     line.add(g_field);
@@ -54,15 +69,12 @@ void AddZeroPadded(Str& line, uint32_t value, int16_t width) {
 // The directory column: the directory text without its final backslash,
 // filled to 68 characters.
 void StartLine(const Str& dirText) {
-    g_line.set(dirText);
-    DropLastChar(g_line);
-    PadRight(g_line, kDirColumn);
+    g_line.set(dirText).dropLast().padRight(kDirColumn);
 }
 
 void WriteFileLine(const Str& dirText, const FindState& e) {
     StartLine(dirText);
-    g_field.set(e.name);
-    PadRight(g_field, 14);
+    g_field.set(e.name).padRight(14);
     g_line.add(g_field);
     g_line.add(' ');
     AddZeroPadded(g_line, (e.date >> 5) & 15, 2);   // month
@@ -84,27 +96,16 @@ void WriteFileLine(const Str& dirText, const FindState& e) {
 // equality with 16, so a directory with any other bit set is listed.
 bool Qualifies(const FindState& e) { return e.name[0] != '.' && e.attr != ATTR_DIRECTORY; }
 
-}  // namespace
+// The calls below share the open list file of the run. dirText is the
+// directory's path ending in one backslash, at most kDirTextLimit
+// characters; typePattern is "*." and the file type. foundCount collects
+// the qualifying files of the whole run.
 
-void PadRight(Str& text, int16_t width) { text.padRight(width); }
-
-void DropLastChar(Str& text) { text.dropLast(); }
-
-void ZeroPad(Str& out, uint32_t value, int16_t width) {
-    out.clear();
-    if (width > Str::Capacity) width = Str::Capacity;
-    for (int16_t i = 0; i < width; ++i) out.add('0');
-    for (int16_t i = width - 1; i >= 0; --i) {
-        out.text[i] = (char)('0' + value % 10);
-        value /= 10;
-    }
-}
-
+// The file lines of one directory and its progress line on the screen.
 void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     // "Searching ", the directory text in 30 columns, two blanks; the
     // line stays open while the directory is searched.
-    g_line.set(dirText);
-    PadRight(g_line, 30);
+    g_line.set(dirText).padRight(30);
     g_field.set("Searching ").add(g_line).add("  ");
     ConWrite(g_field);
 
@@ -112,7 +113,7 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     // right files of a directory whose text is near that length.
     g_searchPath.set(dirText).add(typePattern);
     uint32_t count = 0;
-    for (uint16_t err = DosFindFirst(g_searchPath, 55, g_fileSearch); err == DOS_OK;
+    for (uint16_t err = DosFindFirst(g_searchPath, kMaskAllButVolumes, g_fileSearch); err == DOS_OK;
          err = DosFindNext(g_fileSearch)) {
         if (!Qualifies(g_fileSearch)) continue;
         WriteFileLine(dirText, g_fileSearch);
@@ -124,6 +125,12 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     foundCount += count;
 }
 
+void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundCount);
+
+// A directory's line, its files and, when subdirectories are wanted, the
+// whole tree below it. The walk appends each subdirectory's name to
+// dirText while it is being walked and restores it afterwards, so one
+// buffer serves every level.
 void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     StartLine(dirText);
     g_line.add('0');
@@ -132,13 +139,14 @@ void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     if (g_withSubdirs) SearchSubdirectories(dirText, typePattern, foundCount);
 }
 
+// SearchTree for every subdirectory (name without extension) of dirText.
 void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     uint8_t given = dirText.length();
     if (dirText.last() != '\\') dirText.add('\\');
     uint8_t base = dirText.length();
     dirText.add("*.");
     FindState st;
-    uint16_t err = DosFindFirst(dirText, 55, st);
+    uint16_t err = DosFindFirst(dirText, kMaskAllButVolumes, st);
     dirText.cut(base);
     for (; err == DOS_OK; err = DosFindNext(st)) {
         if (st.name[0] == '.' || !(st.attr & ATTR_DIRECTORY)) continue;
@@ -152,6 +160,8 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
     }
     dirText.cut(given);
 }
+
+}  // namespace
 
 void FindFiles() {
     Str start;

@@ -1,14 +1,18 @@
 // COPY, MOVE, DUPL and RENAME: a worksheet travels with its companion
 // format file. The companion rule is the table below; the commands only
 // read it.
-#include "transfer.h"
-
 #include "common.h"
 #include "varnhlp.h"
 
+namespace {
+
 // ------------------------------------------------------ companion rule
 
-namespace {
+// Extensions (without the dot) of a worksheet's companion files, in order.
+struct CompanionList {
+    uint8_t count;
+    const char* ext[2];
+};
 
 struct CompanionRule {
     const char* type;           // worksheet extension; 0 = any other value
@@ -33,69 +37,95 @@ const CompanionRule& RuleFor(const Str& type) {
     return kCompanionRules[kRuleCount - 1];
 }
 
-void FilePath(Str& path, const Str& dir, const Str& name, const char* ext) {
-    path.set(dir).add('\\').add(name).add('.').add(ext);
-}
-
-void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) {
-    path.set(dir).add('\\').add(name).add('.').add(ext);
-}
-
 // An ordinary or read-only file of that name (not hidden, system or a
 // directory).
-bool Present(const Str& path) { return FindError(path, 32) == 0; }
+bool Present(const Str& path) { return FindError(path, kMaskPlainFiles) == 0; }
 
-}  // namespace
+// Whether an extension names the same files as a probed one: DOS ignores
+// case in names, so a worksheet typed fmt is the file NAME.FMT.
+bool SameExtension(const Str& type, const char* probe) {
+    Str upper;
+    upper.set(type).upper();
+    return upper.equals(probe);
+}
 
+// The one companion file that a copy, move or duplicate of the worksheet
+// dir\name.type carries along: the WYSIWYG file of the worksheet's own
+// release, else an FMT file, else an ALL file. Only ordinary and read-only
+// files count (a hidden companion is absent), and never the worksheet's
+// own extension. False, with ext emptied, when there is none.
 bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext) {
     const CompanionRule& rule = RuleFor(type);
     ext.clear();
     Str path;
     for (unsigned i = 0; i < 3 && rule.copyProbes[i]; ++i) {
+        // The worksheet itself is not its own companion: it would be
+        // copied twice, and a move would delete it twice.
+        if (SameExtension(type, rule.copyProbes[i])) continue;
         FilePath(path, dir, name, rule.copyProbes[i]);
         if (Present(path)) ext.set(rule.copyProbes[i]);
     }
     return !ext.empty();
 }
 
+// Companions of a worksheet type deleted in the destination before a
+// COPY or MOVE.
 CompanionList CompanionsToClear(const Str& type) { return RuleFor(type).cleared; }
 
+// Companions renamed along with a worksheet of this type; a later one is
+// renamed only when every earlier one was absent or renamed.
 CompanionList CompanionsToRename(const Str& type) { return RuleFor(type).renamed; }
 
 // ----------------------------------------------------- single-file copy
 
-namespace {
+// CopyResult values.
+const int16_t kCopyResultFailed = 0;
+const int16_t kCopyResultDone = 1;
 
 const uint16_t kBlock = 2048;
 
 // Kept outside the stack: the DOS build has a small one.
 uint8_t g_copyBuffer[kBlock];
 
-// The base name a copy takes in DestDir.
-void DestBaseName(const Str& name, Str& base) {
+// The paths of a copy of SourceDir\name.ext and the base name it takes in
+// DestDir: the duplicate name, command-line argument 6, for DUPL, else the
+// same name.
+void CopyPaths(const Str& name, const Str& ext, Str& source, Str& dest, Str& base) {
     if (CommandWord.equals("DUPL")) DosArg(6, base);
     else base.set(name);
+    FilePath(source, SourceDir, name, ext);
+    FilePath(dest, DestDir, base, ext);
 }
 
 // The handled end of a copy that cannot start: the destination directory
-// cannot take the file.
-[[noreturn]] void CannotWriteDestination() {
+// cannot take the file. A file named by takeBack (a worksheet copy whose
+// companion cannot follow) is deleted first, so no worksheet is left
+// without its format file.
+[[noreturn]] void CannotWriteDestination(const Str* takeBack) {
+    if (takeBack) {
+        uint16_t err = DosDelete(*takeBack);
+        if (err) FatalFileError(err);
+    }
     ConClear();
     ConEndLine();
     Str line;
     line.set(DestDir).add(" could not be written to.  Press enter to exit.");
-    ConLine(line);
-    WaitKey();
-    ProgramExit(0);
+    EndAfterKey(line);
 }
 
-}  // namespace
-
-void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
+// Copies SourceDir\name.ext to DestDir under the same name (under the
+// duplicate name, command-line argument 6, when CommandWord is DUPL), in
+// 2048-byte blocks with one console dot per block, and keeps the source's
+// date and time. kCopyResultDone when complete; kCopyResultFailed when
+// the destination ran out of room (the partial copy is then deleted).
+// Ends the program when the source cannot be opened or the destination
+// cannot be created, after deleting the file takeBack names (0 for none:
+// the worksheet copy, when this is its companion). From its creation until
+// it is complete and closed, the copy is guarded: an end of the program in
+// between deletes it.
+void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str* takeBack) {
     Str source, dest, base;
-    FilePath(source, SourceDir, name, ext);
-    DestBaseName(name, base);
-    FilePath(dest, DestDir, base, ext);
+    CopyPaths(name, ext, source, dest, base);
 
     // The destination is created only once the source is open, so a source
     // that cannot be read leaves no empty file behind.
@@ -110,7 +140,11 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
             openErr = DOS_ACCESS_DENIED;
         }
     }
-    if (openErr) CannotWriteDestination();
+    if (openErr) CannotWriteDestination(takeBack);
+    // From here until the copy is complete and closed, or deleted below,
+    // any end of the program deletes it: a cut copy under the real name
+    // would pass for the whole file.
+    DosGuardCopy(out, dest);
 
     bool complete = false;
     for (;;) {
@@ -137,7 +171,8 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
     ConEndLine();
 
     if (complete) {
-        copyResult = COPY_RESULT_DONE;
+        DosReleaseCopy();
+        copyResult = kCopyResultDone;
         return;
     }
     Str line;
@@ -145,16 +180,15 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult) {
     ConLine(line);
     err = DosDelete(dest);
     if (err) FatalFileError(err);
-    copyResult = COPY_RESULT_FAILED;
+    DosReleaseCopy();
+    copyResult = kCopyResultFailed;
 }
 
 // ------------------------------------------------- copy, move, duplicate
 
-namespace {
-
 // Deletes a file after making it writable; the DOS error of the deletion.
 uint16_t ForceDelete(const Str& path) {
-    (void)DosSetAttr(path, 32);
+    (void)DosSetAttr(path, ATTR_ARCHIVE);
     return DosDelete(path);
 }
 
@@ -162,7 +196,7 @@ uint16_t ForceDelete(const Str& path) {
 void ClearDestination() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    if (Present(path) && ForceDelete(path) != 0) CannotWriteDestination();
+    if (Present(path) && ForceDelete(path) != 0) CannotWriteDestination(0);
     CompanionList clear = CompanionsToClear(FileType);
     for (uint8_t i = 0; i < clear.count; ++i) {
         FilePath(path, DestDir, FileName, clear.ext[i]);
@@ -179,61 +213,76 @@ const char* DoneWord(const Str& operation) {
     return "copied";
 }
 
-// A destination worksheet that is the source worksheet itself (the same
-// directory however spelled, or a duplicate under its own name) would be
-// deleted or truncated before it is read. Ends the program before anything
-// is touched.
-void RefuseSameFile(const Str& operation) {
+// The name a search shows for an existing entry (case and cut 8.3 form as
+// DOS keeps them); empty when nothing is found.
+void ShownName(const Str& path, Str& name) {
+    FindState st;
+    name.clear();
+    if (DosFindFirst(path, kMaskAnyEntry, st) == DOS_OK) name.set(st.name);
+}
+
+// A copy of SourceDir\FileName.ext whose destination is that very file
+// (the same directory however spelled, a duplicate under the worksheet's
+// own name, or a second name of the file: a hard link) would be deleted
+// or truncated before it is read. Ends the program, before anything is
+// cleared or created, with a line that says which of these it is.
+void RefuseCopyOntoItself(const Str& operation, const Str& ext) {
     Str source, dest, base;
-    FilePath(source, SourceDir, FileName, FileType);
-    DestBaseName(FileName, base);
-    FilePath(dest, DestDir, base, FileType);
+    CopyPaths(FileName, ext, source, dest, base);
     bool same = false;
     if (DosSameFile(source, dest, same) != 0 || !same) return;
 
+    bool sameDirectory = false;
+    if (DosSameFile(SourceDir, DestDir, sameDirectory) != 0) sameDirectory = false;
+    Str shownSource, shownDest;
+    ShownName(source, shownSource);
+    ShownName(dest, shownDest);
+
     Str line;
     line.set(FileName).add('.').add(FileType).add(" not ").add(DoneWord(operation)).add(": ");
-    if (CommandWord.equals("DUPL"))
-        line.add(base).add('.').add(FileType).add(" is the worksheet's own name.");
-    else
+    if (sameDirectory && !CommandWord.equals("DUPL"))
         line.add(SourceDir).add(" and ").add(DestDir).add(" are the same directory.");
+    else if (sameDirectory && shownSource.equals(shownDest))
+        line.add(base).add('.').add(ext).add(" is the worksheet's own name.");
+    else
+        line.add(source).add(" and ").add(dest).add(" are the same file.");
     ConEndLine();
     ConLine(line);
     ConEndLine();
-    ConLine("Press enter to exit.");
-    WaitKey();
-    ProgramExit(0);
+    EndAfterKey("Press enter to exit.");
 }
 
 }  // namespace
 
 void TransferWorksheet(const Str& operation) {
-    RefuseSameFile(operation);
+    // The companion is chosen before anything is touched, so that both
+    // copies can be checked first. Only a copy into the source directory
+    // could change what the probes find, and that copy is refused below.
+    Str companion;
+    bool hasCompanion = CompanionForCopy(SourceDir, FileName, FileType, companion);
+    RefuseCopyOntoItself(operation, FileType);
+    if (hasCompanion) RefuseCopyOntoItself(operation, companion);
 
     ConEndLine();
     ConWrite("working");
 
     if (!CommandWord.equals("DUPL")) ClearDestination();
 
-    int16_t sheetResult = COPY_RESULT_FAILED;
-    CopyOneFile(FileName, FileType, sheetResult);
-    bool copied = sheetResult == COPY_RESULT_DONE;
+    int16_t sheetResult = kCopyResultFailed;
+    CopyOneFile(FileName, FileType, sheetResult, 0);
+    bool copied = sheetResult == kCopyResultDone;
 
-    Str companion;
-    bool hasCompanion = copied && CompanionForCopy(SourceDir, FileName, FileType, companion);
-    if (hasCompanion) {
-        int16_t companionResult = COPY_RESULT_FAILED;
-        CopyOneFile(FileName, companion, companionResult);
-        if (companionResult != COPY_RESULT_DONE) {
+    if (copied && hasCompanion) {
+        Str source, sheetCopy, base;
+        CopyPaths(FileName, FileType, source, sheetCopy, base);
+        int16_t companionResult = kCopyResultFailed;
+        CopyOneFile(FileName, companion, companionResult, &sheetCopy);
+        if (companionResult != kCopyResultDone) {
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
             ConEndLine();
-            ConLine("Press enter to continue.");
-            WaitKey();
-            Str base, path;
-            DestBaseName(FileName, base);
-            FilePath(path, DestDir, base, FileType);
-            uint16_t err = DosDelete(path);
+            WaitKeyAfter("Press enter to continue.");
+            uint16_t err = DosDelete(sheetCopy);
             if (err) FatalFileError(err);
             copied = false;
         }
@@ -241,9 +290,9 @@ void TransferWorksheet(const Str& operation) {
     if (!copied) return;
 
     // Both copies are complete and closed before a source is deleted.
-    Str line;
-    line.set(FileName).add('.').add(FileType);
-    if (operation.equals("MOVE")) {
+    bool move = operation.equals("MOVE"), copy = operation.equals("COPY"), dupl = operation.equals("DUPL");
+    if (!move && !copy && !dupl) return;
+    if (move) {
         Str path;
         FilePath(path, SourceDir, FileName, FileType);
         uint16_t err = DosDelete(path);
@@ -253,24 +302,30 @@ void TransferWorksheet(const Str& operation) {
             err = DosDelete(path);
             if (err) FatalFileError(err);
         }
-        WriteCompletionFile();
-        line.add(" moved from ").add(SourceDir).add(" to ").add(DestDir);
-    } else if (operation.equals("COPY")) {
-        WriteCompletionFile();
-        line.add(" copied from ").add(SourceDir).add(" to ").add(DestDir);
-    } else if (operation.equals("DUPL")) {
-        WriteCompletionFile();
+    }
+    WriteCompletionFile();
+    Str line;
+    line.set(FileName).add('.').add(FileType).add(' ').add(DoneWord(operation));
+    if (dupl) {
         Str base;
         DosArg(6, base);
-        line.add(" duplicated as ").add(base).add('.').add(FileType);
+        line.add(" as ").add(base).add('.').add(FileType);
     } else {
-        return;
+        line.add(" from ").add(SourceDir).add(" to ").add(DestDir);
     }
     ConLine(line);
 }
 
 // ---------------------------------------------------------------- rename
 
+namespace {
+
+// RenameOutcome: kRenameAbsent when there was no such file, 0 when the
+// file was renamed, otherwise the DOS error of the rename.
+const int16_t kRenameAbsent = -1;
+
+// Renames SourceDir\oldName.ext to newName.ext, after deleting a file that
+// already bears the new name.
 int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext) {
     Str from, to;
     FilePath(to, SourceDir, newName, ext);
@@ -279,18 +334,14 @@ int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext)
         if (err) FatalFileError(err);
     }
     FilePath(from, SourceDir, oldName, ext);
-    if (!Present(from)) return RENAME_ABSENT;
+    if (!Present(from)) return kRenameAbsent;
     return (int16_t)DosRename(from, to);
 }
-
-namespace {
 
 // The handled end of a rename that did not fully succeed.
 [[noreturn]] void EndRename() {
     ConEndLine();
-    ConLine("Press enter to exit.");
-    WaitKey();
-    ProgramExit(0);
+    EndAfterKey("Press enter to exit.");
 }
 
 // The worksheet went to its new name but a format file could not follow:
@@ -324,7 +375,7 @@ void RenameWorksheet() {
     int16_t sheet = (int16_t)DosRename(from, to);
 
     // outcome[0]: the format file; outcome[1]: the Allways file.
-    int16_t outcome[2] = {RENAME_ABSENT, RENAME_ABSENT};
+    int16_t outcome[2] = {kRenameAbsent, kRenameAbsent};
     if (sheet == 0) {
         CompanionList list = CompanionsToRename(FileType);
         for (uint8_t i = 0; i < list.count; ++i) {
@@ -344,7 +395,7 @@ void RenameWorksheet() {
     }
     if (outcome[0] > 0)
         RollBackRename("However, the WYSIWYG format file could not be renamed.", "WYSIWYG format file.  No files renamed.");
-    if (outcome[1] > 0 && outcome[0] == RENAME_ABSENT)
+    if (outcome[1] > 0 && outcome[0] == kRenameAbsent)
         RollBackRename("However, the ALLWAYS format file could not be renamed.", "format file.  No files renamed.");
     if (outcome[1] > 0) {
         ConLine("The worksheet file and WYSIWYG format file were successfully renamed.");
@@ -352,8 +403,7 @@ void RenameWorksheet() {
         ConLine("Use either DOS commands or a utility like Norton Desktop to rename the");
         ConLine("Allways format file if you still need it.");
         ConEndLine();
-        ConLine("Press enter to continue.");
-        WaitKey();
+        WaitKeyAfter("Press enter to continue.");
         WriteCompletionFile();
         return;
     }

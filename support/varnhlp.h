@@ -23,17 +23,31 @@ extern char ReplaceAnswer;
 void VarnhlpMain();
 
 // ------------------------------------------------------------ front end
+// The completion file: argument 3 and ".OK", holding the command word and
+// " procedure completed successfully"; none when argument 3 is empty.
 void WriteCompletionFile();
-void CheckDrive(const Str& path);
-bool PathExists();
 void NewDirectory();       // the NEWDIR command
+// The missing source file or destination directory of a COPY, MOVE, DUPL
+// or RENAME, one section each, after a key each.
 void ReportNotFound();
 
 // ---------------------------------------------------------- operations
+// FINDFILES: every file of a type in a directory, and on request in the
+// tree below it, into the list file argument 3 and ".LST".
 void FindFiles();
+// COPY, MOVE or DUPL of SourceDir\FileName.FileType with its companion.
+// After it returns, the worksheet exists in DestDir (under the duplicate
+// name for DUPL) exactly when the transfer succeeded. A worksheet or
+// companion whose destination is its source file itself (one directory,
+// the worksheet's own name, a hard link) ends the program before
+// anything is touched.
 void TransferWorksheet(const Str& operation);
+// RENAME of SourceDir\FileName.FileType to NewName with its companions.
 void RenameWorksheet();
+// DELDIR: lists a directory's files, asks once, deletes them and removes
+// the directory.
 void DeleteDirectory();
+// COPYDIR: the numbered, paged menu of a directory's files to copy.
 void CopyDirectory();
 
 #endif

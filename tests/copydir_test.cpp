@@ -13,8 +13,6 @@
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
-const char kReturning[] = "Returning to 1-2-3.....";
 
 std::string Name(const char* format, int i) {
     char buf[32];
@@ -26,7 +24,7 @@ std::string Name(const char* format, int i) {
 struct Screen {
     std::string src = "C:\\DATA";
     std::string dst = "C:\\SAVE";
-    std::string text = "\f" + Lines({kRelease, ""});
+    std::string text = VarnhlpScreen({});
 
     // One menu; entries holds every entry text, 1 to Count.
     Screen& menu(int first, const std::vector<std::string>& entries) {

@@ -8,12 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "disk_faults.h"
 #include "harness.h"
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
-const char kReturning[] = "Returning to 1-2-3.....";
 const char kCompletion[] = "DELDIR procedure completed successfully\r\n";
 
 struct DelDir : ::testing::Test {
@@ -54,6 +53,12 @@ struct DelDir : ::testing::Test {
 
     static void Add(std::vector<std::string>& l, std::initializer_list<std::string> more) {
         l.insert(l.end(), more.begin(), more.end());
+    }
+
+    // The handled end of a directory that could not be removed.
+    static void CannotRemove(std::vector<std::string>& l, const std::string& path) {
+        Add(l, {"", "Cannot Remove directory " + path, "There are still files remaining (possibly hidden files) or the",
+                "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
     }
 };
 
@@ -137,10 +142,8 @@ TEST_F(DelDir, ReadOnlyAndHiddenFilesGoButASystemFileStaysAndRemovalFails) {
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  HIDDEN.WK3", "  PLAIN.WK3", "  RO.WK3"});
     Question(l, "C:\\DATA\\OLD", "Y");
-    Add(l, {"Deleting C:\\DATA\\OLD\\HIDDEN.WK3", "Deleting C:\\DATA\\OLD\\PLAIN.WK3", "Deleting C:\\DATA\\OLD\\RO.WK3",
-            "", "Cannot Remove directory C:\\DATA\\OLD",
-            "There are still files remaining (possibly hidden files) or the",
-            "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
+    Add(l, {"Deleting C:\\DATA\\OLD\\HIDDEN.WK3", "Deleting C:\\DATA\\OLD\\PLAIN.WK3", "Deleting C:\\DATA\\OLD\\RO.WK3"});
+    CannotRemove(l, "C:\\DATA\\OLD");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, "\f" + Lines(l));
     EXPECT_EQ(r.keysLeft, 0u) << "the last key answers the exit prompt";
@@ -157,9 +160,8 @@ TEST_F(DelDir, ASubdirectoryAndEverythingInItIsLeftAlone) {
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("  A.WK3");
     Question(l, "C:\\DATA\\OLD", "Y");
-    Add(l, {"Deleting C:\\DATA\\OLD\\A.WK3", "", "Cannot Remove directory C:\\DATA\\OLD",
-            "There are still files remaining (possibly hidden files) or the",
-            "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
+    Add(l, {"Deleting C:\\DATA\\OLD\\A.WK3"});
+    CannotRemove(l, "C:\\DATA\\OLD");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, "\f" + Lines(l));
     EXPECT_EQ(c.list("DATA/OLD"), std::vector<std::string>{"SUB"});
@@ -239,7 +241,7 @@ TEST_F(DelDir, APathThatDoesNotExistIsReportedWithNothingListed) {
         c.file("OUT/RES.OK", "stale\r\n");
         RunResult r = RunVarnhlp(runSpec(path, "\r"));
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", std::string("Directory ") + path + " not found.", "",
+        EXPECT_EQ(r.screen, VarnhlpScreen({std::string("Directory ") + path + " not found.", "",
                                           "Some possible reasons are:", "    - Disk can not be accessed",
                                           "    - If a floppy, the wrong floppy is in the drive",
                                           "    - Directory has already been deleted", "", "Press enter to exit."}));
@@ -278,9 +280,8 @@ TEST_F(DelDir, ARelativePathNamesTheSameDirectoryThroughout) {
     std::vector<std::string> l = Head("C:OLD");
     l.push_back("  A.WK3");
     Question(l, "C:OLD", "Y");
-    Add(l, {"Deleting C:OLD\\A.WK3", "", "Cannot Remove directory C:OLD",
-            "There are still files remaining (possibly hidden files) or the",
-            "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
+    Add(l, {"Deleting C:OLD\\A.WK3"});
+    CannotRemove(l, "C:OLD");
     EXPECT_EQ(r.screen, "\f" + Lines(l));
     EXPECT_FALSE(c.exists("DATA/OLD/A.WK3"));
     EXPECT_EQ(c.read("DATA/OLD/O/OLD/KEEP.WK3"), "keep");
@@ -304,9 +305,8 @@ TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("  MINE.WK3");
     Question(l, "C:\\DATA\\OLD", "Y");
-    Add(l, {"Deleting C:\\DATA\\OLD\\MINE.WK3", "", "Cannot Remove directory C:\\DATA\\OLD",
-            "There are still files remaining (possibly hidden files) or the",
-            "directory has subdirectories that must be deleted first.", "", "Press enter to exit."});
+    Add(l, {"Deleting C:\\DATA\\OLD\\MINE.WK3"});
+    CannotRemove(l, "C:\\DATA\\OLD");
     EXPECT_EQ(r.screen, "\f" + Lines(l));
 
     RunSpec via = runSpec("C:\\DATA\\VIA", "\r");
@@ -327,12 +327,8 @@ TEST_F(DelDir, AFileThatCannotBeDeletedIsAFatalFileError) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/B.WK3", "b");
     c.file("DATA/OLD/C.WK3", "c");
-    std::string locked = c / "DATA/OLD/B.WK3";
-    if (system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not available";
-    struct Unlock {
-        std::string path;
-        ~Unlock() { (void)system(("chattr -i '" + path + "' 2>/dev/null").c_str()); }
-    } unlock{locked};
+    Immutable locked(c / "DATA/OLD/B.WK3");
+    if (!locked.set()) GTEST_SKIP() << "the immutable flag is not available here";
     RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "Y"));
     EXPECT_EQ(r.exitCode, 5);
     std::vector<std::string> l = Head("C:\\DATA\\OLD");

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -23,7 +24,6 @@
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
 const char kPrompt[] = "Press enter to chk disk again or type \"E\" to EXIT.";
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -62,7 +62,7 @@ TEST(EndToEnd, WithoutADriveTableCIsTheWorkingDirectoryAndThePauseIsReal) {
     t.dir("WORK");
     ProcessResult r = RunProcess(VARNHLP_BIN, {"X", "C", "C:\\RES"}, t / "WORK", "", "", false);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "\f" + Lines({kRelease, "", "", "Returning to 1-2-3....."}));
+    EXPECT_EQ(r.out, VarnhlpScreen({"", kReturning}));
     EXPECT_GE(r.seconds, 2.9);  // a real pause of 3,000 ms
     EXPECT_EQ(t.list("WORK"), std::vector<std::string>{"RES.OK"});
     EXPECT_EQ(t.read("WORK/RES.OK"), " procedure completed successfully\r\n");
@@ -135,6 +135,60 @@ TEST(EndToEnd, LineInputFromAPipeIsEchoedWithItsEnd) {
     EXPECT_EQ(ended.exitCode, 1);
     EXPECT_TRUE(OneLine(ended.err)) << ended.err;
     EXPECT_NE(ended.err.find("waiting for a line"), std::string::npos) << ended.err;
+}
+
+// A signal that ends the program in the middle of a copy (Ctrl-C, the end
+// of the session, a request to end) takes the cut copy with it: the
+// destination holds no partial worksheet under its real name, the source
+// is untouched, no completion file is written. The screen is a pipe made
+// small and no longer read, so that the program is held in the middle of
+// the copy when the signal comes.
+TEST(EndToEnd, ASignalInTheMiddleOfACopyLeavesNoPartialFile) {
+    const std::string sheet = PseudoRandomBytes(32 << 20, 31);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempTree c;
+        c.file("DATA/BUDGET.WK3", sheet);
+        c.dir("SAVE");
+        int screen[2];
+        ASSERT_EQ(pipe(screen), 0);
+        fcntl(screen[0], F_SETPIPE_SZ, 4096);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int none = open("/dev/null", O_RDONLY);
+            dup2(none, 0);
+            dup2(screen[1], 1);
+            close(screen[0]);
+            if (chdir(c.path().c_str()) != 0) _exit(127);
+            setenv("VARNEL_DRIVES", ("C=" + c.path()).c_str(), 1);
+            signal(SIGINT, SIG_DFL);
+            execl(VARNHLP_BIN, VARNHLP_BIN, "X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3", (char*)nullptr);
+            _exit(127);
+        }
+        close(screen[1]);
+        // The first dots: the copy is under way. Then the pipe fills.
+        std::string out;
+        while (out.find("working..") == std::string::npos) {
+            char buf[256];
+            ssize_t n = read(screen[0], buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, (size_t)n);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(c.exists("SAVE/BUDGET.WK3")) << "held in the middle of the copy";
+        kill(pid, sig);
+        char buf[4096];
+        while (read(screen[0], buf, sizeof buf) > 0) {
+        }
+        close(screen[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(c.exists("SAVE/BUDGET.WK3"));
+        EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{});
+        EXPECT_FALSE(c.exists("RES.OK"));
+        EXPECT_TRUE(c.read("DATA/BUDGET.WK3") == sheet) << "the source is untouched";
+    }
 }
 
 // One key file serves DOS and Linux: CR, LF and CR LF are each one Enter,
@@ -345,6 +399,42 @@ TEST_F(Terminal, ControlKeysAreWrittenBackVisiblyAndNeverActOnTheTerminal) {
     EXPECT_NE(rest.find(std::string(kPrompt) + "\r\n^[\r\nDisk A:"), std::string::npos) << rest;
     EXPECT_NE(rest.find(std::string(kPrompt) + "\r\n^A\r\nDisk A:"), std::string::npos) << rest;
     EXPECT_TRUE(run.lineMode());
+}
+
+// Enter written back shows as DOS shows it, the line end alone; Tab is a
+// tab: at the drive check and at a Y/N question alike.
+TEST_F(Terminal, EnterWrittenBackIsTheLineEndAloneAndTabIsATab) {
+    TerminalRun run(args(), c.path(), drives());
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitFor(kPrompt));
+    ASSERT_TRUE(run.awaitsKey());
+    run.send("\r");
+    ASSERT_TRUE(run.waitFor(kPrompt, 2)) << run.out();
+    run.send("\t");
+    ASSERT_TRUE(run.waitFor(kPrompt, 3)) << run.out();
+    run.send("e");
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_NE(run.out().find(std::string(kPrompt) + "\r\n\r\nDisk A:"), std::string::npos) << run.out();
+    EXPECT_NE(run.out().find(std::string(kPrompt) + "\r\n\t\r\nDisk A:"), std::string::npos) << run.out();
+    EXPECT_EQ(run.out().find("^M"), std::string::npos);
+    EXPECT_EQ(run.out().find("^I"), std::string::npos);
+
+    c.file("DATA/BUDGET.WK3", "sheet");
+    c.file("SAVE/BUDGET.WK3", "old");
+    TerminalRun ask({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, c.path(), drives());
+    ASSERT_TRUE(ask.started());
+    const std::string question = "Do you wish to replace it (Y/N)?";
+    ASSERT_TRUE(ask.waitFor(question)) << ask.out();
+    ASSERT_TRUE(ask.awaitsKey());
+    ask.send("\r");
+    ASSERT_TRUE(ask.waitFor(question, 2)) << ask.out();
+    ask.send("n");
+    ASSERT_TRUE(ask.waitFor("Press enter to exit.")) << ask.out();
+    ask.send("\r");
+    EXPECT_EQ(ask.wait(), 0) << ask.out();
+    EXPECT_NE(ask.out().find(question + "\r\n\r\n"), std::string::npos) << ask.out();
+    EXPECT_EQ(ask.out().find('\r' + std::string("\r\n")), std::string::npos) << ask.out();
+    EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), "old");
 }
 
 TEST_F(Terminal, EnterIsCarriageReturnAndTheTerminalIsRestoredAfterAFatalError) {

@@ -44,10 +44,9 @@ std::string Searching(const std::string& dirText, unsigned count) {
 
 // The whole screen of a run that reached the totals line.
 std::string Screen(const std::vector<std::string>& searching, const std::string& totals) {
-    std::vector<std::string> lines = {"Release 1.0 of VARNHLP.EXE", ""};
-    lines.insert(lines.end(), searching.begin(), searching.end());
-    lines.insert(lines.end(), {"", totals, "", "Returning to 1-2-3....."});
-    return "\f" + Lines(lines);
+    std::vector<std::string> lines = searching;
+    lines.insert(lines.end(), {"", totals, "", kReturning});
+    return VarnhlpScreen(lines);
 }
 
 std::string Totals(unsigned n, const std::string& type) {
@@ -203,8 +202,7 @@ TEST_F(FindFilesTest, StartDirectoryThatCannotBeMadeCurrent) {
         c.file("RES.OK", "stale\r\n");
         RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", start, "WK3", "1"}));
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.screen, "\f" + Lines({"Release 1.0 of VARNHLP.EXE", "", "directory  " + start + " not found",
-                                          "", "Returning to 1-2-3....."}))
+        EXPECT_EQ(r.screen, VarnhlpScreen({"directory  " + start + " not found", "", kReturning}))
             << start;
         EXPECT_EQ(c.read("RES.LST"), "old list\r\n") << start;
         EXPECT_FALSE(c.exists("RES.OK")) << start;
@@ -364,7 +362,7 @@ TEST_F(FindFilesTest, ListFileThatCannotBeCreatedEndsTheRunBeforeAnySearch) {
         c.file("RES.OK", "stale\r\n");
         RunResult r = RunVarnhlp(runSpec({"X", "F", k.prefix, "C:\\TOP", "WK3", "1"}));
         EXPECT_EQ(r.exitCode, k.code) << k.prefix;
-        EXPECT_EQ(r.screen, "\f" + Lines({"Release 1.0 of VARNHLP.EXE", "", k.report})) << k.prefix;
+        EXPECT_EQ(r.screen, VarnhlpScreen({k.report})) << k.prefix;
         EXPECT_EQ(c.read("RES.LST"), "old list\r\n") << k.prefix;
     }
     // The second run removed its stale completion file and wrote none.

@@ -9,8 +9,6 @@
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
-const char kReturning[] = "Returning to 1-2-3.....";
 
 struct FrontEnd : ::testing::Test {
     TempTree c;
@@ -42,7 +40,7 @@ TEST_F(FrontEnd, EmptyFirstArgumentShowsOnlyTheReleaseLineAndTouchesNothing) {
 TEST_F(FrontEnd, RunWithoutOperandsWritesTheCompletionFileAndPausesThreeSeconds) {
     RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES"}));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", kReturning}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{3000});
     EXPECT_EQ(c.read("RES.OK"), " procedure completed successfully\r\n");
     EXPECT_TRUE(DosGetVerify());
@@ -51,7 +49,7 @@ TEST_F(FrontEnd, RunWithoutOperandsWritesTheCompletionFileAndPausesThreeSeconds)
 TEST_F(FrontEnd, RunWithTwoArgumentsWritesNoFileAndStillPausesThreeSeconds) {
     RunResult r = RunVarnhlp(runSpec({"X", "C"}));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", kReturning}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{3000});
     EXPECT_TRUE(c.list().empty());
 }
@@ -77,7 +75,7 @@ TEST_F(FrontEnd, UnrecognisedCommandsCloseNormallyWithoutACompletionFile) {
         c.dir("DATA");
         RunResult r = RunVarnhlp(runSpec({"X", word, "C:\\RES", "C:\\DATA", "C:\\DEST", "BUDGET", "WK3"}));
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", kReturning}));
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", kReturning}));
         EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
         EXPECT_FALSE(c.exists("RES.OK"));
     }
@@ -86,7 +84,7 @@ TEST_F(FrontEnd, UnrecognisedCommandsCloseNormallyWithoutACompletionFile) {
 TEST_F(FrontEnd, TheCompletionFileCannotBeWrittenIsAFatalFileError) {
     RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\NODIR\\RES"}));
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "", "File error 3: path not found - program ended."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "File error 3: path not found - program ended."}));
     EXPECT_TRUE(r.pauses.empty());
 }
 
@@ -144,7 +142,7 @@ TEST_F(ReplaceQuestion, YesIsEchoedInCapitalsAndTheCommandGoesOn) {
 TEST_F(ReplaceQuestion, IsAskedBeforeTheMissingSourceIsReported) {
     c.file("SAVE/GONE.WK3", "old");
     RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "GONE", "WK3"}, "y\n\n\n"));
-    EXPECT_TRUE(StartsWith(r.screen, "\f" + Lines({kRelease, "", "A file by the same name (GONE.WK3) already exists in the"})))
+    EXPECT_TRUE(StartsWith(r.screen, VarnhlpScreen({"A file by the same name (GONE.WK3) already exists in the"})))
         << r.screen;
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(c.read("SAVE/GONE.WK3"), "old");
@@ -164,7 +162,7 @@ TEST_F(ReplaceQuestion, NotypeLooksForTheBareDottedName) {
     c.file("DATA/BUDGET", "new");
     c.file("SAVE/BUDGET", "old");
     RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "NOTYPE"}, "n\n"));
-    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "A file by the same name (BUDGET.) already exists in the",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"A file by the same name (BUDGET.) already exists in the",
                                       "destination directory (C:\\SAVE).", "Do you wish to replace it (Y/N)?", "N",
                                       "No file copied or moved.", "", "Press enter to exit."}));
 }
@@ -198,7 +196,7 @@ TEST_F(FrontEnd, CheckDriveRepeatsUntilEAndThenEndsWithoutClosing) {
 TEST_F(FrontEnd, CheckDriveTestsOnlyTheDriveAndNeverPassesALowerCaseLetter) {
     // A missing directory on a ready drive passes the check.
     RunResult ok = RunVarnhlp(runSpec({"X", "Q", "C:\\RES", "C:\\NO\\SUCH\\DIR"}));
-    EXPECT_EQ(ok.screen, "\f" + Lines({kRelease, "", "", kReturning}));
+    EXPECT_EQ(ok.screen, VarnhlpScreen({"", kReturning}));
 
     RunResult lower = RunVarnhlp(runSpec({"X", "Q", "C:\\RES", "c:\\data"}, "\n\nE"));
     size_t prompts = 0;
@@ -212,7 +210,7 @@ TEST_F(FrontEnd, CheckDriveOfTheDestinationForCopy) {
     c.file("DATA/BUDGET.WK3", "x");
     RunSpec s = runSpec({"X", "C", "C:\\RES", "C:\\DATA", "B:\\SAVE", "BUDGET", "WK3"}, "E");
     RunResult r = RunVarnhlp(s);
-    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "Disk B:\\SAVE could not be accessed.",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"Disk B:\\SAVE could not be accessed.",
                                       "Press enter to chk disk again or type \"E\" to EXIT.", "E"}));
 }
 
@@ -253,7 +251,7 @@ TEST_F(FrontEnd, TheWholeScreenOfACopyThatReplacesAFile) {
     c.file("SAVE/BUDGET.WK3", "old");
     RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "y"));
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, "\f" + Lines({kRelease, "", "A file by the same name (BUDGET.WK3) already exists in the",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"A file by the same name (BUDGET.WK3) already exists in the",
                                       "destination directory (C:\\SAVE).", "Do you wish to replace it (Y/N)?", "Y",
                                       "", "working..", "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE", "",
                                       kReturning}));

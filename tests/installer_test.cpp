@@ -2,7 +2,6 @@
 // hard drive C made of temporary directories, with scripted answers.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "disk_faults.h"
 #include "dos.h"
 #include "harness.h"
 
@@ -602,12 +602,8 @@ TEST_F(Installer, BackupThatCannotBeRenamedStopsWithTheManualRenameAdvice) {
     SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
     Ship(a);
     c.file("123/VARNELWK.WK3", "current");
-    if (system(("chattr +i " + (c / "123") + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "chattr +i is not available here";
-    struct Unfreeze {
-        std::string dir;
-        ~Unfreeze() { (void)!system(("chattr -i " + dir).c_str()); }
-    } unfreeze{c / "123"};
+    Immutable frozen(c / "123");
+    if (!frozen.set()) GTEST_SKIP() << "the immutable flag is not available here";
     RunResult r = Install(Keys({"y", "a", "C:\\123", "y", ""}));
     EXPECT_EQ(r.exitCode, 0);
     ExpectEnding(r.screen, ReplaceQuestion("C:\\123", "y") + "\f" +
@@ -697,6 +693,40 @@ TEST_F(Installer, SupportDirectoryThatIsTheSourceUnderAnotherSpellingIsRefused) 
     ExpectPartOneInstalled("123");
 }
 
+// A destination file that is a hard link of the shipped file is that file
+// under a second name: creating it would empty the shipped file. The copy
+// stops before anything is created; what was installed before stays.
+TEST_F(Installer, DestinationThatIsAHardLinkOfTheShippedFileIsRefused) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    struct Case {
+        std::string name;
+        std::string link;  // below drive C
+        std::string keys;
+        std::string ending;
+    } cases[] = {
+        {"VARNHLP.EXE", "DOS/VARNHLP.EXE", Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}),
+         SupportPrompt("C:\\DOS") + Stopped({"The source file A:\\VARNHLP.EXE and the file C:\\DOS\\VARNHLP.EXE",
+                                             "should be different, however they are the same file."})},
+        {"VARNELWK.FM3", "123/VARNELWK.FM3", Keys({"y", "a", "C:\\123", ""}),
+         Copied("A:\\", "VARNELWK.WK3", "C:\\123") +
+             Stopped({"The source file A:\\VARNELWK.FM3 and the file C:\\123\\VARNELWK.FM3",
+                      "should be different, however they are the same file."})},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempTree floppy, hd;
+        Ship(floppy);
+        hd.dir("123");
+        hd.dir("DOS");
+        ASSERT_EQ(link((floppy / k.name).c_str(), (hd / k.link).c_str()), 0);
+        RunResult r = Install(k.keys, {}, "A=" + floppy.path() + ";C=" + hd.path());
+        EXPECT_EQ(r.exitCode, 0);
+        ExpectEnding(r.screen, k.ending);
+        for (auto& f : shipped) EXPECT_EQ(floppy.read(f.first), f.second) << f.first;
+        EXPECT_EQ(hd.read(k.link), shipped[k.name]);
+    }
+}
+
 TEST_F(Installer, RunAfterAnInstallationStoppedAfterPartOneMeetsItsOwnWorksheet) {
     Ship(a);
     RunResult first = Install(Keys({"y", "a", "C:\\123", "", "", ""}));
@@ -755,25 +785,12 @@ TEST_F(Installer, FreeSpaceIsTestedOnTheSupportProgramsDrive) {
     EXPECT_TRUE(d.list("BIN").empty());
 }
 
-// A small file system mounted for one test, unmounted however the test ends.
-struct SmallDisk {
-    TempTree mountPoint;
-    bool mounted = false;
-    explicit SmallDisk(const char* size) {
-        std::string options = std::string("size=") + size;
-        mounted = mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted) umount2(mountPoint.path().c_str(), MNT_DETACH);
-    }
-};
-
 TEST_F(Installer, CopyThatRunsOutOfRoomLeavesItsPartialFileAndStops) {
     shipped["VARNELWK.WK3"] = Bytes(200 * 1024, 9);
     Ship(a);
-    SmallDisk disk("64k");
-    if (!disk.mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-    const TempTree& small = disk.mountPoint;
+    TempTree small;
+    SmallDisk disk(small.path(), "64k");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     small.dir("123");
     RunResult r = Install(Keys({"y", "a", "C:\\123", ""}), {}, "A=" + a.path() + ";C=" + small.path());
     EXPECT_EQ(r.exitCode, 0);

@@ -9,15 +9,6 @@
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
-const char kReturning[] = "Returning to 1-2-3.....";
-
-std::string Screen(const std::vector<std::string>& lines) {
-    std::vector<std::string> all = {kRelease, ""};
-    all.insert(all.end(), lines.begin(), lines.end());
-    return "\f" + Lines(all);
-}
-
 RunResult Varnhlp(const TempTree& t, std::vector<std::string> args, const std::string& keys = "") {
     RunSpec s;
     s.drives = "C=" + t.path();
@@ -39,7 +30,7 @@ TEST(NewDir, CreatesADirectoryUnderAnExistingOne) {
     TempTree t;
     t.dir("DATA");
     RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", "C:\\DATA\\NEW"});
-    EXPECT_EQ(r.screen, Screen({"Directory C:\\DATA\\NEW created", "", kReturning}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"Directory C:\\DATA\\NEW created", "", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
     EXPECT_FALSE(r.inputEnded);
     EXPECT_TRUE(IsDir(t, "DATA/NEW"));
@@ -55,7 +46,7 @@ TEST(NewDir, ADirectoryThatCannotBeMadeIsExplained) {
         TempTree t;
         auto before = t.list();
         RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", target}, "\n");
-        EXPECT_EQ(r.screen, Screen({std::string("Can not create directory ") + target, "", "Press enter to exit"}));
+        EXPECT_EQ(r.screen, VarnhlpScreen({std::string("Can not create directory ") + target, "", "Press enter to exit"}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.keysLeft, 0u);
         EXPECT_FALSE(r.inputEnded);
@@ -87,7 +78,7 @@ TEST(NewDir, AnExistingEntryIsReportedWithAdvice) {
         k.make(t);
         bool wasDir = IsDir(t, "DATA/NEW");
         RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", "C:\\DATA\\NEW"}, "\n");
-        EXPECT_EQ(r.screen, Screen({"Directory C:\\DATA\\NEW already exists.", "",
+        EXPECT_EQ(r.screen, VarnhlpScreen({"Directory C:\\DATA\\NEW already exists.", "",
                                     "Check the directories listed in the section for this directory",
                                     "If you do not find it, Change the options in the section heading",
                                     "to search for subdirectories, and to display empty subdirectories.",
@@ -146,7 +137,7 @@ TEST(NotFound, EachMissingPartHasItsSectionAndKey) {
         std::vector<std::string> expected = k.screen;
         expected.push_back("");
         expected.push_back(kReturning);
-        EXPECT_EQ(r.screen, Screen(expected));
+        EXPECT_EQ(r.screen, VarnhlpScreen(expected));
         EXPECT_EQ(r.keysLeft, 0u);
         EXPECT_FALSE(r.inputEnded);
         EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});

@@ -656,8 +656,8 @@ TEST_F(Platform, SettingAttributesWritesTheModeAndTheHexForm) {
         uint8_t after;
         const char* stored;
     } cases[] = {
-        {"read-only", false, -1, false, 33, 33, "<none>"},
-        {"back to ordinary", false, 0x22, true, 32, 32, "<none>"},  // writable, hidden gone
+        {"read-only", false, -1, false, 33, 33, "0x20"},  // archive, as DOS keeps it
+        {"back to ordinary", false, 0x22, true, 32, 32, "0x20"},  // writable, hidden gone
         {"hidden", false, -1, false, 2, 2, "0x2"},
         {"hidden with archive", false, -1, false, 34, 34, "0x22"},
         {"everything", false, -1, false, 39, 39, "0x26"},
@@ -711,7 +711,7 @@ TEST_F(Platform, TheOwnerOfAFileCanChangeItsAttributesWithoutBeingRoot) {
     EXPECT_FALSE(OwnerWritable(c / "OWN.TXT"));
     // And cleared again before a deletion, as the commands do.
     EXPECT_EQ(AsNobody([] { return DosSetAttr(ToStr("C:\\OWN.TXT"), 32); }), DOS_OK);
-    EXPECT_EQ(StoredAttr(c / "OWN.TXT"), "<none>");
+    EXPECT_EQ(StoredAttr(c / "OWN.TXT"), "0x20");
     EXPECT_TRUE(OwnerWritable(c / "OWN.TXT"));
     EXPECT_EQ(AsNobody([] { return DosDelete(ToStr("C:\\OWN.TXT")); }), DOS_OK);
     EXPECT_FALSE(c.exists("OWN.TXT"));
@@ -748,6 +748,135 @@ TEST_F(Platform, WithoutUserExtendedAttributesHiddenAndSystemCannotBeSet) {
     EXPECT_EQ(DosGetAttr(ToStr("C:\\F.TXT"), attr), DOS_OK);
     EXPECT_EQ(attr, 32);
     EXPECT_EQ(Names("C:\\*.*", 32), std::vector<std::string>{"F.TXT"});
+}
+
+// Samba keeps read-only in the attribute word of its binary value and
+// leaves the mode alone; that file is read-only here too, for root as
+// well. Setting 32 clears the word's read-only, hidden and system bits and
+// sets archive, and keeps everything else of the value (its version, its
+// flags, its creation time).
+TEST_F(Platform, SambaBinaryValuesKeepReadOnlyAndSettingAttributesKeepsTheRestOfThem) {
+    ASSERT_EQ(getuid(), 0u);
+    struct Case {
+        unsigned version;
+        uint32_t word;
+        uint8_t attr;
+    } cases[] = {
+        {3, 0x21, 33}, {4, 0x01, 1}, {5, 0x23, 35}, {5, 0x27, 39}, {5, 0x81, 1},  // 0x80: Samba's "normal"
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE("version " + std::to_string(k.version) + " word " + std::to_string(k.word));
+        c.file("SAMBA.WK3", "keep");
+        const std::string value = SambaDosAttrib(k.version, k.word);
+        c.rawattr("SAMBA.WK3", value);
+        ASSERT_TRUE(OwnerWritable(c / "SAMBA.WK3"));
+        uint8_t attr = 0;
+        EXPECT_EQ(DosGetAttr(ToStr("C:\\SAMBA.WK3"), attr), DOS_OK);
+        EXPECT_EQ(attr, k.attr);
+        auto found = FindAll("C:\\*.WK3", 39);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].attr, k.attr);
+        FileHandle h;
+        EXPECT_EQ(DosDelete(ToStr("C:\\SAMBA.WK3")), DOS_ACCESS_DENIED);
+        EXPECT_EQ(DosCreate(ToStr("C:\\SAMBA.WK3"), h), DOS_ACCESS_DENIED);
+        EXPECT_EQ(OpenClose("C:\\SAMBA.WK3", OPEN_WRITE), DOS_ACCESS_DENIED);
+        EXPECT_EQ(OpenClose("C:\\SAMBA.WK3", OPEN_READWRITE), DOS_ACCESS_DENIED);
+        EXPECT_EQ(Content("C:\\SAMBA.WK3"), "keep");
+        EXPECT_EQ(c.rawattr("SAMBA.WK3"), value);
+
+        EXPECT_EQ(DosSetAttr(ToStr("C:\\SAMBA.WK3"), 32), DOS_OK);
+        EXPECT_EQ(DosGetAttr(ToStr("C:\\SAMBA.WK3"), attr), DOS_OK);
+        EXPECT_EQ(attr, 32);
+        EXPECT_EQ(c.rawattr("SAMBA.WK3"), SambaDosAttrib(k.version, (k.word & ~0x27u) | 0x20));
+        EXPECT_TRUE(OwnerWritable(c / "SAMBA.WK3"));
+        // Read-only set from here goes into the word as well, for Samba to see.
+        EXPECT_EQ(DosSetAttr(ToStr("C:\\SAMBA.WK3"), 35), DOS_OK);
+        EXPECT_EQ(c.rawattr("SAMBA.WK3"), SambaDosAttrib(k.version, (k.word & ~0x27u) | 0x23));
+        EXPECT_FALSE(OwnerWritable(c / "SAMBA.WK3"));
+        EXPECT_EQ(DosSetAttr(ToStr("C:\\SAMBA.WK3"), 32), DOS_OK);
+        EXPECT_EQ(DosDelete(ToStr("C:\\SAMBA.WK3")), DOS_OK);
+        EXPECT_TRUE(c.list().empty());
+    }
+    // A value whose word Samba has not set: setting 32 sets the word and
+    // says so in the flags; the creation time stays.
+    c.file("NOWORD");
+    c.rawattr("NOWORD", SambaDosAttrib(5, 0x01, 0x10));
+    uint8_t attr = 0;
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\NOWORD"), attr), DOS_OK);
+    EXPECT_EQ(attr, 32);  // no valid word: an ordinary file
+    EXPECT_EQ(DosDelete(ToStr("C:\\NOWORD")), DOS_OK);
+    c.file("NOWORD");
+    c.rawattr("NOWORD", SambaDosAttrib(5, 0x01, 0x10));
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\NOWORD"), 34), DOS_OK);
+    EXPECT_EQ(c.rawattr("NOWORD"), SambaDosAttrib(5, 0x22, 0x11));
+    // A Samba directory made ordinary keeps its value too.
+    c.dir("SDIR");
+    c.rawattr("SDIR", SambaDosAttrib(4, 0x12));
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\SDIR"), attr), DOS_OK);
+    EXPECT_EQ(attr, 18);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\SDIR"), 16), DOS_OK);
+    EXPECT_EQ(c.rawattr("SDIR"), SambaDosAttrib(4, 0x10));
+}
+
+// A file created, or created over, carries the archive bit as DOS gives
+// it: in a Samba binary value its word alone changes, anything else
+// becomes the hex text.
+TEST_F(Platform, ACreatedFileCarriesTheArchiveBit) {
+    struct Case {
+        const char* what;
+        std::string before;  // "" none
+        std::string after;
+    } cases[] = {
+        {"a new file", "", "0x20"},
+        {"over a hidden file", "0x2", "0x20"},
+        {"over an unknown value", "junk", "0x20"},
+        {"over a Samba hidden system file", SambaDosAttrib(5, 0x26), SambaDosAttrib(5, 0x20)},
+        {"over a Samba version 3 value", SambaDosAttrib(3, 0x80, 0x11, "0x80"), SambaDosAttrib(3, 0xA0, 0x11, "0x80")},
+        {"over a Samba version 4 value without a word", SambaDosAttrib(4, 0, 0x10), SambaDosAttrib(4, 0x20, 0x11)},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (!k.before.empty()) {
+            c.file("NEW.WK3", "old");
+            c.rawattr("NEW.WK3", k.before);
+        }
+        EXPECT_EQ(WriteDos("C:\\NEW.WK3", "new"), DOS_OK);
+        EXPECT_EQ(c.read("NEW.WK3"), "new");
+        EXPECT_EQ(c.rawattr("NEW.WK3"), k.after);
+        uint8_t attr = 0;
+        EXPECT_EQ(DosGetAttr(ToStr("C:\\NEW.WK3"), attr), DOS_OK);
+        EXPECT_EQ(attr, 32);
+        ASSERT_EQ(DosDelete(ToStr("C:\\NEW.WK3")), DOS_OK);
+    }
+}
+
+// The program never creates over or cuts a file it is reading from, by
+// whatever name (a hard link of it): that is access denied, the file
+// untouched. Once it is closed the file may be created over as usual.
+TEST_F(Platform, AFileOpenForReadingIsNeverCreatedOverNorCut) {
+    c.file("DATA/BUDGET.FM3", "format");
+    ASSERT_EQ(link((c / "DATA/BUDGET.FM3").c_str(), (c / "SAVE.FM3").c_str()), 0);
+    FileHandle in, rw, out;
+    ASSERT_EQ(DosOpen(ToStr("C:\\DATA\\BUDGET.FM3"), OPEN_READ, in), DOS_OK);
+    EXPECT_EQ(DosCreate(ToStr("C:\\DATA\\BUDGET.FM3"), out), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosCreate(ToStr("C:\\SAVE.FM3"), out), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosCreate(ToStr("C:\\save.fm3"), out), DOS_ACCESS_DENIED);
+    // Cutting it through another handle is refused as well.
+    ASSERT_EQ(DosOpen(ToStr("C:\\SAVE.FM3"), OPEN_READWRITE, rw), DOS_OK);
+    uint16_t put = 1;
+    EXPECT_EQ(DosWrite(rw, "", 0, put), DOS_ACCESS_DENIED);
+    EXPECT_EQ(c.read("DATA/BUDGET.FM3"), "format");
+    char buf[16];
+    uint16_t got = 0;
+    EXPECT_EQ(DosRead(in, buf, sizeof buf, got), DOS_OK);
+    EXPECT_EQ(std::string(buf, got), "format");
+    EXPECT_EQ(DosClose(in), DOS_OK);
+    // Its own handle alone may cut it.
+    EXPECT_EQ(DosWrite(rw, "", 0, put), DOS_OK);
+    EXPECT_EQ(DosClose(rw), DOS_OK);
+    EXPECT_EQ(c.read("SAVE.FM3"), "");
+    EXPECT_EQ(WriteDos("C:\\SAVE.FM3", "new"), DOS_OK);
+    EXPECT_EQ(c.read("DATA/BUDGET.FM3"), "new");
 }
 
 TEST_F(Platform, ReadOnlyHoldsForRootToo) {

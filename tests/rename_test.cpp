@@ -12,15 +12,7 @@
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
-const char kReturning[] = "Returning to 1-2-3.....";
 const char kDone[] = "RENAME procedure completed successfully\r\n";
-
-std::string Screen(const std::vector<std::string>& lines) {
-    std::vector<std::string> all = {kRelease, ""};
-    all.insert(all.end(), lines.begin(), lines.end());
-    return "\f" + Lines(all);
-}
 
 // Name -> content of the plain files in a directory; directories show as
 // "<dir>".
@@ -86,7 +78,7 @@ TEST(Rename, TheWorksheetAndTheCompanionsOfItsTypeFollow) {
         Make(t, k.before);
         RunResult r = Rename(t, "BUDGET", "PLAN", k.type);
         std::string type = k.type;
-        EXPECT_EQ(r.screen, Screen({"BUDGET." + type + " renamed to PLAN." + type, "", kReturning}));
+        EXPECT_EQ(r.screen, VarnhlpScreen({"BUDGET." + type + " renamed to PLAN." + type, "", kReturning}));
         EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
         EXPECT_FALSE(r.inputEnded);
         EXPECT_EQ(Contents(t, "DATA"), k.after);
@@ -100,7 +92,7 @@ TEST(Rename, AHiddenCompanionIsNotFollowedNorAHiddenStrayDeleted) {
     t.dosattr("DATA/BUDGET.FM3", 0x2);
     t.dosattr("DATA/PLAN.FM3", 0x2);
     RunResult r = Rename(t, "BUDGET", "PLAN", "WK3");
-    EXPECT_EQ(r.screen, Screen({"BUDGET.WK3 renamed to PLAN.WK3", "", kReturning}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"BUDGET.WK3 renamed to PLAN.WK3", "", kReturning}));
     EXPECT_EQ(Contents(t, "DATA"),
               (std::map<std::string, std::string>{{"PLAN.WK3", "s"}, {"BUDGET.FM3", "hidden old"}, {"PLAN.FM3", "hidden stray"}}));
 }
@@ -126,7 +118,7 @@ TEST(Rename, AWorksheetThatCannotTakeTheNewNameIsLeftAsItWas) {
         Make(t, k.before);
         auto before = Contents(t, "DATA");
         RunResult r = Rename(t, "BUDGET", k.newName, "WK3", "\n");
-        EXPECT_EQ(r.screen, Screen({"BUDGET not renamed.  Some possible reasons are:",
+        EXPECT_EQ(r.screen, VarnhlpScreen({"BUDGET not renamed.  Some possible reasons are:",
                                     "     - a file by the same name may already exists,",
                                     "     - the new file name may be invalid,",
                                     "     - there may be a problem with the file or disk.", "", "Press enter to exit."}));
@@ -152,7 +144,7 @@ TEST(Rename, AFormatFileThatCannotFollowRollsTheWorksheetBack) {
     Make(t, {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.FM3/", ""}});
     auto before = Contents(t, "DATA");
     RunResult r = Rename(t, "BUDGET", "PLAN", "WK3", "\n");
-    EXPECT_EQ(r.screen, Screen(kRolledBackFormat));
+    EXPECT_EQ(r.screen, VarnhlpScreen(kRolledBackFormat));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.keysLeft, 0u);
     EXPECT_TRUE(r.pauses.empty());
@@ -170,7 +162,7 @@ TEST(Rename, AnFmtThatCannotFollowStopsBeforeTheAllFile) {
     Immutable stuck(t / "DATA/BUDGET.FMT");
     if (!stuck.set()) GTEST_SKIP() << "the immutable flag is not available here";
     RunResult r = Rename(t, "BUDGET", "PLAN", "WK1", "\n");
-    EXPECT_EQ(r.screen, Screen(kRolledBackFormat));
+    EXPECT_EQ(r.screen, VarnhlpScreen(kRolledBackFormat));
     EXPECT_EQ(Contents(t, "DATA"), (std::map<std::string, std::string>{
                                        {"BUDGET.WK1", "s"}, {"BUDGET.FMT", "t"}, {"BUDGET.ALL", "a"}, {"PLAN.ALL", "stray all"}}));
     EXPECT_FALSE(t.exists("RES.OK"));
@@ -181,7 +173,7 @@ TEST(Rename, AnAllwaysFileThatCannotFollowRollsTheWorksheetBack) {
     Make(t, {{"BUDGET.WKS", "s"}, {"BUDGET.ALL", "a"}, {"PLAN.ALL/", ""}});
     auto before = Contents(t, "DATA");
     RunResult r = Rename(t, "BUDGET", "PLAN", "WKS", "\n");
-    EXPECT_EQ(r.screen, Screen(kRolledBackAllways));
+    EXPECT_EQ(r.screen, VarnhlpScreen(kRolledBackAllways));
     EXPECT_EQ(r.keysLeft, 0u);
     EXPECT_EQ(Contents(t, "DATA"), before);
     EXPECT_FALSE(t.exists("RES.OK"));
@@ -210,7 +202,7 @@ TEST(Rename, ARollbackThatFailsLeavesTheNewNameAndSaysSo) {
         Make(t, {{"BUDGET." + type, "s"}, {"BUDGET." + companion, "f"}, {"PLAN." + companion + "/", ""},
                  {"budget." + lower, "second"}});
         RunResult r = Rename(t, "BUDGET", "PLAN", type, "\n");
-        EXPECT_EQ(r.screen, Screen({"The worksheet BUDGET was renamed to PLAN.", k.line,
+        EXPECT_EQ(r.screen, VarnhlpScreen({"The worksheet BUDGET was renamed to PLAN.", k.line,
                                     "And, the worksheet could not be renamed back to the original name.",
                                     "Use a utility such as Norton Desktop to determine what the problem is, and",
                                     "to rename either the worksheet or the format file before loading.", "",
@@ -232,7 +224,7 @@ TEST(Rename, AnAllwaysFileThatCannotFollowTheFmtIsReportedAndTheRunGoesOn) {
     TempTree t;
     Make(t, {{"BUDGET.WKS", "s"}, {"BUDGET.FMT", "t"}, {"BUDGET.ALL", "a"}, {"PLAN.ALL/", ""}});
     RunResult r = Rename(t, "BUDGET", "PLAN", "WKS", "\n");
-    EXPECT_EQ(r.screen, Screen({"The worksheet file and WYSIWYG format file were successfully renamed.",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"The worksheet file and WYSIWYG format file were successfully renamed.",
                                 "However, the Allways format file that was present could not be renamed.",
                                 "Use either DOS commands or a utility like Norton Desktop to rename the",
                                 "Allways format file if you still need it.", "", "Press enter to continue.", "",
@@ -256,7 +248,7 @@ TEST(Rename, AStrayFormatFileThatCannotBeDeletedIsFatal) {
     t.readOnly("DATA/PLAN.FM3");
     RunResult r = Rename(t, "BUDGET", "PLAN", "WK3");
     EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.screen, Screen({"File error 5: access denied - program ended."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"File error 5: access denied - program ended."}));
     EXPECT_EQ(Contents(t, "DATA"),
               (std::map<std::string, std::string>{{"PLAN.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.FM3", "stray"}}));
     EXPECT_FALSE(t.exists("RES.OK"));

@@ -6,30 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <sys/epoll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "disk_faults.h"
 #include "harness.h"
+#include "host.h"
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
-const char kReturning[] = "Returning to 1-2-3.....";
 
 // The progress dots of a complete copy of n bytes: one per block read,
 // the last, empty read included.
 std::string Dots(size_t n) { return std::string((n + 2047) / 2048 + 1, '.'); }
-
-// The screen of a run: the release line, its empty line, then these.
-std::string Screen(const std::vector<std::string>& lines) {
-    std::vector<std::string> all = {kRelease, ""};
-    all.insert(all.end(), lines.begin(), lines.end());
-    return "\f" + Lines(all);
-}
 
 std::vector<std::string> Question(const std::string& file, const std::string& dest) {
     return {"A file by the same name (" + file + ") already exists in the", "destination directory (" + dest + ").",
@@ -88,6 +82,12 @@ RunResult RunIn(const TempTree& c, const std::string& word, const std::vector<st
     return RunVarnhlp(s);
 }
 
+// A COPY or MOVE of C:\DATA\BUDGET.WK3 into C:\SAVE, or its DUPL as PLAN.
+RunResult RunBudget(const TempTree& t, const std::string& word, const std::string& keys) {
+    if (word == "DUPL") return RunIn(t, word, {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, keys);
+    return RunIn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, keys);
+}
+
 struct Transfer : ::testing::Test {
     TempTree c;
     std::string extraDrives;  // ";A=..." and the like
@@ -113,7 +113,7 @@ TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
     RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
 
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(5000), Dots(100), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5000), Dots(100), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE",
                                 "", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
     EXPECT_FALSE(r.inputEnded);
@@ -139,7 +139,7 @@ TEST_F(Transfer, DotsCountTheBlocksAndTheCopyIsAnOrdinaryFile) {
         t.readOnly("DATA/NOTES.PRN");
         t.dir("OUT");
         RunResult r = RunIn(t, "COPY", {"C:\\DATA", "C:\\OUT", "NOTES", "PRN"});
-        EXPECT_EQ(r.screen, Screen({"", "working" + Dots(size), "NOTES.PRN copied from C:\\DATA to C:\\OUT", "", kReturning}));
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(size), "NOTES.PRN copied from C:\\DATA to C:\\OUT", "", kReturning}));
         EXPECT_EQ(t.read("OUT/NOTES.PRN"), sheet);
         EXPECT_EQ(MTime(t, "OUT/NOTES.PRN"), MTime(t, "DATA/NOTES.PRN"));
         EXPECT_TRUE(Writable(t, "OUT/NOTES.PRN"));
@@ -212,7 +212,7 @@ TEST_F(Transfer, CompanionPrecedence) {
         for (const std::string& l : {"BUDGET." + ext + " copied from C:\\DATA to C:\\SAVE", std::string(""),
                                      std::string(kReturning)})
             lines.push_back(l);
-        EXPECT_EQ(r.screen, Screen(lines));
+        EXPECT_EQ(r.screen, VarnhlpScreen(lines));
         EXPECT_EQ(Snapshot(t, "DATA"), before);
     }
 }
@@ -250,7 +250,7 @@ TEST_F(Transfer, ClearingTheDestinationFollowsTheWorksheetType) {
             for (const std::string& l : {std::string(""), "working" + Dots(9), "BUDGET." + type + done + "C:\\DATA to C:\\SAVE",
                                          std::string(""), std::string(kReturning)})
                 lines.push_back(l);
-            EXPECT_EQ(r.screen, Screen(lines));
+            EXPECT_EQ(r.screen, VarnhlpScreen(lines));
             EXPECT_EQ(t.read("SAVE/BUDGET." + upper), "new sheet");
             EXPECT_TRUE(Writable(t, "SAVE/BUDGET." + upper));
             for (auto& ext : companions) {
@@ -274,7 +274,7 @@ TEST_F(Transfer, AHiddenDestinationCompanionIsLeftAlone) {
     c.file("SAVE/BUDGET.FM3", "hidden format");
     c.dosattr("SAVE/BUDGET.FM3", 0x2);
     RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE", "", kReturning}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE", "", kReturning}));
     EXPECT_EQ(c.read("SAVE/BUDGET.FM3"), "hidden format");
 }
 
@@ -291,7 +291,7 @@ TEST_F(Transfer, ADestinationWorksheetThatCannotBeDeletedEndsTheRun) {
 
     std::vector<std::string> lines = Question("BUDGET.WK3", "C:\\SAVE");
     lines.push_back("");
-    EXPECT_EQ(r.screen, Screen(lines) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen(lines) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.keysLeft, 0u);
     EXPECT_TRUE(r.pauses.empty());
@@ -310,7 +310,7 @@ TEST_F(Transfer, ADestinationCompanionThatCannotBeDeletedIsFatal) {
     if (!stuck.set()) GTEST_SKIP() << "the immutable flag is not available here";
     RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK1"});
     EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.screen, Screen({"", "working" "File error 5: access denied - program ended."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" "File error 5: access denied - program ended."}));
     EXPECT_FALSE(c.exists("RES.OK"));
     EXPECT_TRUE(c.exists("SAVE/BUDGET.ALL"));
     EXPECT_FALSE(c.exists("SAVE/BUDGET.WK1"));
@@ -325,7 +325,7 @@ TEST_F(Transfer, MoveTakesTheWorksheetAndTheCarriedCompanionOnly) {
     c.file("DATA/BUDGET.FMT", "older format");
     c.dir("SAVE");
     RunResult r = run("MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(3000), Dots(7), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(3000), Dots(7), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
                                 kReturning}));
     EXPECT_EQ(c.read("RES.OK"), "MOVE procedure completed successfully\r\n");
     EXPECT_EQ(c.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
@@ -345,13 +345,126 @@ TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
     c.dir("SAVE");
     RunResult r = run("M", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
     EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
     EXPECT_TRUE(r.pauses.empty());
     EXPECT_FALSE(c.exists("RES.OK"));
     EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), sheet);
     EXPECT_EQ(c.read("SAVE/BUDGET.FM3"), format);
     EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
     EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
+}
+
+// ------------------------------------------------- Samba's read-only
+
+// Samba keeps read-only in the attribute word of its binary value and
+// leaves the mode alone: such a worksheet is read-only here too, so a MOVE
+// copies it and then ends in the fatal error 5, the source kept.
+TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
+    for (unsigned version : {3u, 4u, 5u}) {
+        SCOPED_TRACE(version);
+        TempTree t;
+        const std::string sheet = PseudoRandomBytes(9000, 4), format = PseudoRandomBytes(2500, 5);
+        t.file("DATA/BUDGET.WK3", sheet);
+        t.file("DATA/BUDGET.FM3", format);
+        const std::string value = SambaDosAttrib(version, 0x21);
+        t.rawattr("DATA/BUDGET.WK3", value);
+        t.dir("SAVE");
+        RunResult r = RunIn(t, "M", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+        EXPECT_EQ(r.exitCode, 5);
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(t.read("SAVE/BUDGET.WK3"), sheet);
+        EXPECT_EQ(t.read("SAVE/BUDGET.FM3"), format);
+        EXPECT_EQ(t.read("DATA/BUDGET.WK3"), sheet);
+        EXPECT_EQ(t.read("DATA/BUDGET.FM3"), format);
+        EXPECT_EQ(t.rawattr("DATA/BUDGET.WK3"), value);
+        // The copy is an ordinary file: archive, in the hex text.
+        EXPECT_EQ(t.rawattr("SAVE/BUDGET.WK3"), "0x20");
+    }
+}
+
+// Nor is such a file written over: not by a DUPL onto its name, not by a
+// COPY whose format file it is in the destination.
+TEST_F(Transfer, ASambaReadOnlyFileIsNeverWrittenOver) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
+    for (unsigned version : {3u, 4u, 5u}) {
+        SCOPED_TRACE(version);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", "sheet");
+        t.file("DATA/BUDGET.FM3", "format");
+        t.file("DATA/PLAN.WK3", "taken");
+        t.rawattr("DATA/PLAN.WK3", SambaDosAttrib(version, 0x21));
+        auto before = Snapshot(t, "DATA");
+        RunResult r = RunIn(t, "DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "Q");
+        EXPECT_EQ(r.screen, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(Snapshot(t, "DATA"), before);
+        EXPECT_EQ(t.rawattr("DATA/PLAN.WK3"), SambaDosAttrib(version, 0x21));
+
+        // A WK3 clears only FM3 files in the destination; its FMT companion
+        // meets the read-only FMT there.
+        TempTree u;
+        u.file("DATA/BUDGET.WK3", "sheet");
+        u.file("DATA/BUDGET.FMT", "new format");
+        u.file("SAVE/BUDGET.FMT", "old format");
+        u.rawattr("SAVE/BUDGET.FMT", SambaDosAttrib(version, 0x01));
+        RunResult copy = RunIn(u, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n\n");
+        EXPECT_NE(copy.screen.find("could not be written to"), std::string::npos) << copy.screen;
+        EXPECT_FALSE(u.exists("RES.OK"));
+        EXPECT_EQ(u.read("SAVE/BUDGET.FMT"), "old format");
+        EXPECT_EQ(u.rawattr("SAVE/BUDGET.FMT"), SambaDosAttrib(version, 0x01));
+        EXPECT_EQ(u.read("DATA/BUDGET.FMT"), "new format");
+    }
+}
+
+// ------------------------------------------- a disk that fails outright
+
+// A copy cut by a fatal file error (a read or write that fails outright, a
+// close that fails) is deleted on the way out: the report and its exit
+// code stay, the source is untouched, no completion file is written.
+TEST_F(Transfer, ACopyCutByAFailingDiskLeavesNoPartialFile) {
+    SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
+    struct Fault {
+        HostFault fault;
+        const char* what;
+        int exitCode;
+        const char* report;
+    } faults[] = {
+        {HostFault::Write, "write", 29, "File error 29: write fault - program ended."},
+        {HostFault::Read, "read", 30, "File error 30: read fault - program ended."},
+        {HostFault::Close, "close", 29, "File error 29: write fault - program ended."},
+    };
+    struct Clear {
+        ~Clear() { HostInjectFault(HostFault::None); }
+    } clear;
+    for (const Fault& f : faults) {
+        for (const char* word : {"C", "M", "DUPL"}) {
+            SCOPED_TRACE(std::string(f.what) + " " + word);
+            TempTree t;
+            const std::string sheet = PseudoRandomBytes(300000, 21), format = PseudoRandomBytes(5000, 22);
+            t.file("DATA/BUDGET.WK3", sheet);
+            t.file("DATA/BUDGET.FM3", format);
+            t.file("SAVE/BUDGET.WK3", "old copy");
+            bool dupl = std::string(word) == "DUPL";
+            std::vector<std::string> operands = dupl ? std::vector<std::string>{"C:\\DATA", "BUDGET", "PLAN", "WK3"}
+                                                     : std::vector<std::string>{"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+            HostInjectFault(f.fault, 100000);
+            RunResult r = RunIn(t, word, operands, "y");
+            HostInjectFault(HostFault::None);
+            EXPECT_EQ(r.exitCode, f.exitCode);
+            const std::string last = SplitLines(r.screen).back();  // the report follows the dots
+            EXPECT_EQ(last.substr(last.size() - std::min(last.size(), strlen(f.report))), f.report) << r.screen;
+            EXPECT_FALSE(t.exists("RES.OK"));
+            EXPECT_EQ(t.read("DATA/BUDGET.WK3"), sheet);
+            EXPECT_EQ(t.read("DATA/BUDGET.FM3"), format);
+            if (dupl) {
+                EXPECT_EQ(t.list("DATA"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
+            } else {
+                EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{}) << "the old copy was cleared, the new one cut";
+            }
+        }
+    }
 }
 
 // ------------------------------------------------------------ DUPL
@@ -369,7 +482,7 @@ TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
 
         RunResult r = RunIn(t, "DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"});
 
-        EXPECT_EQ(r.screen, Screen({"", "working" + Dots(2100), Dots(6), "BUDGET.WK3 duplicated as PLAN.WK3", "", kReturning}));
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(2100), Dots(6), "BUDGET.WK3 duplicated as PLAN.WK3", "", kReturning}));
         EXPECT_EQ(t.read("RES.OK"), "DUPL procedure completed successfully\r\n");
         EXPECT_EQ(t.read("DATA/PLAN.WK3"), sheet);
         EXPECT_EQ(t.read(std::string("DATA/PLAN.") + companion), "format");
@@ -387,7 +500,7 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
     c.readOnly("DATA/PLAN.WK3");
     auto before = snapshot("DATA");
     RunResult r = run("DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "Q");
-    EXPECT_EQ(r.screen, Screen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.keysLeft, 0u);
     EXPECT_FALSE(r.inputEnded);
@@ -412,9 +525,32 @@ TEST_F(Transfer, AnUnreadableSourceLeavesNoEmptyCopyBehind) {
                                   "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
                                  c.path(), "C=" + c.path(), "\n");
     EXPECT_EQ(p.exitCode, 0) << p.err;
-    EXPECT_EQ(p.out, Screen({""}) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+    EXPECT_EQ(p.out, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
     EXPECT_TRUE(c.list("SAVE").empty());
     EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+// The same for a companion that cannot be read: the worksheet copy made
+// before it is deleted again. Run as an unprivileged user, so that reading
+// is really refused.
+TEST_F(Transfer, AnUnreadableCompanionTakesTheWorksheetCopyWithIt) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
+    c.file("DATA/BUDGET.WK3", "sheet");
+    c.file("DATA/BUDGET.FM3", "format");
+    c.dir("SAVE");
+    chmod(c.path().c_str(), 0777);
+    chmod((c / "SAVE").c_str(), 0777);
+    chmod((c / "DATA/BUDGET.FM3").c_str(), 0);
+    ProcessResult p = RunProcess("/usr/bin/setpriv",
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "C", "C:\\RES",
+                                  "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
+                                 c.path(), "C=" + c.path(), "\n");
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_EQ(p.out, VarnhlpScreen({"", "working" + Dots(5)}) + "\f" +
+                         Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+    EXPECT_TRUE(c.list("SAVE").empty());
+    EXPECT_FALSE(c.exists("RES.OK"));
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), "sheet");
 }
 
 // -------------------------------------------------- one and the same file
@@ -481,7 +617,7 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
         if (!dupl) lines = Question(name + ".WK3", to);
         for (const std::string& l : {std::string(""), message, std::string(""), std::string("Press enter to exit.")})
             lines.push_back(l);
-        EXPECT_EQ(r.screen, Screen(lines));
+        EXPECT_EQ(r.screen, VarnhlpScreen(lines));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.keysLeft, 0u);
         EXPECT_FALSE(r.inputEnded);
@@ -498,7 +634,7 @@ TEST_F(Transfer, ALowerCaseDriveLetterStopsAtTheDriveCheck) {
     c.file("DATA/BUDGET.WK3", "sheet");
     auto before = snapshot("DATA");
     RunResult r = run("C", {"C:\\DATA", "c:\\data", "BUDGET", "WK3"}, "E");
-    EXPECT_EQ(r.screen, Screen({"Disk c:\\data could not be accessed.", "Press enter to chk disk again or type \"E\" to EXIT.",
+    EXPECT_EQ(r.screen, VarnhlpScreen({"Disk c:\\data could not be accessed.", "Press enter to chk disk again or type \"E\" to EXIT.",
                                 "E"}));
     EXPECT_EQ(snapshot("DATA"), before);
 }
@@ -509,10 +645,277 @@ TEST_F(Transfer, ANearbyDirectoryIsNotTheSameOne) {
     c.file("DATA/BUDGET.WK3", "sheet");
     c.dir("DATA/SUB");
     RunResult r = run("C", {"C:\\DATA", "C:\\DATA\\SUB", "BUDGET", "WK3"});
-    EXPECT_EQ(r.screen, Screen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\DATA\\SUB", "", kReturning}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\DATA\\SUB", "", kReturning}));
     EXPECT_EQ(c.read("DATA/SUB/BUDGET.WK3"), "sheet");
     r = run("DUPL", {"C:\\DATA", "BUDGET", "BUDGET1", "WK3"});
     EXPECT_EQ(c.read("DATA/BUDGET1.WK3"), "sheet");
+}
+
+// ------------------------------------------------ hard links (second names)
+
+// A hard link makes one file appear in two directories, or under two names
+// in one: creating the destination would empty the source. Every copy a
+// transfer would make is checked before anything is cleared or created.
+TEST_F(Transfer, ACopyOntoAHardLinkOfItsSourceIsRefusedWithNothingTouched) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    struct Case {
+        const char* word;
+        const char* linked;  // the source file linked, below DATA
+        const char* link;    // its second name
+        const char* message;
+    };
+    const Case cases[] = {
+        {"COPY", "BUDGET.FMT", "SAVE/BUDGET.FMT",
+         "BUDGET.WK3 not copied: C:\\DATA\\BUDGET.FMT and C:\\SAVE\\BUDGET.FMT are the same file."},
+        {"MOVE", "BUDGET.FMT", "SAVE/BUDGET.FMT",
+         "BUDGET.WK3 not moved: C:\\DATA\\BUDGET.FMT and C:\\SAVE\\BUDGET.FMT are the same file."},
+        {"COPY", "BUDGET.WK3", "SAVE/BUDGET.WK3",
+         "BUDGET.WK3 not copied: C:\\DATA\\BUDGET.WK3 and C:\\SAVE\\BUDGET.WK3 are the same file."},
+        {"MOVE", "BUDGET.WK3", "SAVE/BUDGET.WK3",
+         "BUDGET.WK3 not moved: C:\\DATA\\BUDGET.WK3 and C:\\SAVE\\BUDGET.WK3 are the same file."},
+        {"DUPL", "BUDGET.FMT", "DATA/PLAN.FMT",
+         "BUDGET.WK3 not duplicated: C:\\DATA\\BUDGET.FMT and C:\\DATA\\PLAN.FMT are the same file."},
+        {"DUPL", "BUDGET.WK3", "DATA/PLAN.WK3",
+         "BUDGET.WK3 not duplicated: C:\\DATA\\BUDGET.WK3 and C:\\DATA\\PLAN.WK3 are the same file."},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word;
+        SCOPED_TRACE(word + " " + k.link);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 20));
+        t.file("DATA/BUDGET.FMT", PseudoRandomBytes(3000, 21));
+        t.dir("SAVE");
+        ASSERT_EQ(link((t / ("DATA/" + std::string(k.linked))).c_str(), (t / k.link).c_str()), 0);
+        auto data = Snapshot(t, "DATA"), save = Snapshot(t, "SAVE");
+
+        const bool asked = word != "DUPL" && std::string(k.linked) == "BUDGET.WK3";
+        RunResult r = RunBudget(t, word, asked ? "y\n" : "\n");
+
+        std::vector<std::string> lines;
+        if (asked) lines = Question("BUDGET.WK3", "C:\\SAVE");
+        for (const std::string& l : {std::string(""), std::string(k.message), std::string(""),
+                                     std::string("Press enter to exit.")})
+            lines.push_back(l);
+        EXPECT_EQ(r.screen, VarnhlpScreen(lines));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(Snapshot(t, "DATA"), data);
+        EXPECT_EQ(Snapshot(t, "SAVE"), save);
+    }
+}
+
+// A hard link of the source under another name is just another file: the
+// copy goes ahead, and the completion file comes with both copies whole.
+TEST_F(Transfer, AHardLinkUnderAnotherNameIsAnotherFile) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    const std::string sheet = PseudoRandomBytes(5000, 22), format = PseudoRandomBytes(3000, 23);
+    c.file("DATA/BUDGET.WK3", sheet);
+    c.file("DATA/BUDGET.FMT", format);
+    c.dir("SAVE");
+    ASSERT_EQ(link((c / "DATA/BUDGET.FMT").c_str(), (c / "SAVE/OTHER.FMT").c_str()), 0);
+    RunResult r = run("MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5000), Dots(3000), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
+                                kReturning}));
+    EXPECT_EQ(c.read("RES.OK"), "MOVE procedure completed successfully\r\n");
+    EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), sheet);
+    EXPECT_EQ(c.read("SAVE/BUDGET.FMT"), format);
+    EXPECT_EQ(c.read("SAVE/OTHER.FMT"), format);
+    EXPECT_TRUE(c.list("DATA").empty());
+}
+
+// COPYDIR copies through the same transfer, so a linked entry is refused
+// the same way and ends the run before its destination is cleared.
+TEST_F(Transfer, ACopyDirEntryOntoAHardLinkOfItsSourceIsRefused) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    c.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 24));
+    c.file("DATA/BUDGET.FM3", PseudoRandomBytes(300, 25));
+    c.dir("SAVE");
+    ASSERT_EQ(link((c / "DATA/BUDGET.FM3").c_str(), (c / "SAVE/BUDGET.FM3").c_str()), 0);
+    auto data = snapshot("DATA");
+    RunResult r = run("D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}, "1\n\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.keysLeft, 0u);
+    EXPECT_EQ(LastScreen(r.screen).substr(LastScreen(r.screen).rfind("1\n")),
+              Lines({"1", "", "", "BUDGET.WK3 not copied: C:\\DATA\\BUDGET.FM3 and C:\\SAVE\\BUDGET.FM3 are the same file.",
+                     "", "Press enter to exit."}));
+    EXPECT_FALSE(c.exists("RES.OK"));
+    EXPECT_EQ(snapshot("DATA"), data);
+    EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{"BUDGET.FM3"});
+}
+
+// ------------------------------------------- a worksheet of a companion type
+
+// A worksheet whose own extension is a companion's (FMT, ALL) is no
+// companion of itself: it is copied once and, for a move, deleted once.
+TEST_F(Transfer, AWorksheetOfACompanionTypeTravelsOnce) {
+    struct Case {
+        const char* word;
+        const char* type;
+        const char* beside;  // a real companion beside it, or ""
+    };
+    const Case cases[] = {
+        {"COPY", "FMT", ""}, {"MOVE", "FMT", ""}, {"COPY", "ALL", ""}, {"MOVE", "ALL", ""},
+        {"MOVE", "fmt", ""}, {"MOVE", "FMT", "ALL"}, {"COPY", "ALL", "FMT"},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word, type = k.type, beside = k.beside;
+        SCOPED_TRACE(word + " " + type + " " + beside);
+        TempTree t;
+        std::string upper = type;
+        for (auto& ch : upper) ch = (char)toupper((unsigned char)ch);
+        const std::string sheet = PseudoRandomBytes(4500, 26);
+        t.file("DATA/BUDGET." + upper, sheet);
+        if (!beside.empty()) t.file("DATA/BUDGET." + beside, "companion");
+        t.dir("SAVE");
+
+        RunResult r = RunIn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", type});
+
+        std::vector<std::string> lines = {"", "working" + Dots(4500)};
+        if (!beside.empty()) lines.push_back(Dots(9));
+        for (const std::string& l : {"BUDGET." + type + (word == "MOVE" ? " moved from " : " copied from ") +
+                                         "C:\\DATA to C:\\SAVE",
+                                     std::string(""), std::string(kReturning)})
+            lines.push_back(l);
+        EXPECT_EQ(r.screen, VarnhlpScreen(lines));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(t.read("RES.OK"), word + " procedure completed successfully\r\n");
+        std::vector<std::string> copies = {"BUDGET." + upper};
+        if (!beside.empty()) copies.push_back("BUDGET." + beside);
+        std::sort(copies.begin(), copies.end());
+        EXPECT_EQ(t.list("SAVE"), copies);
+        EXPECT_EQ(t.read("SAVE/BUDGET." + upper), sheet);
+        EXPECT_EQ(t.list("DATA").empty(), word == "MOVE");
+    }
+}
+
+// --------------------------------------- a companion that cannot be written
+
+// The worksheet is copied but its companion cannot even be created (a
+// directory, a hidden read-only file or a dangling link of its name is in
+// the way, and none is cleared): the worksheet copy goes again before the
+// run ends, the screen as for any destination that cannot be written.
+TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
+    struct Case {
+        const char* word;
+        const char* blocker;  // below the destination directory
+        char kind;            // 'd' a directory, 'h' a hidden read-only file, 'l' a dangling link
+    };
+    const Case cases[] = {
+        {"COPY", "SAVE/BUDGET.FM3", 'd'}, {"MOVE", "SAVE/BUDGET.FM3", 'd'}, {"COPY", "SAVE/BUDGET.FM3", 'h'},
+        {"MOVE", "SAVE/BUDGET.FM3", 'l'}, {"DUPL", "DATA/PLAN.FM3", 'd'},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word;
+        SCOPED_TRACE(word + " " + k.blocker + " " + k.kind);
+        if (k.kind != 'd' && DosboxSkipsCase(k.kind == 'h' ? DosboxLimit::ReadOnlyRefusal : DosboxLimit::HostNames)) continue;
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", PseudoRandomBytes(6000, 27));
+        t.file("DATA/BUDGET.FM3", PseudoRandomBytes(700, 28));
+        t.dir("SAVE");
+        if (k.kind == 'd') {
+            t.dir(k.blocker);
+        } else if (k.kind == 'h') {
+            t.file(k.blocker, "in the way");
+            t.dosattr(k.blocker, 0x2);
+            t.readOnly(k.blocker);
+        } else {
+            ASSERT_EQ(symlink((t / "NOWHERE").c_str(), (t / k.blocker).c_str()), 0);
+        }
+        auto data = Snapshot(t, "DATA");
+
+        const bool dupl = word == "DUPL";
+        RunResult r = RunBudget(t, word, "\n");
+
+        const std::string dest = dupl ? "C:\\DATA" : "C:\\SAVE";
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(6000)}) + "\f" +
+                                Lines({"", dest + " could not be written to.  Press enter to exit."}));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(Snapshot(t, "DATA"), data);
+        if (!dupl) {
+            EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{"BUDGET.FM3"});
+        }
+        if (k.kind == 'h') {
+            EXPECT_EQ(t.read(k.blocker), "in the way");
+            t.readOnly(k.blocker, false);
+        }
+        if (k.kind == 'l') {
+            EXPECT_FALSE(t.exists("NOWHERE"));
+        }
+    }
+}
+
+// --------------------------------------------- a copy cut by a fatal error
+
+// Puts an epoll descriptor in the place of the program's descriptor for a
+// host file: every read or write through it then fails outright (EINVAL),
+// as a failing disk would. False when no descriptor is open on the file.
+bool BreakDescriptorOf(const std::string& hostPath) {
+    bool found = false;
+    for (int fd = 3; fd < 1024; ++fd) {
+        char link[64], target[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = '\0';
+        if (hostPath != target) continue;
+        int broken = epoll_create1(EPOLL_CLOEXEC);
+        if (broken < 0 || dup2(broken, fd) < 0) return false;
+        close(broken);
+        found = true;
+    }
+    return found;
+}
+
+// A read or write that fails in the middle of a copy ends the run with the
+// fatal report and its number; the cut copy does not stay behind under the
+// worksheet's name, the source is whole, and no completion file is written.
+TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
+    SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
+    struct Case {
+        const char* word;
+        bool breakSource;  // else the destination
+        int code;
+    };
+    const Case cases[] = {
+        {"COPY", true, 30}, {"COPY", false, 29}, {"MOVE", true, 30}, {"MOVE", false, 29}, {"D", true, 30}, {"D", false, 29},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word;
+        SCOPED_TRACE(word + (k.breakSource ? " read" : " write"));
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", PseudoRandomBytes(300 * 1024, 29));
+        t.file("DATA/BUDGET.FM3", PseudoRandomBytes(900, 30));
+        t.file("SAVE/BUDGET.WK3", "the old copy");
+        auto data = Snapshot(t, "DATA");
+
+        RunSpec s;
+        s.drives = "C=" + t.path();
+        s.cwd = t.path();
+        s.args = word == "D" ? std::vector<std::string>{"X", "D", "C:\\RES", "C:\\DATA", "C:\\SAVE", "WK3", "X"}
+                             : std::vector<std::string>{"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+        s.keys = word == "D" ? "1\ny" : "y";
+        const std::string victim = t / (k.breakSource ? "DATA/BUDGET.WK3" : "SAVE/BUDGET.WK3");
+        int dots = 0;
+        bool broken = false;
+        s.afterChar = [&](char ch) {
+            if (ch == '.' && ++dots == 2) broken = BreakDescriptorOf(victim);
+        };
+        RunResult r = RunVarnhlp(s);
+
+        ASSERT_TRUE(broken);
+        EXPECT_EQ(r.exitCode, k.code);
+        const std::string report = k.code == 30 ? "File error 30: read fault - program ended.\n"
+                                                : "File error 29: write fault - program ended.\n";
+        ASSERT_GT(r.screen.size(), report.size());
+        EXPECT_EQ(r.screen.substr(r.screen.size() - report.size()), report);
+        EXPECT_TRUE(r.pauses.empty());
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_TRUE(t.list("SAVE").empty()) << "the old copy was cleared; no cut one takes its place";
+        EXPECT_EQ(Snapshot(t, "DATA"), data);
+    }
 }
 
 // --------------------------------------------------- a disk that fills up
@@ -612,7 +1015,7 @@ TEST_F(FullDisk, ClearingTheDestinationFreesItsRoomFirst) {
     for (const std::string& l : {std::string(""), "working" + Dots(sheet.size()), std::string("BUDGET.WK3 copied from C:\\DATA to A:\\"),
                                  std::string(""), std::string(kReturning)})
         lines.push_back(l);
-    EXPECT_EQ(r.screen, Screen(lines));
+    EXPECT_EQ(r.screen, VarnhlpScreen(lines));
     EXPECT_EQ(c.read("A/BUDGET.WK3"), sheet);
 }
 

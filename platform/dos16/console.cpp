@@ -79,22 +79,60 @@ void PutScreenByte(char c) {
     g_out[g_outUsed++] = c;
 }
 
+// DOS hands Ctrl-C to the break handler only where it checks for it (and
+// some emulators never do); a Ctrl-C that comes through as a key ends the
+// run the same way.
+const uint8_t kCtrlC = 3;
+
+// The key waiting at the BIOS keyboard, if any (INT 16h 01h), and taking
+// it (00h).
+bool PeekKey(uint16_t& key) {
+    uint8_t none;
+    __asm__ volatile("int $0x16\n\tsetz %1" : "=a"(key), "=q"(none) : "a"((uint16_t)0x0100) : "cc");
+    return !none;
+}
+
+void TakeKey() {
+    uint16_t key;
+    __asm__ volatile("int $0x16" : "=a"(key) : "a"((uint16_t)0x0000) : "cc");
+}
+
 // A key from the console through DOS (INT 21h 08h: no echo; Ctrl-C and
 // Ctrl-Break reach the break handler). An extended key comes as 0 and its
 // scan code; -1 stands for it.
 int16_t ConsoleKey() {
+    PollBreak();
     DosRegs r = Call(0x08);
     DosCall(&r);
     uint8_t c = (uint8_t)r.ax;
     if (c != 0) return c;
     r = Call(0x08);
     DosCall(&r);
+    // Ctrl-Break leaves a key of code 0 behind it.
+    PollBreak();
     return -1;
 }
 
-// DOS hands Ctrl-C to the break handler only where it checks for it; a
-// Ctrl-C that comes through as a key ends the run the same way.
-const uint8_t kCtrlC = 3;
+}  // namespace
+
+// Ctrl-Break, or a Ctrl-C typed while the program writes (a long copy
+// writes only its dots): a Ctrl-C is taken from the keyboard and acted on
+// at once. Any other key waiting is left for the next read.
+void PollBreak() {
+    uint16_t key;
+    if (g_breakKey) {
+        // The BIOS puts a key of code 0 behind a Ctrl-Break; it is taken
+        // with it, so that it does not reach the next program.
+        if (PeekKey(key) && key == 0) TakeKey();
+        OnBreak();
+    }
+    if (PeekKey(key) && (key & 0xFF) == kCtrlC) {
+        TakeKey();
+        OnBreak();
+    }
+}
+
+namespace {
 
 // INT 10h, the video BIOS: some BIOSes change BP in the scroll call, so
 // it is kept, and every register passed counts as changed.
@@ -145,7 +183,7 @@ void ConClear() {
     g_midLine = false;
 }
 
-void ConPutBytes(const char* p, uint16_t n) {
+void ScreenPut(const char* p, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) {
         if (p[i] == '\n') PutScreenByte('\r');
         PutScreenByte(p[i]);
@@ -154,6 +192,11 @@ void ConPutBytes(const char* p, uint16_t n) {
     // The screen is written before anything else happens: a key is awaited,
     // a pause taken, the program ends.
     FlushScreen();
+}
+
+void ConPutBytes(const char* p, uint16_t n) {
+    ScreenPut(p, n);
+    PollBreak();
 }
 
 bool ConKeysTyped() { return g_keysTyped; }

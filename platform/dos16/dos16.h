@@ -41,6 +41,9 @@ uint16_t ProgramSegment();
 // Start-up of the console and of the handlers, at the start of a run.
 void ConStart();
 void HandlersStart();
+// Text for the screen, written at once (ConPutBytes also acts on a
+// Ctrl-C waiting at the keyboard; this does not).
+void ScreenPut(const char* p, uint16_t n);
 // Screen output not yet handed to DOS is written out (before the end).
 void ConFlush();
 
@@ -50,13 +53,22 @@ void ConFlush();
 // record of its exit code and input. The real build waits, asks DOS and
 // writes nothing.
 bool FreeSpaceOverride(uint8_t drive, int32_t& bytes);
+// The test build fills the free stack with a pattern at the start, so that
+// the end can tell how deep the stack went.
+void StackPaint();
 void EndRecord(uint8_t code);
 // Set by the console for the end record.
 extern bool g_inputEnded;       // the run ends because the input ended
 extern uint16_t g_inputTaken;   // bytes of redirected input taken
 
+void FarPutWord(uint16_t segment, uint16_t offset, uint16_t value);
+
 // Ctrl-C or Ctrl-Break: deletes the copy under way and ends the program.
 extern "C" [[noreturn]] void OnBreak();
+// Set by the Ctrl-Break interrupt; the program acts on it by calling
+// PollBreak, which also takes a Ctrl-C waiting at the keyboard.
+extern "C" volatile uint8_t g_breakKey;
+void PollBreak();
 
 // Ends the program at once with an exit code (INT 21h 4Ch).
 [[noreturn]] void DosTerminate(uint8_t code);

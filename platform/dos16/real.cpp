@@ -36,4 +36,6 @@ void ConPause(uint16_t milliseconds) {
 
 bool FreeSpaceOverride(uint8_t, int32_t&) { return false; }
 
+void StackPaint() {}
+
 void EndRecord(uint8_t) {}

@@ -125,9 +125,17 @@ DosCall:
 // INT 24h, a critical error (drive not ready, no disk, write-protected
 // disk): answer Fail, so the call that met it returns its error and DOS
 // never asks "Abort, Retry, Fail?".
+// Where DOS does not allow Fail for the error, Ignore is taken if it is
+// allowed; Abort, the last choice, would end the program behind its back.
         .globl  CriticalErrorEntry
 CriticalErrorEntry:
         mov     $3, %al
+        test    $0x08, %ah
+        jnz     .Lanswer
+        test    $0x20, %ah
+        jz      .Lanswer
+        mov     $0, %al
+.Lanswer:
         iret
 
 // INT 23h, Ctrl-C or Ctrl-Break: DOS calls it from inside one of the
@@ -145,6 +153,15 @@ BreakEntry:
         sti
         cld
         calll   OnBreak
+        iret
+
+// INT 1Bh, the BIOS's Ctrl-Break: only noted here; the program acts on it
+// at its next screen write or key (BreakPending). Some emulators never
+// turn Ctrl-Break into INT 23h, so the program does not rely on DOS for
+// it. Put back before the program ends (DOS does not restore this vector).
+        .globl  BreakKeyEntry
+BreakKeyEntry:
+        movb    $1, %cs:g_breakKey
         iret
 
 // The memory functions, for copies the compiler turns into calls.

@@ -9,6 +9,9 @@ void ProgramMain();
 
 extern "C" void CriticalErrorEntry();
 extern "C" void BreakEntry();
+extern "C" void BreakKeyEntry();
+
+volatile uint8_t g_breakKey = 0;   // declared extern "C" in dos16.h
 
 namespace {
 
@@ -21,6 +24,12 @@ const uint16_t kTailText = 0x81;
 // a program that Ctrl-C ended (128 + SIGINT), so a batch file sees that
 // the run did not finish.
 const uint8_t kBreakExitCode = 130;
+
+// The interrupt vector table: the BIOS's Ctrl-Break vector and what it
+// held before the program took it.
+const uint16_t kBreakKeyVector = 0x1B * 4;
+bool g_breakKeyHooked = false;
+uint16_t g_oldBreakKey[2];
 
 bool g_guarded = false;
 FileHandle g_guardHandle = 0;
@@ -48,6 +57,13 @@ uint8_t FarByte(uint16_t segment, uint16_t offset) {
     return value;
 }
 
+void FarPutWord(uint16_t segment, uint16_t offset, uint16_t value) {
+    __asm__ volatile("pushw %%es\n\tmov %0, %%es\n\tmovw %2, %%es:(%%bx)\n\tpopw %%es"
+                     :
+                     : "r"(segment), "b"(offset), "r"(value)
+                     : "memory");
+}
+
 uint16_t FarWord(uint16_t segment, uint16_t offset) {
     return (uint16_t)(FarByte(segment, offset) | (FarByte(segment, (uint16_t)(offset + 1)) << 8));
 }
@@ -63,6 +79,15 @@ void HandlersStart() {
     // DOS when the program ends, so they are never restored here.
     SetVector(0x24, CriticalErrorEntry);
     SetVector(0x23, BreakEntry);
+    // INT 1Bh is not kept by DOS: set in the table directly and put back
+    // by DosTerminate, the one way out.
+    __asm__ volatile("cli");
+    g_oldBreakKey[0] = FarWord(0, kBreakKeyVector);
+    g_oldBreakKey[1] = FarWord(0, kBreakKeyVector + 2);
+    FarPutWord(0, kBreakKeyVector, Offset((const void*)BreakKeyEntry));
+    FarPutWord(0, kBreakKeyVector + 2, ProgramSegment());
+    g_breakKeyHooked = true;
+    __asm__ volatile("sti");
 }
 
 // Ctrl-C or Ctrl-Break, from inside one of the program's DOS calls: the
@@ -73,7 +98,26 @@ extern "C" void OnBreak() {
     ProgramExit(kBreakExitCode);
 }
 
+namespace {
+// DOS 3.0 brought the calls the programs rely on: the canonical name
+// (60h) and Fail as an answer to a critical error.
+const uint8_t kLeastDosMajor = 3;
+
+bool DosIsRecentEnough() {
+    DosRegs r = Call(0x30);
+    DosCall(&r);
+    return (uint8_t)r.ax >= kLeastDosMajor;
+}
+}  // namespace
+
 extern "C" [[noreturn]] void DosStart() {
+    if (!DosIsRecentEnough()) {
+        static const char kTooOld[] = "This program needs DOS 3.0 or later.\r\n";
+        uint16_t put;
+        (void)DosWrite(2, kTooOld, sizeof kTooOld - 1, put);
+        DosTerminate(1);
+    }
+    StackPaint();
     HandlersStart();
     const char* tail = (const char*)(uintptr_t)kTailText;
     TailSet(tail, *(const volatile uint8_t*)(uintptr_t)kTailLength);
@@ -83,6 +127,13 @@ extern "C" [[noreturn]] void DosStart() {
 }
 
 void DosTerminate(uint8_t code) {
+    if (g_breakKeyHooked) {
+        __asm__ volatile("cli");
+        FarPutWord(0, kBreakKeyVector, g_oldBreakKey[0]);
+        FarPutWord(0, kBreakKeyVector + 2, g_oldBreakKey[1]);
+        g_breakKeyHooked = false;
+        __asm__ volatile("sti");
+    }
     DosRegs r = Call(0x4C, code);
     DosCall(&r);
     for (;;) {

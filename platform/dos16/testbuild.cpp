@@ -5,7 +5,10 @@
 //   01h "E" code "," input taken "," verify "," input ended 02h
 //                                                  the end of the run
 // and the free space of a drive may be set in the environment, as
-// VARNEL_FREE=C=1799;D=-1 (a drive not listed gets what DOS says).
+// VARNEL_FREE=C=1799;D=-1 (a drive not listed gets what DOS says). With
+// VARNEL_STACK set, the end record is preceded by
+//   01h "S" bytes of stack the run used 02h
+// measured from a pattern laid into the free stack at the start.
 #include "dos.h"
 #include "dos16.h"
 #include "target.h"
@@ -14,11 +17,31 @@ namespace {
 
 const uint16_t kEnvironmentSegment = 0x2C;   // its word in the PSP
 const char kFreeVariable[] = "VARNEL_FREE=";
+const char kStackVariable[] = "VARNEL_STACK=";
+const uint8_t kPaint = 0xA5;
+const uint16_t kStackTop = 0xFFF0;   // the stack pointer at the start (start.S)
+
+extern "C" char __bss_end[];
+
+uint16_t Esp() {
+    uint32_t esp;
+    __asm__ volatile("movl %%esp, %0" : "=r"(esp));
+    return (uint16_t)esp;
+}
+
+// Bytes of stack used: from the top down to the lowest byte that lost
+// the pattern.
+uint16_t StackUsed() {
+    volatile uint8_t* p = (volatile uint8_t*)__bss_end;
+    uint16_t at = Offset(__bss_end);
+    while (at < kStackTop && p[at - Offset(__bss_end)] == kPaint) ++at;
+    return (uint16_t)(kStackTop - at);
+}
 
 void Record(char kind, const Str& text) {
     Str r;
     r.set("\x01").add(kind).add(text).add("\x02");
-    ConPutBytes(r.c_str(), r.length());
+    ScreenPut(r.c_str(), r.length());
 }
 
 // The value of one environment variable (its text after "NAME=").
@@ -70,7 +93,18 @@ bool FreeSpaceOverride(uint8_t drive, int32_t& bytes) {
     return false;
 }
 
+void StackPaint() {
+    volatile uint8_t* p = (volatile uint8_t*)__bss_end;
+    uint16_t end = (uint16_t)(Esp() - 64);
+    for (uint16_t at = Offset(__bss_end); at < end; ++at) p[at - Offset(__bss_end)] = kPaint;
+}
+
 void EndRecord(uint8_t code) {
+    Str value;
+    if (Environment(kStackVariable, value)) {
+        value.clear().addUnsigned(StackUsed());
+        Record('S', value);
+    }
     Str e;
     e.clear()
         .addUnsigned(code)

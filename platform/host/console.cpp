@@ -1,6 +1,7 @@
 // The text console on a Linux terminal or pipe: the screen is standard
 // output, keys come from standard input.
 #include "dos.h"
+#include "host.h"
 #include "target.h"
 
 #include <cerrno>
@@ -40,6 +41,7 @@ void RestoreTerminal() {
 // what it would have done (it is delivered again once the handler returns).
 void OnEndingSignal(int sig) {
     int saved = errno;
+    HostDiscardGuardedCopyOnSignal();  // a cut copy never stays behind
     RestoreTerminal();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -236,10 +238,13 @@ void ConClear() {
     g_midLine = false;
 }
 
-// Text for the screen. On a terminal a control character other than Enter,
-// line feed, Tab and Backspace is shown as ^ and its letter (^[ for
-// Escape), as the terminal itself echoes a key; written raw it would act
-// on the terminal (an Escape takes the next characters for a sequence).
+// Text for the screen. On a terminal Enter written back shows as DOS shows
+// it, the line end that follows alone: a carriage return, which only
+// moves to the line start, is left out (the screen's text has none but a
+// key written back). Any other control character but line feed, Tab and
+// Backspace is shown as ^ and its letter (^[ for Escape), as the terminal
+// itself echoes a key; written raw it would act on the terminal (an
+// Escape takes the next characters for a sequence).
 void ConPutBytes(const char* p, uint16_t n) {
     if (!OutputIsTerminal()) {
         WriteOut(p, n);
@@ -248,11 +253,13 @@ void ConPutBytes(const char* p, uint16_t n) {
     uint16_t done = 0;
     for (uint16_t i = 0; i < n; ++i) {
         unsigned char u = (unsigned char)p[i];
-        bool control = (u < 32 && u != '\r' && u != '\n' && u != '\t' && u != '\b') || u == 127;
+        bool control = (u < 32 && u != '\n' && u != '\t' && u != '\b') || u == 127;
         if (!control) continue;
         WriteOut(p + done, i - done);
-        char shown[2] = {'^', (char)(u ^ 0x40)};
-        WriteOut(shown, 2);
+        if (u != '\r') {
+            char shown[2] = {'^', (char)(u ^ 0x40)};
+            WriteOut(shown, 2);
+        }
         done = (uint16_t)(i + 1);
     }
     WriteOut(p + done, n - done);

@@ -82,8 +82,8 @@ struct Handle {
     off_t reserved = 0;         // room is there up to this offset
     off_t reserveStep = kReserveFirst;
     bool lost = false;          // accepted data could not be written
-    dev_t dev = 0;              // the file, for a search that comes upon it
-    ino_t ino = 0;
+    dev_t dev = 0;              // the file: for a search that comes upon it, and so
+    ino_t ino = 0;              // that nothing clears a file the run reads from
 };
 
 const int kFirstHandle = 5;
@@ -551,37 +551,67 @@ uint32_t LittleEndian(const unsigned char* p, int n) {
     return v;
 }
 
-// The hidden, system and archive bits of a user.DOSATTRIB value: the hex
-// text "0x.." (Wine, DOSBox, and Samba ahead of its binary form), or
-// Samba's binary versions 3 to 5 (after an empty text: the version as 16
-// and as 32 bits, the valid-field flags, the attribute word). False for
-// anything else, which then counts as no attribute at all.
-bool ParseDosAttrib(const unsigned char* v, size_t n, uint8_t& bits) {
-    const uint8_t kept = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+void PutLittleEndian(unsigned char* p, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) p[i] = (unsigned char)(v >> (8 * i));
+}
+
+// What a user.DOSATTRIB value says. Two forms exist: the hex text "0x.."
+// (Wine, DOSBox, and Samba ahead of its binary form), which keeps hidden,
+// system and archive (read-only is the mode's); and Samba's binary
+// versions 3 to 5 (after a text and its zero, at an even offset: the
+// version as 16 and as 32 bits, the valid-field flags, the attribute word,
+// then times and sizes that are Samba's), whose word keeps read-only too:
+// Samba sets read-only there and leaves the mode alone. Anything else
+// counts as no attribute at all.
+struct DosAttrib {
+    enum Form { kNone, kText, kBinary, kOther } form = kNone;
+    bool valid = false;  // bits says something
+    uint8_t bits = 0;    // of ATTR_READONLY, _HIDDEN, _SYSTEM, _ARCHIVE
+    size_t flagsAt = 0;  // binary: where the valid-field flags and the word lie
+    size_t wordAt = 0;
+};
+
+const uint8_t kStoredBits = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+const uint32_t kAttribValid = 1;  // Samba's flag: the attribute word is set
+
+DosAttrib ParseDosAttrib(const unsigned char* v, ssize_t length) {
+    DosAttrib a;
+    if (length < 0) return a;
+    size_t n = (size_t)length;
+    a.form = DosAttrib::kOther;
     size_t text = 0;
     while (text < n && v[text]) ++text;
+    if (text < n) {
+        size_t at = (text + 2) & ~(size_t)1;  // the text, its zero, to an even offset
+        uint32_t version = n >= at + 14 ? LittleEndian(v + at, 2) : 0;
+        if (version >= 3 && version <= 5 && LittleEndian(v + at + 2, 4) == version) {
+            a.form = DosAttrib::kBinary;
+            a.flagsAt = at + 6;
+            a.wordAt = at + 10;
+            a.valid = (LittleEndian(v + a.flagsAt, 4) & kAttribValid) != 0;
+            if (a.valid) a.bits = (uint8_t)(LittleEndian(v + a.wordAt, 4) & kStoredBits);
+            return a;
+        }
+    }
     if (text > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
         uint32_t value = 0;
         for (size_t i = 2; i < text; ++i) {
             unsigned char c = v[i];
             int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
                         : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0 || i > 9) return false;
+            if (digit < 0 || i > 9) return a;
             value = value << 4 | (uint32_t)digit;
         }
-        bits = (uint8_t)(value & kept);
-        return true;
+        a.form = DosAttrib::kText;
+        a.valid = true;
+        a.bits = (uint8_t)(value & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE));
     }
-    if (text == n) return false;
-    size_t at = (text + 2) & ~(size_t)1;  // the text, its zero, to an even offset
-    if (n < at + 14) return false;
-    uint32_t version = LittleEndian(v + at, 2);
-    if (version < 3 || version > 5 || LittleEndian(v + at + 2, 4) != version) return false;
-    const uint32_t kAttribValid = 1;
-    if (!(LittleEndian(v + at + 6, 4) & kAttribValid)) return false;
-    bits = (uint8_t)(LittleEndian(v + at + 10, 4) & kept);
-    return true;
+    return a;
 }
+
+// A value big enough for any DOSATTRIB Samba writes (version 4 is the
+// longest, under 80 bytes with its text).
+const size_t kAttribRoom = 256;
 
 // The stored attribute's value. Given the entry's directory as a
 // descriptor and the entry's name in it, getxattrat (Linux 6.13 and later)
@@ -611,51 +641,72 @@ ssize_t ReadStored(const std::string& hostPath, int dirFd, const char* name, uns
     return lgetxattr(hostPath.c_str(), kAttrName, buf, size);
 }
 
-bool ParseStored(const unsigned char* buf, ssize_t n, bool* present, uint8_t& bits) {
-    bits = 0;
-    bool ok = n > 0 && ParseDosAttrib(buf, (size_t)n, bits);
-    if (present) *present = ok;
-    if (!ok) bits = 0;
-    return ok;
+DosAttrib StoredAttrib(const std::string& hostPath) {
+    unsigned char buf[kAttribRoom];
+    return ParseDosAttrib(buf, ReadStored(hostPath, -1, nullptr, buf, sizeof buf));
 }
 
-uint8_t StoredBits(const std::string& hostPath, bool* present) {
-    unsigned char buf[256];
-    uint8_t bits;
-    ParseStored(buf, ReadStored(hostPath, -1, nullptr, buf, sizeof buf), present, bits);
-    return bits;
-}
-
-uint8_t AttrFrom(const struct stat& st, bool present, uint8_t bits) {
+uint8_t AttrFrom(const struct stat& st, const DosAttrib& stored) {
     bool dir = S_ISDIR(st.st_mode);
     uint8_t a = dir ? ATTR_DIRECTORY : 0;
     if (!(st.st_mode & S_IWUSR)) a |= ATTR_READONLY;
-    if (present) a |= bits;
+    if (stored.valid) a |= stored.bits;
     else if (!dir) a |= ATTR_ARCHIVE;
     return a;
 }
 
-uint8_t AttrOf(const std::string& hostPath, const struct stat& st) {
-    bool present = false;
-    uint8_t bits = StoredBits(hostPath, &present);
-    return AttrFrom(st, present, bits);
-}
+uint8_t AttrOf(const std::string& hostPath, const struct stat& st) { return AttrFrom(st, StoredAttrib(hostPath)); }
 
 // An entry of hostDir, relative to the directory's descriptor when there
 // is one (the entry's path is only built when it is needed).
 uint8_t AttrOf(const std::string& hostDir, const char* name, const struct stat& st, int dirFd) {
-    unsigned char buf[256];
+    unsigned char buf[kAttribRoom];
     ssize_t n = ReadStored(std::string(), dirFd, name, buf, sizeof buf);
     if (n == -2) n = lgetxattr((hostDir + "/" + name).c_str(), kAttrName, buf, sizeof buf);
-    bool present = false;
-    uint8_t bits;
-    ParseStored(buf, n, &present, bits);
-    return AttrFrom(st, present, bits);
+    return AttrFrom(st, ParseDosAttrib(buf, n));
 }
 
+// Read-only as DOS sees it: the owner write bit clear, or Samba's word
+// saying so. The value is only read for a file the mode leaves writable.
 bool ReadOnly(const std::string& hostPath) {
     struct stat st;
-    return lstat(hostPath.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+    if (lstat(hostPath.c_str(), &st) != 0) return false;
+    if (!(st.st_mode & S_IWUSR)) return true;
+    return (AttrOf(hostPath, st) & ATTR_READONLY) != 0;
+}
+
+// The value that gives a file or directory the attribute bits attr (of
+// kStoredBits), made from the value it holds (old, n bytes, as parsed):
+// a Samba binary value keeps everything but its attribute word (and the
+// flag that says the word is set), so its creation time survives;
+// anything else becomes the hex text, which keeps no read-only bit.
+// Empty when the value is to be removed (a directory made ordinary, with
+// no binary value to keep).
+std::string AttribValue(const unsigned char* old, ssize_t n, const DosAttrib& parsed, uint8_t attr, bool dir) {
+    if (parsed.form == DosAttrib::kBinary) {
+        std::string v((const char*)old, (size_t)n);
+        unsigned char* p = reinterpret_cast<unsigned char*>(&v[0]);
+        uint32_t word = (LittleEndian(p + parsed.wordAt, 4) & ~(uint32_t)kStoredBits) | (attr & kStoredBits);
+        PutLittleEndian(p + parsed.wordAt, word, 4);
+        PutLittleEndian(p + parsed.flagsAt, LittleEndian(p + parsed.flagsAt, 4) | kAttribValid, 4);
+        return v;
+    }
+    uint8_t bits = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
+    if (dir && bits == 0) return std::string();
+    char text[8];
+    snprintf(text, sizeof text, "0x%x", bits);
+    return text;
+}
+
+// A file created, or created over, carries the archive bit as DOS gives
+// it. Without user extended attributes nothing is written; the archive
+// bit is then what a file without a value has anyway.
+void MarkCreated(int fd, bool existed) {
+    unsigned char buf[kAttribRoom];
+    ssize_t n = existed ? fgetxattr(fd, kAttrName, buf, sizeof buf) : -1;
+    std::string v = AttribValue(buf, n, ParseDosAttrib(buf, n), ATTR_ARCHIVE, false);
+    if (n == (ssize_t)v.size() && memcmp(buf, v.data(), v.size()) == 0) return;
+    (void)fsetxattr(fd, kAttrName, v.data(), v.size(), 0);
 }
 
 // dosrules::PackTime, remembering the last answer for the run: files
@@ -701,12 +752,14 @@ uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h) {
             hd.readable = readable;
             hd.writable = writable;
             struct stat st;
-            if (writable && fstat(fd, &st) == 0) {
-                hd.gather = true;
+            if (fstat(fd, &st) == 0) {
                 hd.dev = st.st_dev;
                 hd.ino = st.st_ino;
-                hd.pos = 0;
-                hd.reserved = st.st_size;  // the file's own blocks
+                if (writable) {
+                    hd.gather = true;
+                    hd.pos = 0;
+                    hd.reserved = st.st_size;  // the file's own blocks
+                }
             }
             h = (FileHandle)i;
             return DOS_OK;
@@ -714,6 +767,38 @@ uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h) {
     }
     close(fd);
     return DOS_TOO_MANY_OPEN;
+}
+
+// Whether a file is open for reading through a handle other than skip.
+bool HeldForReading(dev_t dev, ino_t ino, int skip) {
+    for (int i = kFirstHandle; i < kHandles; ++i) {
+        const Handle& hd = g_handles[i];
+        if (i != skip && hd.open && hd.readable && hd.ino == ino && hd.dev == dev) return true;
+    }
+    return false;
+}
+
+// A fault the tests ask for (HostInjectFault): the host call fails as a
+// failing disk makes it fail.
+HostFault g_fault = HostFault::None;
+int64_t g_faultAfter = 0;
+
+// write(2) of a handle's data at file offset at.
+ssize_t WriteData(int fd, const void* p, size_t n, off_t at) {
+    if (g_fault == HostFault::Write && at + (off_t)n > g_faultAfter) {
+        errno = EIO;
+        return -1;
+    }
+    return write(fd, p, n);
+}
+
+// read(2) of a handle's data, at most n bytes.
+ssize_t ReadData(int fd, void* p, size_t n) {
+    if (g_fault == HostFault::Read && lseek(fd, 0, SEEK_CUR) + (off_t)n > g_faultAfter) {
+        errno = EIO;
+        return -1;
+    }
+    return read(fd, p, n);
 }
 
 // Whether a host directory is the current directory of some drive (2),
@@ -746,7 +831,7 @@ uint16_t WritePending(Handle& hd) {
     size_t done = 0;
     uint16_t err = DOS_OK;
     while (done < hd.pendingLen) {
-        ssize_t w = write(hd.fd, hd.pending.data() + done, hd.pendingLen - done);
+        ssize_t w = WriteData(hd.fd, hd.pending.data() + done, hd.pendingLen - done, hd.pos + (off_t)done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             err = DOS_WRITE_FAULT;
@@ -964,6 +1049,16 @@ void HostShutdown() {
     ForgetNameIndexes();
 }
 
+void HostInjectFault(HostFault fault, int64_t afterBytes) {
+    g_fault = fault;
+    g_faultAfter = afterBytes;
+}
+
+int HostDescriptorOf(FileHandle h) {
+    Handle* hd = HandleOf(h);
+    return hd ? hd->fd : -1;
+}
+
 void HostOverrideFreeSpace(uint8_t drive, int32_t bytes) {
     if (drive >= 1 && drive <= 26) {
         g_hasOverride[drive - 1] = true;
@@ -1153,9 +1248,13 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
     int fd;
     if (!t.hostName.empty()) {
         if (t.type != 'f' || ReadOnly(t.hostPath())) return DOS_ACCESS_DENIED;
+        // A file this program reads from is never cleared under it (a
+        // hard link of a copy's own source, whatever its name).
+        struct stat st;
+        if (lstat(t.hostPath().c_str(), &st) == 0 && HeldForReading(st.st_dev, st.st_ino, -1)) return DOS_ACCESS_DENIED;
         fd = open(t.hostPath().c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-        fremovexattr(fd, kAttrName);  // created anew with ordinary attributes
+        MarkCreated(fd, true);
     } else {
         std::string host = t.hostDir + "/" + t.dosName;
         fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -1164,6 +1263,7 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
             if (e == ENOSPC || e == EDQUOT) return DOS_ACCESS_DENIED;  // no entry free
             return FromErrno(e, DOS_ACCESS_DENIED);
         }
+        MarkCreated(fd, false);
     }
     return OpenHandle(fd, true, true, h);
 }
@@ -1194,7 +1294,7 @@ uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) {
         while (got < n) {
             if (hd->aheadPos == hd->aheadLen) {
                 if (hd->ahead.empty()) hd->ahead.resize(kReadAhead);
-                ssize_t r = read(hd->fd, hd->ahead.data(), hd->ahead.size());
+                ssize_t r = ReadData(hd->fd, hd->ahead.data(), hd->ahead.size());
                 if (r < 0) {
                     if (errno == EINTR) continue;
                     return FromErrno(errno, DOS_READ_FAULT);
@@ -1215,7 +1315,7 @@ uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) {
         if (err) return err;
     }
     while (got < n) {
-        ssize_t r = read(hd->fd, p + got, n - got);
+        ssize_t r = ReadData(hd->fd, p + got, n - got);
         if (r < 0) {
             if (errno == EINTR) continue;
             return FromErrno(errno, DOS_READ_FAULT);
@@ -1242,6 +1342,7 @@ uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) {
         }
     }
     if (n == 0) {
+        if (HeldForReading(hd->dev, hd->ino, h)) return DOS_ACCESS_DENIED;
         ReleaseReserve(*hd);
         off_t pos = lseek(hd->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(hd->fd, pos) != 0) return FromErrno(errno, DOS_WRITE_FAULT);
@@ -1261,7 +1362,7 @@ uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) {
         // No room for all of it: the kernel's count says how much fits.
     }
     while (put < n) {
-        ssize_t w = write(hd->fd, p + put, n - put);
+        ssize_t w = WriteData(hd->fd, p + put, n - put, hd->pos + put);
         if (w < 0) {
             if (errno == EINTR) continue;
             if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;  // short count
@@ -1285,6 +1386,7 @@ uint16_t DosClose(FileHandle h) {
     }
     if (hd->writable && g_verify && fsync(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
     if (close(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
+    if (hd->writable && g_fault == HostFault::Close && !err) err = DOS_WRITE_FAULT;
     *hd = Handle();
     return err;
 }
@@ -1345,12 +1447,15 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     mode_t mode = st.st_mode & 07777;
     mode_t want = (attr & ATTR_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
 
-    uint8_t bits = attr & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE);
-    uint8_t plain = dir ? 0 : ATTR_ARCHIVE;
-    bool stored = false;
-    uint8_t storedBits = StoredBits(host, &stored);
-    bool present = stored || lgetxattr(host.c_str(), kAttrName, nullptr, 0) >= 0;
-    bool change = bits == plain ? present : !(stored && storedBits == bits);
+    unsigned char old[kAttribRoom];
+    ssize_t n = lgetxattr(host.c_str(), kAttrName, old, sizeof old);
+    if (n < 0 && errno == ERANGE) n = (ssize_t)sizeof old + 1;  // present, too long for any form
+    DosAttrib parsed = ParseDosAttrib(old, n <= (ssize_t)sizeof old ? n : -1);
+    if (n > (ssize_t)sizeof old) parsed.form = DosAttrib::kOther;
+    std::string value = AttribValue(old, n, parsed, attr, dir);
+    bool present = n >= 0;
+    bool change = value.empty() ? present
+                                : !(present && n == (ssize_t)value.size() && memcmp(old, value.data(), value.size()) == 0);
 
     // Anyone but root needs write permission to change user extended
     // attributes: the write bit comes first and goes last.
@@ -1360,17 +1465,15 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
         now |= S_IWUSR;
     }
     err = DOS_OK;
-    if (change && bits == plain) {
+    if (change && value.empty()) {
         if (lremovexattr(host.c_str(), kAttrName) != 0 && errno != ENODATA && errno != ENOTSUP &&
             errno != EOPNOTSUPP)
             err = FromErrno(errno, DOS_ACCESS_DENIED);
     } else if (change) {
-        char value[8];
-        snprintf(value, sizeof value, "0x%x", bits);
-        if (lsetxattr(host.c_str(), kAttrName, value, strlen(value), 0) != 0) {
+        if (lsetxattr(host.c_str(), kAttrName, value.data(), value.size(), 0) != 0) {
             // Without user extended attributes only the archive bit may be lost.
             bool unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
-            if (!unsupported || (bits & (ATTR_HIDDEN | ATTR_SYSTEM))) err = DOS_ACCESS_DENIED;
+            if (!unsupported || (attr & (ATTR_HIDDEN | ATTR_SYSTEM))) err = DOS_ACCESS_DENIED;
         }
     }
     mode_t final = err ? mode : want;  // a failure leaves the file as it was

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dos.h"
+
 // Prepares a run: the drive table (the text of VARNEL_DRIVES, or null or
 // empty for "drive C is hostCwd"), the current drive and directory from
 // hostCwd, and the command tail from the words. Forgets every earlier run
@@ -21,6 +23,21 @@ void HostShutdown();
 
 // Tests: make DosFreeSpace report a given figure for a drive (1 = A).
 void HostOverrideFreeSpace(uint8_t drive, int32_t bytes);
+
+// Tests: a disk that fails outright, from now until HostFault::None is
+// asked for (runs started meanwhile included). Write: every
+// write of file data that reaches past afterBytes of its file fails (a
+// write fault); Read: every read that reaches past afterBytes (a read
+// fault); Close: every close of a file open for writing fails.
+enum class HostFault { None, Write, Read, Close };
+void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
+
+// The host descriptor behind a DOS handle, or -1.
+int HostDescriptorOf(FileHandle h);
+
+// Called by the handler of an ending signal, before the program ends:
+// removes the copy under way (see DosGuardCopy), if any. Async-signal-safe.
+void HostDiscardGuardedCopyOnSignal();
 
 // The host directory a DOS path resolves to (for tests and diagnostics);
 // empty when it does not resolve.

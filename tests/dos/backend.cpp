@@ -177,7 +177,8 @@ void FindUnfaithful(const std::string& dir, const std::string& dosPath, std::vec
         ssize_t n2 = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
         if (n2 > 0) {
             value[n2] = 0;
-            if (strtoul(value, nullptr, 16) & 6) found.push_back("HostAttributes: " + shown + " is hidden or system");
+            if (strncmp(value, "0x", 2) != 0) found.push_back("HostAttributes: " + shown + " holds Samba's attribute value");
+            else if (strtoul(value, nullptr, 16) & 6) found.push_back("HostAttributes: " + shown + " is hidden or system");
         }
         int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
@@ -402,6 +403,9 @@ RunResult Run(const char* program, const RunSpec& spec) {
         batch.push_back("SET VARNEL_FREE=" + v);
     }
     std::vector<std::string> unfaithful;
+    if (spec.afterChar)
+        unfaithful.push_back("LinuxFaults: the scenario strikes in the middle of the run, which only an in-process "
+                             "run allows");
     for (auto& m : mounts) {
         std::vector<std::string> found;
         FindUnfaithful(m.host, std::string(1, m.letter) + ":", found);

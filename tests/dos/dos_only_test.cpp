@@ -20,7 +20,6 @@
 
 namespace {
 
-const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

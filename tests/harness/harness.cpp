@@ -75,6 +75,45 @@ void TempTree::dosattr(const std::string& rel, unsigned bits) const {
         throw std::runtime_error("setxattr failed on " + full);
 }
 
+void TempTree::rawattr(const std::string& rel, const std::string& value) const {
+    std::string full = root_ + "/" + rel;
+    if (lsetxattr(full.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) != 0)
+        throw std::runtime_error("setxattr failed on " + full);
+}
+
+std::string TempTree::rawattr(const std::string& rel) const {
+    char buf[512];
+    ssize_t n = lgetxattr((root_ + "/" + rel).c_str(), "user.DOSATTRIB", buf, sizeof buf);
+    return n < 0 ? "<none>" : std::string(buf, (size_t)n);
+}
+
+std::string SambaDosAttrib(unsigned version, uint32_t attr, uint32_t valid, const std::string& text,
+                           uint64_t stamp) {
+    std::string v = text;
+    v += '\0';
+    if (v.size() % 2) v += '\0';
+    auto le = [&v](uint64_t x, int n) {
+        for (int i = 0; i < n; ++i) v += (char)((x >> (8 * i)) & 0xFF);
+    };
+    le(version, 2);
+    le(version, 4);
+    le(valid, 4);
+    le(attr, 4);
+    if (version == 3) {
+        le(0, 4);           // size of the extended attributes
+        le(1234, 8);        // size
+        le(4096, 8);        // allocation size
+        le(stamp, 8);       // creation time
+        le(stamp + 1, 8);   // change time
+    } else if (version == 4) {
+        le(stamp + 2, 8);   // an internal time
+        le(stamp, 8);       // creation time
+    } else {
+        le(stamp, 8);       // creation time
+    }
+    return v;
+}
+
 void TempTree::readOnly(const std::string& rel, bool on) const {
     std::string full = root_ + "/" + rel;
     struct stat st;
@@ -133,6 +172,15 @@ std::vector<std::string> TempTree::list(const std::string& rel) const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+const char kRelease[] = "Release 1.0 of VARNHLP.EXE";
+const char kReturning[] = "Returning to 1-2-3.....";
+
+std::string VarnhlpScreen(const std::vector<std::string>& lines) {
+    std::vector<std::string> all = {kRelease, ""};
+    all.insert(all.end(), lines.begin(), lines.end());
+    return "\f" + Lines(all);
 }
 
 Str ToStr(const std::string& s) {
@@ -248,6 +296,9 @@ const char* DosboxLimitText(DosboxLimit limit) {
     case DosboxLimit::LinuxProgram:
         return "not for DOS: the step runs the built Linux program itself (the DOS suite's own runs "
                "are its DOS counterpart)";
+    case DosboxLimit::LinuxFaults:
+        return "not for DOS: the fault is made inside the Linux run (injected into the Linux layer, or "
+               "struck in the middle of the run)";
     }
     return "DOSBox limit";
 }

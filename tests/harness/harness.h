@@ -4,6 +4,7 @@
 #define VARNEL_TESTS_HARNESS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     void file(const std::string& rel, const std::string& content = "") const;
     // user.DOSATTRIB as the hex form ("0x2" hidden, ...).
     void dosattr(const std::string& rel, unsigned bits) const;
+    // user.DOSATTRIB as it stands, any bytes (see SambaDosAttrib); and
+    // back, "<none>" when there is none.
+    void rawattr(const std::string& rel, const std::string& value) const;
+    std::string rawattr(const std::string& rel) const;
     void readOnly(const std::string& rel, bool on = true) const;
     // Modification time from a local date and time.
     void mtime(const std::string& rel, int year, int month, int day, int hour, int minute, int second = 0) const;
@@ -60,6 +65,10 @@ struct RunSpec {
     std::string keys;                  // keys, and lines ended by "\n"; "\n" is Enter
     // Free space the platform reports, by drive letter (tests only).
     std::vector<std::pair<char, int32_t>> freeSpace;
+    // Called after every write of a single character (a progress dot, a
+    // key written back, a line end), so a test can strike in the middle of
+    // a copy.
+    std::function<void(char)> afterChar;
 };
 
 RunResult RunVarnhlp(const RunSpec& runSpec);
@@ -81,6 +90,7 @@ enum class DosboxLimit {
     HostFaults,       // host faults DOSBox reports in its own words (immutable files)
     OtherUser,        // a step run as another Linux user
     LinuxProgram,     // a step that runs the built Linux program itself
+    LinuxFaults,      // a fault made inside the Linux run (injected, or struck mid-run)
 };
 // Its reason in the DOS suite; nullptr in the Linux suite.
 const char* DosboxCannot(DosboxLimit limit);
@@ -90,6 +100,22 @@ const char* DosboxLimitText(DosboxLimit limit);
     if (const char* dosboxLimit_ = DosboxCannot(DosboxLimit::limit)) GTEST_SKIP() << dosboxLimit_
 // For one case of a table: true when the DOS suite leaves it out.
 bool DosboxSkipsCase(DosboxLimit limit);
+
+// What every VARNHLP run shows: its release line, right after the first
+// clear, and the last line of a run that closes normally.
+extern const char kRelease[];
+extern const char kReturning[];
+// The screen of a VARNHLP run: the clear, the release line, its empty line,
+// then these lines.
+std::string VarnhlpScreen(const std::vector<std::string>& lines);
+
+// Samba's binary user.DOSATTRIB value, version 3, 4 or 5: the text and its
+// zero (to an even length), the version as 16 and as 32 bits, the valid
+// fields (1: the attribute word is set; 0x10: the creation time), the
+// attribute word, then the version's own fields, creation time included,
+// each time field filled from stamp so that a test can see it kept.
+std::string SambaDosAttrib(unsigned version, uint32_t attr, uint32_t valid = 0x11, const std::string& text = "",
+                           uint64_t stamp = 0x01D9A1B2C3D4E5F6ull);
 
 // A string of the programs' type from a test string, and back.
 Str ToStr(const std::string& s);

@@ -21,6 +21,7 @@ struct Script {
     std::string keys;
     size_t pos = 0;
     RunResult* result = nullptr;
+    std::function<void(char)> afterChar;
 } g_script;
 
 int NextByte() {
@@ -39,6 +40,7 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
     g_script.pos = 0;
     ConResetInput();
     g_script.result = &result;
+    g_script.afterChar = runSpec.afterChar;
     try {
         program();
         result.exitCode = 0;
@@ -48,6 +50,7 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
     }
     result.keysLeft = g_script.keys.size() - g_script.pos;
     g_script.result = nullptr;
+    g_script.afterChar = nullptr;
     HostShutdown();
     return result;
 }
@@ -55,7 +58,10 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
 }  // namespace
 
 void ConClear() { g_script.result->screen += '\f'; }
-void ConPutBytes(const char* p, uint16_t n) { g_script.result->screen.append(p, n); }
+void ConPutBytes(const char* p, uint16_t n) {
+    g_script.result->screen.append(p, n);
+    if (n == 1 && g_script.afterChar) g_script.afterChar(p[0]);
+}
 
 // The script is read as a pipe is: one byte a key, lines ended by Enter.
 bool ConKeysTyped() { return false; }
