@@ -57,6 +57,7 @@ struct Mount {
     char letter;
     std::string host;
     std::unique_ptr<DosImage> image;   // the drive is a FAT image
+    bool mounted;
 };
 
 std::string ReadHostFile(const std::string& path) {
@@ -220,25 +221,31 @@ void ReadScreen(const std::string& raw, RunResult& r, bool& ended, size_t& taken
 RunResult Run(const char* program, const RunSpec& spec) {
     DosboxServer& server = Server();
     auto table = DriveTable(spec);
+    for (auto& d : table)
+        if (d.first == 'Y') throw std::runtime_error("DOS suite: drive Y is the suite's own (its programs, keys and screen)");
     bool compare = LinuxTwin::Comparable(table);
     for (auto& d : table) compare = compare && !DosImage::IsSmallDisk(d.second);
     std::unique_ptr<LinuxTwin> twin(compare ? new LinuxTwin(table, spec.cwd) : nullptr);
     std::vector<Mount> mounts;
     std::vector<std::string> batch;
-    for (auto& d : table) {
-        Mount m{d.first, d.second, nullptr};
-        // Each run unmounts what it mounted (below): "mount -u" of a letter
-        // that is not mounted can crash DOSBox once an image is mounted.
+    for (size_t i = 0; i < table.size(); ++i) {
+        const auto& d = table[i];
+        Mount m{d.first, d.second, nullptr, true};
         std::string letter(1, d.first);
-        if (DosImage::IsSmallDisk(d.second) || DosImage::NeedsAttributes(d.second) || DosImage::IsEmpty(d.second)) {
+        // An image holds one drive's folder; a folder that holds another
+        // drive's stays a folder, so each drive's results land once.
+        bool holdsAnother = false;
+        for (size_t j = 0; j < table.size(); ++j)
+            holdsAnother |= j != i && table[j].second.compare(0, d.second.size() + 1, d.second + "/") == 0;
+        struct stat st;
+        if (!holdsAnother && (DosImage::IsSmallDisk(d.second) || DosImage::NeedsAttributes(d.second) ||
+                              DosImage::IsEmpty(d.second))) {
             m.image.reset(new DosImage(d.second));
             batch.push_back("imgmount " + letter + " " + m.image->path() + " -t floppy > NUL");
+        } else if (stat(d.second.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            batch.push_back("mount " + letter + " " + d.second + (d.first <= 'B' ? " -t floppy" : "") + " > NUL");
         } else {
-            struct stat st;
-            // A folder that is missing stays unmounted: DOS then has no
-            // such drive.
-            if (stat(d.second.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                batch.push_back("mount " + letter + " " + d.second + (d.first <= 'B' ? " -t floppy" : "") + " > NUL");
+            m.mounted = false;  // a missing folder: DOS has no such drive
         }
         mounts.push_back(std::move(m));
     }
@@ -268,7 +275,10 @@ RunResult Run(const char* program, const RunSpec& spec) {
     batch.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
     batch.push_back("SET VARNEL_FREE=");
     batch.push_back("Y:");
-    for (auto& m : mounts) batch.push_back("mount -u " + std::string(1, m.letter) + " > NUL");
+    // Only what was mounted: "mount -u" of a letter that is not mounted
+    // can crash DOSBox once a floppy image is mounted on C.
+    for (auto& m : mounts)
+        if (m.mounted) batch.push_back("mount -u " + std::string(1, m.letter) + " > NUL");
 
     if (getenv("VARNEL_DOS_TRACE"))  // the batch file of each run, for finding faults in the runner
         for (auto& l : batch) fprintf(stderr, "%s\n", l.substr(0, 100).c_str());
