@@ -80,6 +80,7 @@ struct FindFilesTest : ::testing::Test {
 // ------------------------------------------------------------ the walk
 
 TEST_F(FindFilesTest, WholeTreeInPreOrderWithEachDirectorysFilesBeforeItsSubdirectories) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
     file("TOP/B.WK3", "bb");
     file("TOP/A.WK3", "a");
     file("TOP/NOTES.TXT", "not listed");
@@ -144,6 +145,7 @@ TEST_F(FindFilesTest, SubdirectoryWithAnExtensionIsNeitherListedNorSearched) {
 // extension, and directories that carry another bit besides 16, listed
 // with size 0; plain directories are not listed.
 TEST_F(FindFilesTest, AbsentTypeListsPlainNamesAndDirectoriesWithExtraBits) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
     file("TOP/README", "12345");
     file("TOP/HIDFILE", "hh");
     c.dosattr("TOP/HIDFILE", 0x2);
@@ -228,6 +230,7 @@ TEST_F(FindFilesTest, WildcardTypeListsEveryExtension) {
 // --------------------------------------------------------- the columns
 
 TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkStopsAt79) {
+    SKIP_WHERE_DOSBOX_CANNOT(PathLength);
     // C:\D1234567\...\D7234567\XY is 68 characters.
     std::string rel, dos = "C:";
     for (int i = 1; i <= 7; ++i) {
@@ -343,6 +346,7 @@ TEST_F(FindFilesTest, TotalIsRightBeyond32767Files) {
 // ------------------------------------------------------------- failures
 
 TEST_F(FindFilesTest, ListFileThatCannotBeCreatedEndsTheRunBeforeAnySearch) {
+    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
     file("TOP/A.WK3");
     struct Case {
         const char* prefix;
@@ -413,6 +417,7 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheListFileIsFatal101WithoutCompletion
 
 // Run as an unprivileged user, so that the permission is really refused.
 TEST_F(FindFilesTest, DirectoryThatCannotBeReadGetsItsLineAndACountOfZero) {
+    SKIP_WHERE_DOSBOX_CANNOT(OtherUser);
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
     file("TOP/A.WK3");
     file("TOP/LOCKED/HIDDEN.WK3");

@@ -231,6 +231,7 @@ TEST_F(Installer, AZeroByteInAnAnswerIsDropped) {
 }
 
 TEST_F(Installer, BuiltProgramInstallsFromAPipe) {
+    SKIP_WHERE_DOSBOX_CANNOT(LinuxProgram);
     Ship(a, "SHIP");
     ProcessResult p = RunProcess(VARNINST_BIN, {}, c.path(), "A=" + a.path() + ";C=" + c.path(),
                                  Keys({"Y", "A:\\SHIP", "C:\\123", "", "C:\\DOS", ""}));
@@ -266,6 +267,7 @@ TEST_F(Installer, EmptyShippedFileIsCopiedAsAnEmptyFile) {
 }
 
 TEST_F(Installer, LongLocationsAreShownWhole) {
+    SKIP_WHERE_DOSBOX_CANNOT(PathLength);
     std::string host, dos;
     for (int i = 0; i < 13; ++i) {
         host += (i ? "/" : "") + std::string("LONGNAME");
@@ -597,6 +599,7 @@ TEST_F(Installer, ReplaceAnswerKeepsOrBacksUpTheEarlierWorksheet) {
 }
 
 TEST_F(Installer, BackupThatCannotBeRenamedStopsWithTheManualRenameAdvice) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
     Ship(a);
     c.file("123/VARNELWK.WK3", "current");
     Immutable frozen(c / "123");
@@ -694,6 +697,7 @@ TEST_F(Installer, SupportDirectoryThatIsTheSourceUnderAnotherSpellingIsRefused) 
 // under a second name: creating it would empty the shipped file. The copy
 // stops before anything is created; what was installed before stays.
 TEST_F(Installer, DestinationThatIsAHardLinkOfTheShippedFileIsRefused) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
     struct Case {
         std::string name;
         std::string link;  // below drive C
@@ -803,6 +807,7 @@ TEST_F(Installer, CopyThatRunsOutOfRoomLeavesItsPartialFileAndStops) {
 // ------------------------------------------------------ fatal file errors
 
 TEST_F(Installer, FileErrorWithoutAMessageOfItsOwnEndsAtOnceWithItsNumber) {
+    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
     Ship(a);
     struct Case {
         std::string name;

@@ -42,6 +42,7 @@ TEST(NewDir, ADirectoryThatCannotBeMadeIsExplained) {
     // a name DOS refuses.
     for (const char* target : {"C:\\NO\\NEW", "C:\\", "C:\\DA+TA"}) {
         SCOPED_TRACE(target);
+        if (std::string(target) == "C:\\DA+TA" && DosboxSkipsCase(DosboxLimit::NameCharacters)) continue;
         TempTree t;
         auto before = t.list();
         RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", target}, "\n");
@@ -58,6 +59,7 @@ TEST(NewDir, ADirectoryThatCannotBeMadeIsExplained) {
 // Any entry of that name, a plain or hidden file included, is "already
 // there"; nothing is made.
 TEST(NewDir, AnExistingEntryIsReportedWithAdvice) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
     struct Case {
         const char* what;
         void (*make)(const TempTree&);

@@ -113,6 +113,7 @@ TEST(Rename, AWorksheetThatCannotTakeTheNewNameIsLeftAsItWas) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.newName);
+        if (std::string(k.newName) == "PL+N" && DosboxSkipsCase(DosboxLimit::NameCharacters)) continue;
         TempTree t;
         Make(t, k.before);
         auto before = Contents(t, "DATA");
@@ -155,6 +156,7 @@ TEST(Rename, AFormatFileThatCannotFollowRollsTheWorksheetBack) {
 // stray PLAN.ALL stays), the worksheet goes back, and the stray PLAN.FMT
 // deleted on the way stays deleted.
 TEST(Rename, AnFmtThatCannotFollowStopsBeforeTheAllFile) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
     TempTree t;
     Make(t, {{"BUDGET.WK1", "s"}, {"BUDGET.FMT", "t"}, {"BUDGET.ALL", "a"}, {"PLAN.FMT", "stray"}, {"PLAN.ALL", "stray all"}});
     Immutable stuck(t / "DATA/BUDGET.FMT");
@@ -182,6 +184,7 @@ TEST(Rename, AnAllwaysFileThatCannotFollowRollsTheWorksheetBack) {
 // under the worksheet's old name once the worksheet has left it. The
 // worksheet keeps its new name and the completion file says so.
 TEST(Rename, ARollbackThatFailsLeavesTheNewNameAndSaysSo) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
     struct Case {
         const char* type;
         const char* companion;
@@ -239,6 +242,7 @@ TEST(Rename, AnAllwaysFileThatCannotFollowTheFmtIsReportedAndTheRunGoesOn) {
 // changing its attributes first; its deletion fails and ends the run,
 // after the worksheet already bears its new name.
 TEST(Rename, AStrayFormatFileThatCannotBeDeletedIsFatal) {
+    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
     TempTree t;
     Make(t, {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.FM3", "stray"}});
     t.readOnly("DATA/PLAN.FM3");

@@ -101,6 +101,7 @@ struct Transfer : ::testing::Test {
 // ------------------------------------------------------------ COPY
 
 TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
+    SKIP_WHERE_DOSBOX_CANNOT(SetDates);
     const std::string sheet = PseudoRandomBytes(5000, 1), format = PseudoRandomBytes(100, 2);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FM3", format);
@@ -128,6 +129,7 @@ TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
 // One dot per 2048-byte block plus the final empty read; the copy keeps
 // the date but not the read-only attribute.
 TEST_F(Transfer, DotsCountTheBlocksAndTheCopyIsAnOrdinaryFile) {
+    SKIP_WHERE_DOSBOX_CANNOT(SetDates);
     for (size_t size : {0, 1, 2047, 2048, 2049, 4096, 10000}) {
         SCOPED_TRACE(size);
         TempTree t;
@@ -277,6 +279,7 @@ TEST_F(Transfer, AHiddenDestinationCompanionIsLeftAlone) {
 }
 
 TEST_F(Transfer, ADestinationWorksheetThatCannotBeDeletedEndsTheRun) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
     c.file("DATA/BUDGET.WK3", "new");
     c.file("DATA/BUDGET.FM3", "new format");
     c.file("SAVE/BUDGET.WK3", "old");
@@ -299,6 +302,7 @@ TEST_F(Transfer, ADestinationWorksheetThatCannotBeDeletedEndsTheRun) {
 
 // A destination companion that cannot be deleted is a fatal file error.
 TEST_F(Transfer, ADestinationCompanionThatCannotBeDeletedIsFatal) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
     c.file("DATA/BUDGET.WK1", "new");
     c.file("SAVE/BUDGET.FMT", "old format");
     c.file("SAVE/BUDGET.ALL", "old allways");
@@ -333,6 +337,7 @@ TEST_F(Transfer, MoveTakesTheWorksheetAndTheCarriedCompanionOnly) {
 // The read-only source cannot be deleted: a fatal file error, but only
 // after both copies are complete in the destination.
 TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
+    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
     const std::string sheet = PseudoRandomBytes(9000, 4), format = PseudoRandomBytes(2500, 5);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FM3", format);
@@ -355,6 +360,7 @@ TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
 // leaves the mode alone: such a worksheet is read-only here too, so a MOVE
 // copies it and then ends in the fatal error 5, the source kept.
 TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
     for (unsigned version : {3u, 4u, 5u}) {
         SCOPED_TRACE(version);
         TempTree t;
@@ -381,6 +387,7 @@ TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
 // Nor is such a file written over: not by a DUPL onto its name, not by a
 // COPY whose format file it is in the destination.
 TEST_F(Transfer, ASambaReadOnlyFileIsNeverWrittenOver) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
     for (unsigned version : {3u, 4u, 5u}) {
         SCOPED_TRACE(version);
         TempTree t;
@@ -417,6 +424,7 @@ TEST_F(Transfer, ASambaReadOnlyFileIsNeverWrittenOver) {
 // close that fails) is deleted on the way out: the report and its exit
 // code stay, the source is untouched, no completion file is written.
 TEST_F(Transfer, ACopyCutByAFailingDiskLeavesNoPartialFile) {
+    SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
     struct Fault {
         HostFault fault;
         const char* what;
@@ -462,6 +470,7 @@ TEST_F(Transfer, ACopyCutByAFailingDiskLeavesNoPartialFile) {
 // ------------------------------------------------------------ DUPL
 
 TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
+    SKIP_WHERE_DOSBOX_CANNOT(SetDates);
     for (const char* companion : {"FM3", "FMT", "ALL"}) {
         SCOPED_TRACE(companion);
         TempTree t;
@@ -484,6 +493,7 @@ TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
 }
 
 TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
+    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
     c.file("DATA/BUDGET.WK3", "sheet");
     c.file("DATA/BUDGET.FM3", "format");
     c.file("DATA/PLAN.WK3", "taken");
@@ -503,6 +513,7 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
 // created, so no empty copy is left to pass for the worksheet. Run as an
 // unprivileged user, so that reading is really refused.
 TEST_F(Transfer, AnUnreadableSourceLeavesNoEmptyCopyBehind) {
+    SKIP_WHERE_DOSBOX_CANNOT(OtherUser);
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
     c.file("DATA/BUDGET.WK3", "sheet");
     c.dir("SAVE");
@@ -581,6 +592,7 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
     for (const Case& k : cases) {
         const std::string word = k.word, from = k.from, to = k.to, name = k.name;
         SCOPED_TRACE(word + " " + from + " " + to);
+        if (to == "D:\\DATA" && DosboxSkipsCase(DosboxLimit::SharedFolder)) continue;
         TempTree t;
         const std::string dir = from == "C:\\" ? "" : "DATA";
         const std::string at = dir.empty() ? "" : dir + "/";
@@ -645,6 +657,7 @@ TEST_F(Transfer, ANearbyDirectoryIsNotTheSameOne) {
 // in one: creating the destination would empty the source. Every copy a
 // transfer would make is checked before anything is cleared or created.
 TEST_F(Transfer, ACopyOntoAHardLinkOfItsSourceIsRefusedWithNothingTouched) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
     struct Case {
         const char* word;
         const char* linked;  // the source file linked, below DATA
@@ -695,6 +708,7 @@ TEST_F(Transfer, ACopyOntoAHardLinkOfItsSourceIsRefusedWithNothingTouched) {
 // A hard link of the source under another name is just another file: the
 // copy goes ahead, and the completion file comes with both copies whole.
 TEST_F(Transfer, AHardLinkUnderAnotherNameIsAnotherFile) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
     const std::string sheet = PseudoRandomBytes(5000, 22), format = PseudoRandomBytes(3000, 23);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FMT", format);
@@ -713,6 +727,7 @@ TEST_F(Transfer, AHardLinkUnderAnotherNameIsAnotherFile) {
 // COPYDIR copies through the same transfer, so a linked entry is refused
 // the same way and ends the run before its destination is cleared.
 TEST_F(Transfer, ACopyDirEntryOntoAHardLinkOfItsSourceIsRefused) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
     c.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 24));
     c.file("DATA/BUDGET.FM3", PseudoRandomBytes(300, 25));
     c.dir("SAVE");
@@ -793,6 +808,7 @@ TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
     for (const Case& k : cases) {
         const std::string word = k.word;
         SCOPED_TRACE(word + " " + k.blocker + " " + k.kind);
+        if (k.kind != 'd' && DosboxSkipsCase(k.kind == 'h' ? DosboxLimit::ReadOnlyRefusal : DosboxLimit::HostNames)) continue;
         TempTree t;
         t.file("DATA/BUDGET.WK3", PseudoRandomBytes(6000, 27));
         t.file("DATA/BUDGET.FM3", PseudoRandomBytes(700, 28));
@@ -857,6 +873,7 @@ bool BreakDescriptorOf(const std::string& hostPath) {
 // fatal report and its number; the cut copy does not stay behind under the
 // worksheet's name, the source is whole, and no completion file is written.
 TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
+    SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
     struct Case {
         const char* word;
         bool breakSource;  // else the destination

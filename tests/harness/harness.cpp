@@ -266,3 +266,39 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
     unlink(errName);
     return r;
 }
+
+const char* DosboxLimitText(DosboxLimit limit) {
+    switch (limit) {
+    case DosboxLimit::HostAttributes:
+        return "DOSBox limit: on a mounted host folder it neither shows nor keeps hidden, system and "
+               "read-only attributes (a FAT image keeps them, but there DOSBox shows a file without "
+               "extension with a final dot and cannot look inside a hidden directory)";
+    case DosboxLimit::ReadOnlyRefusal:
+        return "DOSBox limit: it shows a read-only file as read-only on a FAT image but lets a program "
+               "write it, create over it and delete it (and run as root on a host folder, so does Linux)";
+    case DosboxLimit::SetDates:
+        return "DOSBox limit: it does not keep the date and time a program sets on a file";
+    case DosboxLimit::PathLength:
+        return "DOS limit: DOSBox, like DOS, refuses a path longer than it holds (80 characters, a "
+               "current directory of at most 64) where the Linux layer takes it";
+    case DosboxLimit::NameCharacters:
+        return "DOSBox limit: it takes \"+\" in a file or directory name, which DOS refuses";
+    case DosboxLimit::HostNames:
+        return "DOSBox limit: it maps long host names, names differing only in case, links and devices "
+               "its own way; these cases are the Linux layer's";
+    case DosboxLimit::SharedFolder:
+        return "DOSBox limit: one host folder mounted as two drives is two disks to it, so DOS cannot "
+               "tell that two names are one file";
+    case DosboxLimit::HostFaults:
+        return "DOSBox limit: a host file it cannot change (immutable) comes back as another DOS error";
+    case DosboxLimit::OtherUser:
+        return "not for DOS: the step runs the Linux program as another Linux user";
+    case DosboxLimit::LinuxProgram:
+        return "not for DOS: the step runs the built Linux program itself (the DOS suite's own runs "
+               "are its DOS counterpart)";
+    case DosboxLimit::LinuxFaults:
+        return "not for DOS: the fault is made inside the Linux run (injected into the Linux layer, or "
+               "struck in the middle of the run)";
+    }
+    return "DOSBox limit";
+}

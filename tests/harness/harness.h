@@ -74,6 +74,33 @@ struct RunSpec {
 RunResult RunVarnhlp(const RunSpec& runSpec);
 RunResult RunVarninst(const RunSpec& runSpec);
 
+// The same scenarios also run on the DOS build under DOSBox (the DOS
+// suite, tests/dos/backend.cpp). Where DOSBox itself does not
+// behave as DOS on a real disk would, a scenario names the limit with
+// SKIP_WHERE_DOSBOX_CANNOT(Limit) and is skipped there with its reason;
+// the Linux suite runs it as ever.
+enum class DosboxLimit {
+    HostAttributes,   // hidden, system and read-only on a mounted host folder
+    ReadOnlyRefusal,  // a read-only file written, created over or deleted
+    SetDates,         // the date and time a program sets on a file
+    PathLength,       // paths longer than DOS takes
+    NameCharacters,   // "+" in a name
+    HostNames,        // Linux-only host names: long, twins in case, links, devices
+    SharedFolder,     // one host folder as two drives
+    HostFaults,       // host faults DOSBox reports in its own words (immutable files)
+    OtherUser,        // a step run as another Linux user
+    LinuxProgram,     // a step that runs the built Linux program itself
+    LinuxFaults,      // a fault made inside the Linux run (injected, or struck mid-run)
+};
+// Its reason in the DOS suite; nullptr in the Linux suite.
+const char* DosboxCannot(DosboxLimit limit);
+// The words of each limit (one place for both suites).
+const char* DosboxLimitText(DosboxLimit limit);
+#define SKIP_WHERE_DOSBOX_CANNOT(limit) \
+    if (const char* dosboxLimit_ = DosboxCannot(DosboxLimit::limit)) GTEST_SKIP() << dosboxLimit_
+// For one case of a table: true when the DOS suite leaves it out.
+bool DosboxSkipsCase(DosboxLimit limit);
+
 // What every VARNHLP run shows: its release line, right after the first
 // clear, and the last line of a run that closes normally.
 extern const char kRelease[];

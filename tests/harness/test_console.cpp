@@ -76,3 +76,7 @@ void ProgramExit(uint8_t code) { throw ProgramEnded{code, false}; }
 
 RunResult RunVarnhlp(const RunSpec& runSpec) { return Run(VarnhlpMain, runSpec); }
 RunResult RunVarninst(const RunSpec& runSpec) { return Run(VarninstMain, runSpec); }
+
+// The in-process runner is the Linux build: nothing is skipped.
+const char* DosboxCannot(DosboxLimit) { return nullptr; }
+bool DosboxSkipsCase(DosboxLimit) { return false; }

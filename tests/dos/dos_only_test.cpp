@@ -1,0 +1,161 @@
+// What only the real DOS build can show, each in a DOSBox start of its
+// own: the program found on the DOS path from another directory, with its
+// real closing pause; a floppy drive without a disk, answered by the
+// program's own retry prompt and never by DOS's "Abort, Retry, Fail?";
+// the installer installing from a floppy image in A: onto C:; Ctrl-C
+// typed in the middle of a copy, which leaves no cut copy behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dosbox.h"
+#include "harness.h"
+
+#if !defined(DOS_PROGRAMS) || !defined(DOS_CTRLC_COM)
+#error "DOS_PROGRAMS must name the folder of the real DOS build, DOS_CTRLC_COM the assembled ctrlc.asm"
+#endif
+
+namespace {
+
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string Program(const char* name) {
+    std::string text = ReadFile(std::string(DOS_PROGRAMS) + "/" + name);
+    if (text.empty()) ADD_FAILURE() << "no " << DOS_PROGRAMS << "/" << name << " (bash scripts/build-dos.sh)";
+    return text;
+}
+
+// CR LF as "\n".
+std::string Unix(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    return out;
+}
+
+// One DOSBox start: Y: is a private folder (the keys, the screen, the exit
+// code), the batch mounts the rest.
+struct Start {
+    TempTree y;
+    DosboxStart run(const std::vector<std::string>& batch, const std::string& keys, int seconds = 60,
+                    const std::string& cycles = kDosboxSpeed) {
+        y.file("KEYS.TXT", keys);
+        std::vector<std::string> lines = batch;
+        lines.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
+        return RunDosboxOnce(y.path(), lines, seconds, cycles);
+    }
+    std::string screen() const { return Unix(y.read("SCREEN.TXT")); }
+    int exitCode() const { return y.exists("RC.TXT") ? atoi(y.read("RC.TXT").c_str()) : -1; }
+};
+
+TEST(DosOnly, TheProgramIsFoundOnThePathFromAnotherDirectoryAndItsPauseIsReal) {
+    TempTree c;
+    c.file("BIN/VARNHLP.EXE", Program("VARNHLP.EXE"));
+    c.dir("WORK");
+    Start s;
+    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "SET PATH=C:\\BIN;Z:\\", "C:", "CD \\WORK",
+                           "VARNHLP X C C:RES < NUL > Y:\\SCREEN.TXT"},
+                          "");
+    ASSERT_TRUE(d.finished) << d.log;
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(s.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3....."}));
+    // Found from C:\WORK, it wrote its completion file there.
+    EXPECT_EQ(c.read("WORK/RES.OK"), " procedure completed successfully\r\n");
+    // A start costs about 0.65 s; the rest is the 3,000 ms pause, waited
+    // on the BIOS clock.
+    EXPECT_GE(d.seconds, 3.5);
+}
+
+TEST(DosOnly, AFloppyDriveWithoutADiskGivesTheRetryPromptAndNeverTheSystemPrompt) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    Start s;
+    // Nothing is mounted on A:, as in a DOSBox whose floppy drive is empty.
+    // A system prompt would wait for a key of its own and take the keys.
+    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:",
+                           "C:\\VARNHLP.EXE X F C:\\RES A:\\DATA < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
+                          "\r\nxe", 30);
+    ASSERT_TRUE(d.finished) << d.log;
+    std::vector<std::string> expected = {kRelease, ""};
+    for (const char* echo : {"\r", "X", "E"}) {
+        expected.push_back("Disk A:\\DATA could not be accessed.");
+        expected.push_back("Press enter to chk disk again or type \"E\" to EXIT.");
+        expected.push_back(echo);
+    }
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(s.screen(), "\f" + Lines(expected));
+    EXPECT_EQ(s.screen().find("Abort"), std::string::npos);
+    EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+TEST(DosOnly, TheInstallerInstallsFromAFloppyImageInAIntoC) {
+    // The distribution floppy, made by the script a DOSBox user runs, from
+    // test files standing for the product's worksheet files.
+    TempTree ship;
+    const std::vector<std::pair<std::string, std::string>> sheets = {
+        {"VARNELWK.WK3", PseudoRandomBytes(5000, 1)},
+        {"VARNELWK.FM3", PseudoRandomBytes(700, 2)},
+        {"AUTO123.WK3", PseudoRandomBytes(300, 3)}};
+    for (auto& f : sheets) ship.file(f.first, f.second);
+    std::string image = ship / "VARNEL.IMG";
+    std::string make = "bash " SOURCE_DIR "/scripts/make-floppy.sh " + ship.path() + " " + image + " >/dev/null";
+    ASSERT_EQ(system(make.c_str()), 0) << make;
+
+    TempTree c;
+    c.file("CONFIG.SYS", "FILES=20\r\n");
+    c.dir("123");
+    Start s;
+    DosboxStart d = s.run({"imgmount a " + image + " -t floppy > NUL", "mount c " + c.path() + " > NUL", "C:",
+                           "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
+                          Lines({"y", "a", "c:\\123", "", "c", ""}), 60);
+    ASSERT_TRUE(d.finished) << d.log;
+    EXPECT_EQ(s.exitCode(), 0);
+    std::string screen = s.screen();
+    EXPECT_NE(screen.find("VARNELWK.WK3 copied to C:\\123\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("VARNHLP.EXE copied to C:\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Installation program completed.  Press enter to exit."), std::string::npos) << screen;
+    EXPECT_EQ(c.list("123"), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3"}));
+    for (auto& f : sheets) EXPECT_EQ(c.read("123/" + f.first), f.second) << f.first;
+    EXPECT_EQ(c.read("VARNHLP.EXE"), Program("VARNHLP.EXE"));
+}
+
+TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyAndEndsWith130) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    const std::string sheet = PseudoRandomBytes(8 << 20, 41), format = PseudoRandomBytes(3000, 42);
+    c.file("DATA/BUDGET.WK3", sheet);
+    c.file("DATA/BUDGET.FM3", format);
+    c.dir("SAVE");
+    Start s;
+    s.y.file("CTRLC.COM", ReadFile(DOS_CTRLC_COM));
+    // At a fixed speed of 3,000 cycles a millisecond (DOSBox's own for
+    // real mode) the timer's second tick falls about an eighth of the way
+    // through the worksheet's 4,096 blocks, the same point every time.
+    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:", "Y:\\CTRLC.COM 2",
+                           "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < NUL > Y:\\SCREEN.TXT"},
+                          "", 60, "fixed 3000");
+    ASSERT_TRUE(d.finished) << d.log;
+    EXPECT_EQ(s.exitCode(), 130);
+    std::string screen = s.screen();
+    size_t dots = std::count(screen.begin(), screen.end(), '.');
+    EXPECT_GT(dots, 10u) << "Ctrl-C came before the copy began";
+    EXPECT_LT(dots, 4000u) << "Ctrl-C came after the copy ended";
+    EXPECT_EQ(screen.find("copied"), std::string::npos) << screen.substr(0, 300);
+    EXPECT_TRUE(c.list("SAVE").empty());
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
+    EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
+    EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+}  // namespace

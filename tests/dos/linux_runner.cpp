@@ -1,0 +1,9 @@
+// The Linux build's in-process runner, linked into the DOS suite under
+// other names, so that each scenario run on DOS is run on Linux as well,
+// on a copy of the same fixture, and the two builds' screens and files
+// are compared byte for byte (tests/dos/backend.cpp).
+#define RunVarnhlp LinuxRunVarnhlp
+#define RunVarninst LinuxRunVarninst
+#define DosboxCannot LinuxDosboxCannot
+#define DosboxSkipsCase LinuxDosboxSkipsCase
+#include "../harness/test_console.cpp"
