@@ -28,6 +28,7 @@
 # Needs dosbox; builds the DOS programs and the Linux program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/dosbox-conf.sh
 rounds=${ROUNDS:-7}
 cycles=${CYCLES:-fixed 300000}
 command -v dosbox >/dev/null || { echo "dosbox.sh: needs dosbox" >&2; exit 1; }
@@ -49,35 +50,7 @@ done
 for r in $(seq 1 "$rounds"); do mkdir -p "$work/d/CP$r" "$work/d/SV$r"; done
 
 conf=$work/y/DOSBOX.CNF
-cat >"$conf" <<'CONF'
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-memsize=16
-[cpu]
-core=normal
-cycles=CYCLES
-[mixer]
-nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-CONF
-sed -i "s/^cycles=CYCLES/cycles=$cycles/" "$conf"
+headless_dosbox_conf "$conf" "$cycles"
 n=0
 mark() { n=$((n + 1)); printf 'ECHO.> Y:\\M%03d.TXT\r\n' "$n"; }   # a marker file, timed by the host
 {

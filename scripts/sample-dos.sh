@@ -5,6 +5,7 @@
 # for the Linux build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/dosbox-conf.sh
 command -v dosbox >/dev/null || { echo "sample-dos: needs dosbox (apt-get install dosbox)" >&2; exit 1; }
 bash scripts/build-dos.sh >/dev/null
 work=$(mktemp -d /tmp/varnel-dos-sample-XXXXXX)
@@ -18,33 +19,7 @@ find "$drive" -exec touch -d '1995-01-05 07:04' {} +
 echo "Sample drive C: is $drive"
 
 # No sound, no video: DOSBox runs without a display.
-cat >"$work/dosbox.conf" <<'CONF'
-[sdl]
-fullscreen=false
-[dosbox]
-memsize=16
-[cpu]
-cycles=max
-[mixer]
-nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-oplmode=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-CONF
+headless_dosbox_conf "$work/dosbox.conf"
 # FINDFILES: every worksheet (.WK3) in C:\DATA and the whole tree below
 # it; the screen goes to SCREEN.TXT, the list to C:\VARNEL.LST. A batch
 # file started with CALL keeps DOSBox's redirection working. (DOSBox makes
