@@ -583,8 +583,11 @@ TEST_F(LinuxMapping, AFileOpenForReadingIsNeverCreatedOverNorCut) {
     EXPECT_EQ(DosWrite(rw, "", 0, put), DOS_OK);
     EXPECT_EQ(DosClose(rw), DOS_OK);
     EXPECT_EQ(c.read("SAVE.FM3"), "");
+    // No longer read, it may be created over again: by that name, which
+    // gets a file of its own, the other name keeping the shared one.
     EXPECT_EQ(WriteDos("C:\\SAVE.FM3", "new"), DOS_OK);
-    EXPECT_EQ(c.read("DATA/BUDGET.FM3"), "new");
+    EXPECT_EQ(c.read("SAVE.FM3"), "new");
+    EXPECT_EQ(c.read("DATA/BUDGET.FM3"), "");
 }
 
 TEST_F(LinuxMapping, ReadOnlyHoldsForRootToo) {

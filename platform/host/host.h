@@ -36,7 +36,8 @@ void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
 int HostDescriptorOf(FileHandle h);
 
 // Called by the handler of an ending signal, before the program ends:
-// removes the copy under way (see DosGuardCopy), if any. Async-signal-safe.
+// removes the copy under way and the copy guarded with it (see
+// DosGuardCopy, DosGuardAlso), if any. Async-signal-safe.
 void HostDiscardGuardedCopyOnSignal();
 
 // The host directory a DOS path resolves to (for tests and diagnostics);
