@@ -421,6 +421,7 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheListFileIsFatal101WithoutCompletion
 // whole. (The list fills what is left after the filler both on the tmpfs,
 // one 4 KiB page, and on a FAT disk of its size, three 512-byte clusters.)
 TEST_F(FindFilesTest, FullDiskWhileWritingTheCompletionFileLeavesNoCompletionFile) {
+    SKIP_WHERE_DOSBOX_CANNOT(FullFirstWrite);
     SmallDisk disk(c / "A", "64k");
     if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
     c.file("A/FILLER.DAT", std::string(60000, 'f'));
