@@ -103,12 +103,22 @@ uint16_t DosSameFile(const Str& a, const Str& b, bool& same);
 // the program other than the copy's own completion (a fatal file error,
 // Ctrl-C or Ctrl-Break, an ending signal) closes and deletes that file
 // first, so a cut copy is never left under its real name. The source is
-// never touched. One copy at a time; guarding another replaces it.
+// never touched. One copy being written at a time; guarding another
+// replaces it (a file guarded with DosGuardAlso stays guarded).
 void DosGuardCopy(FileHandle h, const Str& path);
-// The copy is complete and closed, or its writer deleted it: forget it.
+// A complete, closed copy that goes with the one guarded next (the
+// worksheet copy while its format file is copied): from now until
+// DosReleaseCopy, the same ends delete it too, so neither copy is left
+// without the other. The copy guarded so far must be complete and closed:
+// it is no longer the file being written, and handing it over this way
+// leaves no moment in which it is unguarded.
+void DosGuardAlso(const Str& path);
+// The copies are complete and closed, or their writer deleted them:
+// forget them both.
 void DosReleaseCopy();
-// Closes and deletes the guarded copy, if any, and forgets it. Called on
-// the way out by the fatal report and by each target's interrupt handling.
+// Closes and deletes the guarded copy and deletes the file guarded with
+// it, if any, and forgets them. Called on the way out by the fatal report
+// and by each target's interrupt handling.
 void DosDiscardGuardedCopy();
 
 // ------------------------------------------------------------ directories

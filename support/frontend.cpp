@@ -51,10 +51,14 @@ void WriteCompletionFile() {
     if (!CompletionName(name)) return;
     TextFile f;
     TextCreate(f, name);
+    // The macro reads only whether the file exists: one cut short by a
+    // full disk would report success, so a failed write takes it away.
+    DosGuardCopy(f.handle, name);
     Str line;
     line.set(CommandWord).add(kCompleted);
     TextWriteLine(f, line);
     TextClose(f);
+    DosReleaseCopy();
 }
 
 namespace {

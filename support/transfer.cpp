@@ -97,15 +97,19 @@ void CopyPaths(const Str& name, const Str& ext, Str& source, Str& dest, Str& bas
     FilePath(dest, DestDir, base, ext);
 }
 
+// Deletes the worksheet copy whose companion cannot follow, so that no
+// worksheet is left without its format file, and ends its guard.
+void TakeBack(const Str& sheetCopy) {
+    uint16_t err = DosDelete(sheetCopy);
+    if (err) FatalFileError(err);
+    DosReleaseCopy();
+}
+
 // The handled end of a copy that cannot start: the destination directory
 // cannot take the file. A file named by takeBack (a worksheet copy whose
-// companion cannot follow) is deleted first, so no worksheet is left
-// without its format file.
+// companion cannot follow) is deleted first.
 [[noreturn]] void CannotWriteDestination(const Str* takeBack) {
-    if (takeBack) {
-        uint16_t err = DosDelete(*takeBack);
-        if (err) FatalFileError(err);
-    }
+    if (takeBack) TakeBack(*takeBack);
     ConClear();
     ConEndLine();
     Str line;
@@ -117,13 +121,15 @@ void CopyPaths(const Str& name, const Str& ext, Str& source, Str& dest, Str& bas
 // duplicate name, command-line argument 6, when CommandWord is DUPL), in
 // 2048-byte blocks with one console dot per block, and keeps the source's
 // date and time. kCopyResultDone when complete; kCopyResultFailed when
-// the destination ran out of room (the partial copy is then deleted).
-// Ends the program when the source cannot be opened or the destination
-// cannot be created, after deleting the file takeBack names (0 for none:
-// the worksheet copy, when this is its companion). From its creation until
-// it is complete and closed, the copy is guarded: an end of the program in
-// between deletes it.
-void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str* takeBack) {
+// the destination ran out of room (the partial copy is then deleted, and
+// so is the file takeBack names). Ends the program when the source cannot
+// be opened or the destination cannot be created, after deleting the file
+// takeBack names (0 for none: the worksheet copy, when this is its
+// companion). From its creation until it is complete and closed, the copy
+// is guarded: an end of the program in between deletes it. A worksheet
+// copy whose companion follows (companionFollows) stays guarded when it
+// is complete, until the companion is complete too.
+void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str* takeBack, bool companionFollows) {
     Str source, dest, base;
     CopyPaths(name, ext, source, dest, base);
 
@@ -171,7 +177,10 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str
     ConEndLine();
 
     if (complete) {
-        DosReleaseCopy();
+        // The transfer is whole only with both copies: until then an end
+        // of the program takes the worksheet copy too.
+        if (companionFollows) DosGuardAlso(dest);
+        else DosReleaseCopy();
         copyResult = kCopyResultDone;
         return;
     }
@@ -180,6 +189,10 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str
     ConLine(line);
     err = DosDelete(dest);
     if (err) FatalFileError(err);
+    // The worksheet copy goes now, before the caller awaits a key: an end
+    // of the program during that wait must not leave it without its
+    // format file.
+    if (takeBack) TakeBack(*takeBack);
     DosReleaseCopy();
     copyResult = kCopyResultFailed;
 }
@@ -269,21 +282,20 @@ void TransferWorksheet(const Str& operation) {
     if (!CommandWord.equals("DUPL")) ClearDestination();
 
     int16_t sheetResult = kCopyResultFailed;
-    CopyOneFile(FileName, FileType, sheetResult, 0);
+    CopyOneFile(FileName, FileType, sheetResult, 0, hasCompanion);
     bool copied = sheetResult == kCopyResultDone;
 
     if (copied && hasCompanion) {
         Str source, sheetCopy, base;
         CopyPaths(FileName, FileType, source, sheetCopy, base);
         int16_t companionResult = kCopyResultFailed;
-        CopyOneFile(FileName, companion, companionResult, &sheetCopy);
+        CopyOneFile(FileName, companion, companionResult, &sheetCopy, false);
         if (companionResult != kCopyResultDone) {
+            // Both copies have already gone.
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
             ConEndLine();
             WaitKeyAfter("Press enter to continue.");
-            uint16_t err = DosDelete(sheetCopy);
-            if (err) FatalFileError(err);
             copied = false;
         }
     }

@@ -287,6 +287,123 @@ TEST(EndToEnd, ASignalInTheMiddleOfACopyLeavesNoPartialFile) {
     }
 }
 
+// The same while the format file is copied: the complete worksheet copy
+// goes with the cut format file, so the destination never holds a
+// worksheet without it.
+TEST(EndToEnd, ASignalWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithIt) {
+    const std::string sheet = PseudoRandomBytes(5000, 32), format = PseudoRandomBytes(32 << 20, 33);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempTree c;
+        c.file("DATA/BUDGET.WK3", sheet);
+        c.file("DATA/BUDGET.FM3", format);
+        c.dir("SAVE");
+        int screen[2];
+        ASSERT_EQ(pipe(screen), 0);
+        fcntl(screen[0], F_SETPIPE_SZ, 4096);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int none = open("/dev/null", O_RDONLY);
+            dup2(none, 0);
+            dup2(screen[1], 1);
+            close(screen[0]);
+            if (chdir(c.path().c_str()) != 0) _exit(127);
+            setenv("VARNEL_DRIVES", ("C=" + c.path()).c_str(), 1);
+            signal(SIGINT, SIG_DFL);
+            execl(VARNHLP_BIN, VARNHLP_BIN, "X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3", (char*)nullptr);
+            _exit(127);
+        }
+        close(screen[1]);
+        // The worksheet's dots, a line end, the format file's first dots.
+        std::string out;
+        while (out.find("working....\n..") == std::string::npos) {
+            char buf[256];
+            ssize_t n = read(screen[0], buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, (size_t)n);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(c.read("SAVE/BUDGET.WK3") == sheet) << "the worksheet copy is complete";
+        EXPECT_TRUE(c.exists("SAVE/BUDGET.FM3")) << "held in the middle of the format file's copy";
+        kill(pid, sig);
+        char buf[4096];
+        while (read(screen[0], buf, sizeof buf) > 0) {
+        }
+        close(screen[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{});
+        EXPECT_FALSE(c.exists("RES.OK"));
+        EXPECT_TRUE(c.read("DATA/BUDGET.WK3") == sheet && c.read("DATA/BUDGET.FM3") == format)
+            << "the sources are untouched";
+    }
+}
+
+// A screen that goes away in the middle of a copy (a pipe whose reader
+// has closed it, as `varnhlp ... | head -c 200` does) ends the run with
+// the screen's write fault on standard error; the cut copy goes, and while
+// the format file is copied the worksheet copy with it.
+TEST(EndToEnd, AScreenThatGoesAwayInTheMiddleOfACopyLeavesNoCutCopy) {
+    struct Case {
+        const char* what;
+        size_t sheet, format;  // sizes; a format file of 0 is none
+        const char* heldIn;    // a copy under way when the reader goes
+    };
+    const Case cases[] = {
+        {"the worksheet", 32 << 20, 0, "SAVE/BUDGET.WK3"},
+        {"the format file", 5000, 32 << 20, "SAVE/BUDGET.FM3"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree c;
+        const std::string sheet = PseudoRandomBytes(k.sheet, 34), format = PseudoRandomBytes(k.format, 35);
+        c.file("DATA/BUDGET.WK3", sheet);
+        if (k.format) c.file("DATA/BUDGET.FM3", format);
+        c.dir("SAVE");
+        int screen[2], errors[2];
+        ASSERT_EQ(pipe(screen), 0);
+        ASSERT_EQ(pipe(errors), 0);
+        fcntl(screen[0], F_SETPIPE_SZ, 4096);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int none = open("/dev/null", O_RDONLY);
+            dup2(none, 0);
+            dup2(screen[1], 1);
+            dup2(errors[1], 2);
+            close(screen[0]);
+            close(errors[0]);
+            if (chdir(c.path().c_str()) != 0) _exit(127);
+            setenv("VARNEL_DRIVES", ("C=" + c.path()).c_str(), 1);
+            execl(VARNHLP_BIN, VARNHLP_BIN, "X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3", (char*)nullptr);
+            _exit(127);
+        }
+        close(screen[1]);
+        close(errors[1]);
+        // What head -c 200 takes before it goes.
+        std::string out;
+        while (out.size() < 200) {
+            char buf[200];
+            ssize_t n = read(screen[0], buf, 200 - out.size());
+            if (n <= 0) break;
+            out.append(buf, (size_t)n);
+        }
+        EXPECT_TRUE(c.exists(k.heldIn)) << "held in the middle of the copy";
+        close(screen[0]);
+        std::string err;
+        char buf[4096];
+        for (ssize_t n; (n = read(errors[0], buf, sizeof buf)) > 0;) err.append(buf, (size_t)n);
+        close(errors[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 29) << status;
+        EXPECT_EQ(err, "File error 29: write fault on the screen - program ended.\n");
+        EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{});
+        EXPECT_FALSE(c.exists("RES.OK"));
+        EXPECT_TRUE(c.read("DATA/BUDGET.WK3") == sheet) << "the source is untouched";
+    }
+}
+
 // One key file serves DOS and Linux: CR, LF and CR LF are each one Enter,
 // for single keys as for lines.
 TEST(EndToEnd, PipedCrLfAndCrAreOneEnterEach) {

@@ -415,6 +415,36 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheListFileIsFatal101WithoutCompletion
     EXPECT_LT(list.size(), kHeader.size() + 301 * 112);
 }
 
+// The list fits but the completion file does not: the macro reads only
+// whether that file exists, so an empty one would report success. It is
+// deleted with the fatal report, which keeps its number; the list stays
+// whole. (The list fills what is left after the filler both on the tmpfs,
+// one 4 KiB page, and on a FAT disk of its size, three 512-byte clusters.)
+TEST_F(FindFilesTest, FullDiskWhileWritingTheCompletionFileLeavesNoCompletionFile) {
+    SKIP_WHERE_DOSBOX_CANNOT(FullFirstWrite);
+    SmallDisk disk(c / "A", "64k");
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+    c.file("A/FILLER.DAT", std::string(60000, 'f'));
+    std::string list = kHeader + DirLine("C:\\SRC");
+    for (int i = 1; i <= 9; ++i) {
+        const std::string name = "SHEET" + std::to_string(i) + ".WK3";
+        file("SRC/" + name, std::string((size_t)i, 's'));
+        list += FileLine("C:\\SRC", name, kStamp, std::to_string(i));
+    }
+    ASSERT_GT(list.size(), 1024u);
+    ASSERT_LE(list.size(), 1536u);
+
+    RunSpec s = runSpec({"X", "F", "A:\\RES", "C:\\SRC", "WK3", "1"});
+    s.drives = "C=" + c.path() + ";A=" + disk.dir;
+    RunResult r = RunVarnhlp(s);
+
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(r.screen, VarnhlpScreen({Searching("C:\\SRC\\", 9), "File error 101: disk full - program ended."}));
+    EXPECT_FALSE(c.exists("A/RES.OK"));
+    EXPECT_EQ(c.read("A/RES.LST"), list);
+    EXPECT_EQ(c.read("A/FILLER.DAT"), std::string(60000, 'f'));
+}
+
 // Run as an unprivileged user, so that the permission is really refused.
 TEST_F(FindFilesTest, DirectoryThatCannotBeReadGetsItsLineAndACountOfZero) {
     SKIP_WHERE_DOSBOX_CANNOT(OtherUser);

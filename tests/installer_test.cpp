@@ -727,6 +727,28 @@ TEST_F(Installer, DestinationThatIsAHardLinkOfTheShippedFileIsRefused) {
     }
 }
 
+// A destination file that is a hard link of ANOTHER shipped file is no
+// copy onto itself: it gets a file of its own when it is created, so the
+// installation runs as ever and the shipped file it was linked to keeps
+// its bytes.
+TEST_F(Installer, DestinationLinkedToAnotherShippedFileIsNeverWrittenThrough) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    Ship(a);
+    ASSERT_EQ(link((a / "VARNELWK.WK3").c_str(), (c / "123/VARNELWK.FM3").c_str()), 0);
+    const auto floppy = Snapshot(a);
+
+    RunResult r = Install(Keys({"y", "a", "c:\\123", "", "c", ""}));
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, Introduction() + Proceed("y") + SourcePrompt("a") + LotusPrompt("c:\\123") + "\n" +
+                            Copied("A:\\", "VARNELWK.WK3", "C:\\123") + Copied("A:\\", "VARNELWK.FM3", "C:\\123") +
+                            "\n" + Copied("A:\\", "AUTO123.WK3", "C:\\123") + PartOneEnd() + SupportPrompt("c") +
+                            Copied("A:\\", "VARNHLP.EXE", "C:") + Completed());
+    ExpectPartOneInstalled("123");
+    EXPECT_EQ(c.read("VARNHLP.EXE"), shipped["VARNHLP.EXE"]);
+    EXPECT_EQ(Snapshot(a), floppy) << "every shipped file as it was";
+}
+
 TEST_F(Installer, RunAfterAnInstallationStoppedAfterPartOneMeetsItsOwnWorksheet) {
     Ship(a);
     RunResult first = Install(Keys({"y", "a", "C:\\123", "", "", ""}));

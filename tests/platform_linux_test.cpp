@@ -614,8 +614,46 @@ TEST_F(LinuxMapping, AFileOpenForReadingIsNeverCreatedOverNorCut) {
     EXPECT_EQ(DosWrite(rw, "", 0, put), DOS_OK);
     EXPECT_EQ(DosClose(rw), DOS_OK);
     EXPECT_EQ(c.read("SAVE.FM3"), "");
+    // No longer read, it may be created over again: by that name, which
+    // gets a file of its own, the other name keeping the shared one.
     EXPECT_EQ(WriteDos("C:\\SAVE.FM3", "new"), DOS_OK);
-    EXPECT_EQ(c.read("DATA/BUDGET.FM3"), "new");
+    EXPECT_EQ(c.read("SAVE.FM3"), "new");
+    EXPECT_EQ(c.read("DATA/BUDGET.FM3"), "");
+}
+
+// Creating over a name that other names share (a hard link) gives that
+// name a file of its own: what is written there never reaches the other
+// names, which keep their content. The name keeps its host spelling, the
+// new file is an ordinary one, and a read-only file is refused as ever,
+// by any of its names.
+TEST_F(LinuxMapping, CreatingOverANameOtherNamesShareGivesItAFileOfItsOwn) {
+    c.file("SHEET.WK3", "the worksheet");
+    ASSERT_EQ(link((c / "SHEET.WK3").c_str(), (c / "PLAN.FM3").c_str()), 0);
+    ASSERT_EQ(link((c / "SHEET.WK3").c_str(), (c / "plan.wk3").c_str()), 0);
+    c.dosattr("SHEET.WK3", 0);  // no archive bit: a value of the shared file
+    EXPECT_EQ(WriteDos("C:\\PLAN.FM3", "the format file"), DOS_OK);
+    EXPECT_EQ(WriteDos("C:\\PLAN.WK3", "a copy"), DOS_OK);
+    EXPECT_EQ(c.read("SHEET.WK3"), "the worksheet");
+    EXPECT_EQ(c.read("PLAN.FM3"), "the format file");
+    EXPECT_EQ(c.read("plan.wk3"), "a copy");
+    EXPECT_EQ(c.list(), (std::vector<std::string>{"PLAN.FM3", "SHEET.WK3", "plan.wk3"}));
+    struct stat st;
+    ASSERT_EQ(stat((c / "SHEET.WK3").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    uint8_t attr = 0;
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\PLAN.FM3"), attr), DOS_OK);
+    EXPECT_EQ(attr, ATTR_ARCHIVE);
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\SHEET.WK3"), attr), DOS_OK);
+    EXPECT_EQ(attr, 0);
+
+    c.file("RO.WK3", "kept");
+    ASSERT_EQ(link((c / "RO.WK3").c_str(), (c / "RO.FM3").c_str()), 0);
+    c.readOnly("RO.WK3");
+    FileHandle h;
+    EXPECT_EQ(DosCreate(ToStr("C:\\RO.FM3"), h), DOS_ACCESS_DENIED);
+    EXPECT_EQ(c.read("RO.FM3"), "kept");
+    EXPECT_EQ(c.read("RO.WK3"), "kept");
+    c.readOnly("RO.WK3", false);
 }
 
 TEST_F(LinuxMapping, ReadOnlyHoldsForRootToo) {

@@ -724,6 +724,63 @@ TEST_F(Transfer, AHardLinkUnderAnotherNameIsAnotherFile) {
     EXPECT_TRUE(c.list("DATA").empty());
 }
 
+// A destination name that is a hard link of the OTHER source file (the
+// worksheet's destination linked to the format file, or the other way
+// round) is no copy onto itself, so it is not refused: the copy gives that
+// name a file of its own, and the source it was linked to keeps its bytes.
+// Each run is an ordinary success with every file as it should be.
+TEST_F(Transfer, ADestinationLinkedToTheOtherSourceIsNeverWrittenThrough) {
+    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    struct Case {
+        const char* word;
+        const char* base;      // the worksheet's base name
+        const char* format;    // the companion's extension
+        const char* linked;    // the source linked, below SRC
+        const char* link;      // its second name, below the tree
+        const char* destDir;   // below the tree
+        const char* destBase;  // the copies' base name
+        const char* done;      // the last line but the closing
+    };
+    const Case cases[] = {
+        {"DUPL", "BUDGET", "FM3", "BUDGET.FM3", "SRC/PLAN.WK3", "SRC", "PLAN", "BUDGET.WK3 duplicated as PLAN.WK3"},
+        {"DUPL", "BUDGET", "FM3", "BUDGET.WK3", "SRC/PLAN.FM3", "SRC", "PLAN", "BUDGET.WK3 duplicated as PLAN.WK3"},
+        {"C", "A", "FMT", "A.WK3", "DST/A.FMT", "DST", "A", "A.WK3 copied from C:\\SRC to C:\\DST"},
+        {"MOVE", "A", "FMT", "A.WK3", "DST/A.FMT", "DST", "A", "A.WK3 moved from C:\\SRC to C:\\DST"},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word, base = k.base, format = k.format, destBase = k.destBase;
+        SCOPED_TRACE(word + " " + k.link);
+        TempTree t;
+        const std::string sheet = PseudoRandomBytes(5000, 40), companion = PseudoRandomBytes(3000, 41);
+        t.file("SRC/" + base + ".WK3", sheet);
+        t.file("SRC/" + base + "." + format, companion);
+        t.dir("DST");
+        ASSERT_EQ(link((t / ("SRC/" + std::string(k.linked))).c_str(), (t / k.link).c_str()), 0);
+        const auto sources = Snapshot(t, "SRC");
+
+        const bool dupl = word == "DUPL";
+        RunResult r = dupl ? RunIn(t, word, {"C:\\SRC", base, destBase, "WK3"})
+                           : RunIn(t, word, {"C:\\SRC", "C:\\DST", base, "WK3"});
+
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5000), Dots(3000), k.done, "", kReturning}));
+        EXPECT_EQ(t.read("RES.OK"), (dupl ? "DUPL" : word == "C" ? "COPY" : "MOVE") +
+                                        std::string(" procedure completed successfully\r\n"));
+        const std::string dest = std::string(k.destDir) + "/" + destBase;
+        EXPECT_EQ(t.read(dest + ".WK3"), sheet);
+        EXPECT_EQ(t.read(dest + "." + format), companion);
+        if (word == "MOVE") {
+            EXPECT_TRUE(t.list("SRC").empty());
+            continue;
+        }
+        // Both sources as they were, byte for byte, with mode and date.
+        auto after = Snapshot(t, "SRC");
+        for (const std::string& source : {base + ".WK3", base + "." + format})
+            EXPECT_TRUE(after[source] == sources.at(source)) << source;
+        EXPECT_EQ(t.read("SRC/" + base + ".WK3"), sheet);
+    }
+}
+
 // COPYDIR copies through the same transfer, so a linked entry is refused
 // the same way and ends the run before its destination is cleared.
 TEST_F(Transfer, ACopyDirEntryOntoAHardLinkOfItsSourceIsRefused) {
@@ -918,6 +975,66 @@ TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
     }
 }
 
+// The same while the format file is copied: the complete worksheet copy
+// made before it goes too, so the destination never holds a worksheet
+// without its format file (the old pair a COPY or MOVE cleared stays
+// gone); the sources are whole and no completion file is written.
+TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithIt) {
+    SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
+    struct Case {
+        const char* word;
+        bool breakSource;  // else the destination
+        int code;
+    };
+    const Case cases[] = {
+        {"COPY", true, 30}, {"COPY", false, 29}, {"MOVE", true, 30}, {"MOVE", false, 29},
+        {"DUPL", true, 30}, {"DUPL", false, 29}, {"D", true, 30},    {"D", false, 29},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word;
+        SCOPED_TRACE(word + (k.breakSource ? " read" : " write"));
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 42));
+        t.file("DATA/BUDGET.FM3", PseudoRandomBytes(300 * 1024, 43));
+        t.file("SAVE/BUDGET.WK3", "the old copy");
+        t.file("SAVE/BUDGET.FM3", "the old format file");
+        const auto data = Snapshot(t, "DATA");
+
+        const bool dupl = word == "DUPL";
+        RunSpec s;
+        s.drives = "C=" + t.path();
+        s.cwd = t.path();
+        if (word == "D") s.args = {"X", "D", "C:\\RES", "C:\\DATA", "C:\\SAVE", "WK3", "X"};
+        else if (dupl) s.args = {"X", "DUPL", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "WK3"};
+        else s.args = {"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+        s.keys = word == "D" ? "1\ny" : dupl ? "" : "y";
+        const std::string victim = t / (k.breakSource ? "DATA/BUDGET.FM3" : dupl ? "DATA/PLAN.FM3" : "SAVE/BUDGET.FM3");
+        // The worksheet takes Dots(5000) dots; two more are the format file's.
+        const int strike = (int)Dots(5000).size() + 2;
+        int dots = 0;
+        bool broken = false, sheetCopied = false;
+        s.afterChar = [&](char ch) {
+            if (ch != '.' || ++dots != strike) return;
+            sheetCopied = t.read(dupl ? "DATA/PLAN.WK3" : "SAVE/BUDGET.WK3") == data.at("BUDGET.WK3").content;
+            broken = BreakDescriptorOf(victim);
+        };
+        RunResult r = RunVarnhlp(s);
+
+        ASSERT_TRUE(broken);
+        EXPECT_TRUE(sheetCopied) << "the worksheet copy was complete when the format file's copy failed";
+        EXPECT_EQ(r.exitCode, k.code);
+        const std::string report = k.code == 30 ? "File error 30: read fault - program ended.\n"
+                                                : "File error 29: write fault - program ended.\n";
+        ASSERT_GT(r.screen.size(), report.size());
+        EXPECT_EQ(r.screen.substr(r.screen.size() - report.size()), report);
+        EXPECT_FALSE(t.exists("RES.OK"));
+        EXPECT_EQ(Snapshot(t, "DATA"), data);
+        if (!dupl) {
+            EXPECT_TRUE(t.list("SAVE").empty()) << "no worksheet without its format file";
+        }
+    }
+}
+
 // --------------------------------------------------- a disk that fills up
 
 struct FullDisk : Transfer {
@@ -987,6 +1104,24 @@ TEST_F(FullDisk, ACompanionThatDoesNotFitTakesTheWorksheetCopyWithIt) {
         EXPECT_TRUE(c.list("A/SAVE").empty());
         EXPECT_EQ(snapshot("DATA"), before);
     }
+}
+
+// Nor does the worksheet copy outlast a run that ends while that key is
+// awaited (here the keys run out): it has gone before the question.
+TEST_F(FullDisk, ARunEndedAtTheKeyAfterACompanionThatDidNotFitLeavesNoWorksheetCopy) {
+    c.file("DATA/BUDGET.WK3", PseudoRandomBytes(16 * 1024, 10));
+    c.file("DATA/BUDGET.FM3", PseudoRandomBytes(80 * 1024, 11));
+    c.dir("A/SAVE");
+    auto before = snapshot("DATA");
+
+    RunResult r = run("COPY", {"C:\\DATA", "A:\\SAVE", "BUDGET", "WK3"}, "");
+
+    EXPECT_TRUE(r.inputEnded);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.screen.find("Press enter to continue."), std::string::npos) << r.screen;
+    EXPECT_FALSE(c.exists("RES.OK"));
+    EXPECT_TRUE(c.list("A/SAVE").empty());
+    EXPECT_EQ(snapshot("DATA"), before);
 }
 
 TEST_F(FullDisk, ADuplicateWhoseCompanionDoesNotFitIsUndone) {

@@ -34,6 +34,9 @@ uint16_t g_oldBreakKey[2];
 bool g_guarded = false;
 FileHandle g_guardHandle = 0;
 Str g_guardPath;
+// The complete, closed copy that goes with it (DosGuardAlso).
+bool g_alsoGuarded = false;
+Str g_alsoPath;
 
 void SetVector(uint8_t number, void (*entry)()) {
     DosRegs r = Call(0x25, number);
@@ -154,11 +157,27 @@ void DosGuardCopy(FileHandle h, const Str& path) {
     g_guardPath.set(path);
 }
 
-void DosReleaseCopy() { g_guarded = false; }
+// Ctrl-C acts only inside the program's DOS calls and console checks,
+// never between these stores, so their order does not matter here.
+void DosGuardAlso(const Str& path) {
+    g_alsoGuarded = true;
+    g_alsoPath.set(path);
+    g_guarded = false;
+}
+
+void DosReleaseCopy() {
+    g_guarded = false;
+    g_alsoGuarded = false;
+}
 
 void DosDiscardGuardedCopy() {
-    if (!g_guarded) return;
-    g_guarded = false;
-    (void)DosClose(g_guardHandle);
-    (void)DosDelete(g_guardPath);
+    if (g_guarded) {
+        g_guarded = false;
+        (void)DosClose(g_guardHandle);
+        (void)DosDelete(g_guardPath);
+    }
+    if (g_alsoGuarded) {
+        g_alsoGuarded = false;
+        (void)DosDelete(g_alsoPath);
+    }
 }

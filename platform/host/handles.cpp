@@ -233,8 +233,18 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
         // A file this program reads from is never cleared under it (a
         // hard link of a copy's own source, whatever its name).
         struct stat st;
-        if (fstatat(t.dirFd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && HeldForReading(st.st_dev, st.st_ino, -1))
-            return DOS_ACCESS_DENIED;
+        bool statted = fstatat(t.dirFd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (statted && HeldForReading(st.st_dev, st.st_ino, -1)) return DOS_ACCESS_DENIED;
+        if (statted && st.st_nlink > 1) {
+            // The name is one of several of one file (a hard link; DOS has
+            // none): it gets a new file of its own, for truncating the
+            // shared one would write the new data into every other name.
+            if (unlinkat(t.dirFd(), name, 0) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+            fd = openat(t.dirFd(), name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+            MarkCreated(fd, false);
+            return OpenHandle(fd, true, true, h);
+        }
         fd = openat(t.dirFd(), name, O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
         MarkCreated(fd, true);

@@ -299,6 +299,9 @@ const char* DosboxLimitText(DosboxLimit limit) {
     case DosboxLimit::LinuxFaults:
         return "not for DOS: the fault is made inside the Linux run (injected into the Linux layer, or "
                "struck in the middle of the run)";
+    case DosboxLimit::FullFirstWrite:
+        return "DOSBox limit: on a FAT image with no cluster free it reports the first write of an "
+               "empty file as done and keeps nothing, where DOS writes nothing and says so";
     }
     return "DOSBox limit";
 }

@@ -91,6 +91,7 @@ enum class DosboxLimit {
     OtherUser,        // a step run as another Linux user
     LinuxProgram,     // a step that runs the built Linux program itself
     LinuxFaults,      // a fault made inside the Linux run (injected, or struck mid-run)
+    FullFirstWrite,   // the first write of an empty file on a FAT image with no cluster free
 };
 // Its reason in the DOS suite; nullptr in the Linux suite.
 const char* DosboxCannot(DosboxLimit limit);
