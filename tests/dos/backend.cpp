@@ -379,9 +379,17 @@ RunResult Run(const char* program, const RunSpec& spec) {
     for (auto& d : table) compare = compare && !DosImage::IsSmallDisk(d.second) && Comparable(d.second, entries);
     std::unique_ptr<Mirror> mirror(compare ? new Mirror(table, spec.cwd) : nullptr);
     std::vector<Mount> mounts;
-    std::vector<std::string> batch;
+    std::vector<std::string> batch, shared;
     for (auto& d : table) {
         Mount m{d.first, d.second, nullptr};
+        // One folder as two drives is one directory to DOS only when both
+        // are the mounted folder; two images of it are two disks.
+        for (auto& earlier : mounts)
+            if (earlier.host == d.second &&
+                (earlier.image || DosImage::IsSmallDisk(d.second) || DosImage::NeedsAttributes(d.second) ||
+                 DosImage::IsEmpty(d.second)))
+                shared.push_back(std::string("SharedFolder: drive ") + d.first + " is drive " + earlier.letter +
+                                 "'s folder, which must be a FAT image");
         // Each run unmounts what it mounted (below): "mount -u" of a letter
         // that is not mounted can crash DOSBox once an image is mounted.
         std::string letter(1, d.first);
@@ -402,7 +410,7 @@ RunResult Run(const char* program, const RunSpec& spec) {
         for (auto& fs : spec.freeSpace) v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
         batch.push_back("SET VARNEL_FREE=" + v);
     }
-    std::vector<std::string> unfaithful;
+    std::vector<std::string> unfaithful = shared;
     if (spec.afterChar)
         unfaithful.push_back("LinuxFaults: the scenario strikes in the middle of the run, which only an in-process "
                              "run allows");
