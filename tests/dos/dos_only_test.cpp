@@ -2,7 +2,8 @@
 // own: the program found on the DOS path from another directory, with its
 // real closing pause; a floppy drive without a disk, answered by the
 // program's own retry prompt and never by DOS's "Abort, Retry, Fail?";
-// the installer installing from a floppy image in A: onto C:.
+// the installer installing from a floppy image in A: onto C:; a screen
+// redirected to a disk that fills in the middle of a copy.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "dosbox.h"
 #include "harness.h"
+#include "image.h"
 
 #ifndef DOS_PROGRAMS
 #error "DOS_PROGRAMS must name the folder of the real DOS build"
@@ -125,6 +127,42 @@ TEST(DosOnly, TheInstallerInstallsFromAFloppyImageInAIntoC) {
     EXPECT_EQ(c.list("123"), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3"}));
     for (auto& f : sheets) EXPECT_EQ(c.read("123/" + f.first), f.second) << f.first;
     EXPECT_EQ(c.read("VARNHLP.EXE"), Program("VARNHLP.EXE"));
+}
+
+// The screen redirected to a disk that fills up while a copy is under
+// way: the program can show nothing more and ends with error 29, and the
+// copy it was writing goes with it, so no cut worksheet stays under its
+// real name. Only a DOS run has a screen on a FAT disk that fills.
+TEST(DosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    // 600 blocks: the screen's 512 bytes run out after some 470 dots.
+    const std::string sheet = PseudoRandomBytes(600 * 2048, 11);
+    c.file("DATA/BUDGET.WK3", sheet);
+    c.file("DATA/BUDGET.FM3", "format");
+    c.dir("SAVE");
+    // A 1.44 MB floppy (512-byte clusters) full but for one cluster.
+    TempTree e;
+    std::string image = e / "SCREEN.IMG", error;
+    ASSERT_TRUE(MakeFatImage(image, 1474560, error)) << error;
+    e.file("FILL.DAT", std::string(1457664 - 512, 'f'));
+    std::string fill = "mcopy -i " + image + " " + (e / "FILL.DAT") + " ::/FILL.DAT";
+    ASSERT_EQ(system(fill.c_str()), 0) << fill;
+    Start s;
+    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "imgmount e " + image + " -t floppy > NUL", "C:",
+                           "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < NUL > E:\\SCREEN.TXT"},
+                          "");
+    ASSERT_TRUE(d.finished) << d.log;
+    EXPECT_EQ(s.exitCode(), 29);
+    EXPECT_TRUE(c.list("SAVE").empty()) << "a cut copy stayed behind";
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
+    EXPECT_FALSE(c.exists("RES.OK"));
+    // The screen holds what fitted: the start of the copy's dots.
+    std::string show = "mtype -i " + image + " ::/SCREEN.TXT > " + (e / "SCREEN.TXT");
+    ASSERT_EQ(system(show.c_str()), 0) << show;
+    std::string screen = Unix(e.read("SCREEN.TXT"));
+    EXPECT_EQ(screen.rfind("\f" + Lines({kRelease, "", ""}) + "working....", 0), 0u) << screen;
+    EXPECT_EQ(screen.find_first_not_of('.', screen.find("working") + 7), std::string::npos) << screen;
 }
 
 }  // namespace
