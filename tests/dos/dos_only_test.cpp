@@ -6,7 +6,9 @@
 // redirected to a disk that fills in the middle of a copy.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -145,7 +147,20 @@ TEST(DosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
     TempTree e;
     std::string image = e / "SCREEN.IMG", error;
     ASSERT_TRUE(MakeFatImage(image, 1474560, error)) << error;
-    e.file("FILL.DAT", std::string(1457664 - 512, 'f'));
+    unsigned long freeBytes = 0;
+    if (FILE* dir = popen(("mdir -i " + image + " ::").c_str(), "r")) {
+        char line[200];
+        while (fgets(line, sizeof line, dir))
+            if (strstr(line, "bytes free")) {
+                std::string digits;
+                for (char* p = line; *p; ++p)
+                    if (*p >= '0' && *p <= '9') digits += *p;
+                freeBytes = std::stoul(digits);
+            }
+        pclose(dir);
+    }
+    ASSERT_GT(freeBytes, 1024u) << "mdir tells no free space";
+    e.file("FILL.DAT", std::string(freeBytes - 512, 'f'));
     std::string fill = "mcopy -i " + image + " " + (e / "FILL.DAT") + " ::/FILL.DAT";
     ASSERT_EQ(system(fill.c_str()), 0) << fill;
     Start s;
