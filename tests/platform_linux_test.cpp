@@ -81,6 +81,37 @@ TEST_F(LinuxMapping, ADirectorySwappedForALinkBetweenTwoServicesLeadsNowhere) {
     }
 }
 
+// A drive's directory that is missing is a drive not ready; one that
+// appears later (a disk put in) is used, and one removed and made again
+// is followed, at the root and below it; one moved away and replaced (a
+// disk changed at the same place) is followed once the program has
+// waited (for a key, a line or a pause), as it does when it asks for a
+// disk.
+TEST_F(LinuxMapping, ADriveDirectoryThatGoesAndComesBackIsFollowed) {
+    TempTree t;
+    t.file("DRV/A.TXT", "a");
+    Init("C=" + t / "DRV" + ";A=" + t / "FLOP", t / "DRV");
+    EXPECT_EQ(Names("C:\\*.*", 55), std::vector<std::string>{"A.TXT"});
+    FindState st;
+    EXPECT_EQ(DosFindFirst(ToStr("A:\\*.*"), 55, st), DOS_PATH_NOT_FOUND);
+    t.file("FLOP/F.TXT", "f");
+    EXPECT_EQ(Names("A:\\*.*", 55), std::vector<std::string>{"F.TXT"});
+
+    ASSERT_EQ(unlink((t / "DRV/A.TXT").c_str()), 0);
+    ASSERT_EQ(rmdir((t / "DRV").c_str()), 0);
+    EXPECT_EQ(DosFindFirst(ToStr("C:\\*.*"), 55, st), DOS_PATH_NOT_FOUND);
+    t.file("DRV/B.TXT", "b");
+    t.file("DRV/SUB/C.TXT", "c");
+    EXPECT_EQ(Names("C:\\*.*", 55), (std::vector<std::string>{"B.TXT", "SUB"}));
+    EXPECT_EQ(Names("C:\\SUB\\*.TXT", 55), std::vector<std::string>{"C.TXT"});
+
+    ASSERT_EQ(rename((t / "DRV").c_str(), (t / "OLD").c_str()), 0);
+    t.file("DRV/SUB/D.TXT", "d");
+    HostAfterWait();
+    EXPECT_EQ(Names("C:\\SUB\\*.TXT", 55), std::vector<std::string>{"D.TXT"});
+    EXPECT_EQ(Content("C:\\SUB\\D.TXT"), "d");
+}
+
 TEST_F(LinuxMapping, TheStartingDriveAndDirectoryComeFromTheWorkingDirectory) {
     TempTree d;
     c.dir("DATA/SUB");

@@ -10,8 +10,10 @@
 //   inode, taken through its descriptor) with the same modification time;
 // - the visible names of directories that hold names not in capitals.
 //
-// Every check goes through a descriptor the resolution has just opened,
-// never through a path, so it costs no call of its own. Every service
+// Every check is made through the descriptor that the service's own
+// resolution has just opened (its device, inode and modification time),
+// never through a path; a walk's first search in a directory takes them
+// from the search of its parent that has just found it. Every service
 // that changes a drive forgets them all (ChangeGuard), and so does the
 // start of a run.
 #include "layer.h"
@@ -84,7 +86,8 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd) {
     Listing& l = g_listing;
     const struct stat& ds = dir.st;
     *entriesFd = dir.fd.get();
-    if (l.valid && l.dev == ds.st_dev && l.ino == ds.st_ino && SameTime(l.mtime, ds.st_mtim)) return &l.entries;
+    if (l.valid && !dir.statFound && l.dev == ds.st_dev && l.ino == ds.st_ino && SameTime(l.mtime, ds.st_mtim))
+        return &l.entries;
     l.valid = false;
     l.entries.clear();
     if (!dir.readable) {

@@ -215,6 +215,7 @@ void WriteOut(const char* p, size_t n) {
 // One byte of input, or -1 at its end.
 int ReadByte() {
     FlushScreen();  // the question is on the screen before the answer is read
+    HostAfterWait();
     if (g_pending >= 0) {
         int c = g_pending;
         g_pending = -1;
@@ -372,6 +373,7 @@ void ConTypedLineKey(LineKey& key) {
 
 void ConPause(uint16_t milliseconds) {
     FlushScreen();
+    HostAfterWait();
     struct timespec ts;
     ts.tv_sec = milliseconds / 1000;
     ts.tv_nsec = (long)(milliseconds % 1000) * 1000000L;

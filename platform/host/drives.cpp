@@ -225,6 +225,15 @@ void HostShutdown() {
     ResetHandles();
     ForgetSearches();
     ForgetCaches();
+    CloseDirectories();
+    CloseRoots();
+}
+
+void HostAfterWait() {
+    // Nothing of a drive is held open while the program waits (a medium
+    // can be taken out), and the directory its path names afterwards,
+    // which may be another one, is the one used.
+    CloseDirectories();
     CloseRoots();
 }
 

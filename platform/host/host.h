@@ -32,6 +32,12 @@ void HostOverrideFreeSpace(uint8_t drive, int32_t bytes);
 enum class HostFault { None, Write, Read, Close };
 void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
 
+// The console is about to wait for a key, a line or a pause: a disk may be
+// changed meanwhile, so nothing of a drive stays open, and each drive's
+// directory is looked for again by its path when it is used next (between
+// waits the layer keeps it open).
+void HostAfterWait();
+
 // The host descriptor behind a DOS handle, or -1.
 int HostDescriptorOf(FileHandle h);
 

@@ -10,7 +10,9 @@
 //   dirs.cpp        the directory services, deletion and rename
 //   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
 //
-// Only host.h and dos.h are seen outside platform/host.
+// Beside them, over host.h only: guard.cpp (the copy under way),
+// console.cpp (the screen and the keys) and main.cpp. Only host.h and
+// dos.h are seen outside platform/host.
 #ifndef VARNEL_PLATFORM_HOST_LAYER_H
 #define VARNEL_PLATFORM_HOST_LAYER_H
 
@@ -54,7 +56,13 @@ uint16_t FromErrno(int e, uint16_t fallback);
 std::string Upper(std::string s);
 bool HasWildcards(const std::string& s);
 
-// A descriptor owned by its holder and closed with it.
+// Closes a directory's descriptor. The closing is gathered: a tree walk
+// opens two directories for every directory it reads, and close_range(2)
+// closes a run of them in one call. CloseDirectories closes what is left.
+void CloseDirectory(int fd);
+void CloseDirectories();
+
+// A directory's descriptor, owned by its holder and closed with it.
 class Fd {
 public:
     Fd() = default;
@@ -75,7 +83,7 @@ public:
         return f;
     }
     void reset(int fd = -1) {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0) CloseDirectory(fd_);
         fd_ = fd;
     }
 
@@ -102,6 +110,7 @@ struct Dir {
     Fd fd;
     struct stat st;        // its stat, taken through the descriptor
     bool readable = false; // the descriptor is open for reading (not a place only)
+    bool statFound = false;  // st is what a search found just before, not taken again
 };
 
 // Resolves the first count components of parts on a drive to a directory;
@@ -110,8 +119,12 @@ struct Dir {
 // directory is not to be read (its descriptor may then be a place only,
 // which costs the kernel less to open; ReadListing opens it for reading
 // when it must).
+// found: the directory's stat as a search took it a moment before; it is
+// then used for st instead of another look (ReadListing reads such a
+// directory afresh in any case).
 uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                    std::vector<std::string>* canonical = nullptr, bool placeOnly = false);
+                    std::vector<std::string>* canonical = nullptr, bool placeOnly = false,
+                    const struct stat* found = nullptr);
 
 // A path to one entry: the directory it lies in, the name as typed, and,
 // when the entry exists, its host name and type.
@@ -219,7 +232,7 @@ bool WritePendingOf(const struct stat& st);
 // Written-out data and given-back reservations for every open file, as
 // DOS closes a program's files when it ends.
 void SettleOpenFiles();
-// Closes every handle and forgets the fault asked for by a test.
+// Closes every handle (the start and end of a run).
 void ResetHandles();
 
 // -------------------------------------------------------------- dirs.cpp

@@ -7,6 +7,7 @@
 // service then does, it does relative to the directory's descriptor.
 #include "layer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,14 +58,41 @@ int OpenDirAt(int dirFd, const char* name, bool* readable = nullptr) {
     return fd;
 }
 
+int g_toClose[32];  // directory descriptors no longer used, not yet closed
+size_t g_toCloseCount = 0;
+
 }  // namespace
 
+void CloseDirectories() {
+    int* fds = g_toClose;
+    size_t n = g_toCloseCount;
+    g_toCloseCount = 0;
+    std::sort(fds, fds + n);
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && fds[j] == fds[j - 1] + 1) ++j;  // a run of numbers all ours
+        static bool haveRange = true;
+        if (j - i > 1 && haveRange && syscall(SYS_close_range, fds[i], fds[j - 1], 0) == 0) {
+            i = j;
+            continue;
+        }
+        if (j - i > 1 && errno == ENOSYS) haveRange = false;
+        for (; i < j; ++i) close(fds[i]);
+    }
+}
+
+void CloseDirectory(int fd) {
+    if (g_toCloseCount == sizeof g_toClose / sizeof g_toClose[0]) CloseDirectories();
+    g_toClose[g_toCloseCount++] = fd;
+}
+
 uint16_t Parse(const Str& path, Parsed& out) {
-    std::string p(path.c_str(), path.length());
+    const char* p = path.c_str();
+    size_t n = path.length();
     out.hadDrive = false;
     out.drive = g_currentDrive;
     size_t i = 0;
-    if (p.size() >= 2 && p[1] == ':') {
+    if (n >= 2 && p[1] == ':') {
         char d = p[0];
         if (d >= 'a' && d <= 'z') d = (char)(d - 'a' + 'A');
         if (d < 'A' || d > 'Z') return DOS_INVALID_DRIVE;
@@ -74,19 +102,17 @@ uint16_t Parse(const Str& path, Parsed& out) {
     }
     if (!g_drives[out.drive].mapped) return DOS_INVALID_DRIVE;
     out.parts.clear();
-    if (i >= p.size() || (p[i] != '\\' && p[i] != '/')) out.parts = g_drives[out.drive].current;
-    std::string part;
-    for (;; ++i) {
-        if (i == p.size() || p[i] == '\\' || p[i] == '/') {
-            if (part == "..") {
+    if (i >= n || (p[i] != '\\' && p[i] != '/')) out.parts = g_drives[out.drive].current;
+    for (size_t start = i;; ++i) {
+        if (i == n || p[i] == '\\' || p[i] == '/') {
+            size_t len = i - start;
+            if (len == 2 && p[start] == '.' && p[start + 1] == '.') {
                 if (!out.parts.empty()) out.parts.pop_back();
-            } else if (!part.empty() && part != ".") {
-                out.parts.push_back(part);
+            } else if (len > 0 && !(len == 1 && p[start] == '.')) {
+                out.parts.emplace_back(p + start, len);
             }
-            part.clear();
-            if (i == p.size()) break;
-        } else {
-            part += p[i];
+            if (i == n) break;
+            start = i + 1;
         }
     }
     return DOS_OK;
@@ -132,7 +158,7 @@ std::string ProcPath(int dirFd, const char* name) {
 namespace {
 
 uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                     std::vector<std::string>* canonical, bool placeOnly) {
+                     std::vector<std::string>* canonical, bool placeOnly, const struct stat* found) {
     if (count == 0) {
         // Opened afresh, so that reading it is allowed as the program is now.
         out.fd.reset(OpenDirAt(root, ".", &out.readable));
@@ -141,23 +167,26 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
     }
     ResolvedDir& r = g_resolved;
     bool same = r.valid && r.drive == drive;
-    // The levels the last resolution already knows, by their DOS names as
-    // it kept them (each its own normal form).
+    // The DOS names of the levels; a name as the last resolution kept it is
+    // its own normal form.
+    static std::vector<std::string> names;
+    names.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (same && i < r.names.size() && parts[i] == r.names[i]) {
+            names[i] = parts[i];
+            continue;
+        }
+        names[i] = dosrules::NormaliseName(parts[i]);
+        if (names[i].empty()) return DOS_PATH_NOT_FOUND;
+    }
+    // The levels the last resolution already knows.
     size_t known = 0;
     if (same)
-        while (known < count && known < r.names.size() && parts[known] == r.names[known]) ++known;
-    if (!same) {
-        r.names.clear();
-        r.hosts.clear();
-    }
+        while (known < count && known < r.names.size() && names[known] == r.names[known]) ++known;
     r.valid = false;  // until this resolution is complete
     r.drive = drive;
-    r.names.resize(known);
     r.hosts.resize(known);
-    for (size_t i = known; i < count; ++i) {
-        r.names.push_back(dosrules::NormaliseName(parts[i]));
-        if (r.names.back().empty()) return DOS_PATH_NOT_FOUND;
-    }
+    r.names.swap(names);
 
     // The host names found before for the levels already known, the DOS
     // names (capitals, always the visible ones where they exist) for the
@@ -169,16 +198,34 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
         rel += i < known ? r.hosts[i] : r.names[i];
     }
     int fd = OpenBeneath(root, rel, placeOnly, out.readable);
+    out.statFound = false;
     if (fd >= 0) {
         for (size_t i = known; i < count; ++i) r.hosts.push_back(r.names[i]);
+        if (found) {
+            out.st = *found;
+            out.statFound = true;
+        }
     } else {
-        // Level by level: a name not in capitals, a level gone, or no
-        // openat2. Each level is opened without following a link.
-        r.hosts.clear();
+        // Level by level from the deepest level known (or from the root
+        // when that is gone too): a name not in capitals, a level gone, or
+        // no openat2. Each level is opened without following a link.
         Dir at;
-        at.fd.reset(OpenDirAt(root, "."));
+        size_t from = known;
+        if (from > 0) {
+            rel.clear();
+            for (size_t i = 0; i < from; ++i) {
+                if (i) rel += '/';
+                rel += r.hosts[i];
+            }
+            bool readable = false;
+            at.fd.reset(OpenBeneath(root, rel, true, readable));
+            if (!at.fd.ok() && errno == ENOSYS) at.fd.reset(-1);
+            if (!at.fd.ok()) from = 0;
+        }
+        if (from == 0) at.fd.reset(OpenDirAt(root, "."));
         if (!at.fd.ok() || fstat(at.fd.get(), &at.st) != 0) return DOS_PATH_NOT_FOUND;
-        for (size_t i = 0; i < count; ++i) {
+        r.hosts.resize(from);
+        for (size_t i = from; i < count; ++i) {
             const std::string& name = r.names[i];
             int next = OpenDirAt(at.fd.get(), name.c_str(), &out.readable);
             std::string host = name;
@@ -196,7 +243,7 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
         fd = at.fd.release();
     }
     out.fd.reset(fd);
-    if (fstat(fd, &out.st) != 0 || !S_ISDIR(out.st.st_mode)) return DOS_PATH_NOT_FOUND;
+    if (!out.statFound && (fstat(fd, &out.st) != 0 || !S_ISDIR(out.st.st_mode))) return DOS_PATH_NOT_FOUND;
     r.valid = true;
     r.dev = out.st.st_dev;
     r.ino = out.st.st_ino;
@@ -207,19 +254,19 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
 }  // namespace
 
 uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                    std::vector<std::string>* canonical, bool placeOnly) {
+                    std::vector<std::string>* canonical, bool placeOnly, const struct stat* found) {
     if (canonical) canonical->clear();
     out.fd.reset();
     // A drive whose directory is gone is not ready: no path on it exists.
     // A path not found may be one on a root that was removed and made
     // again (a disk changed): the root is then looked for once more.
-    int root = RootFd(drive);
+    int root = RootFd(drive, count == 0);  // the root itself: is it still there?
     unsigned opened = g_drives[drive].rootOpens;
-    uint16_t err = root < 0 ? DOS_PATH_NOT_FOUND : ResolveFrom(root, drive, parts, count, out, canonical, placeOnly);
+    uint16_t err = root < 0 ? DOS_PATH_NOT_FOUND : ResolveFrom(root, drive, parts, count, out, canonical, placeOnly, found);
     if (err == DOS_PATH_NOT_FOUND) {
         int again = RootFd(drive, true);
         if (again >= 0 && g_drives[drive].rootOpens != opened)
-            err = ResolveFrom(again, drive, parts, count, out, canonical, placeOnly);
+            err = ResolveFrom(again, drive, parts, count, out, canonical, placeOnly, found);
     }
     return err;
 }

@@ -19,6 +19,11 @@ struct Entry {
     uint8_t attr;
     uint32_t dateTime;
     uint32_t size;
+    // A subdirectory as its stat found it: a walk that goes into it next
+    // need not look at it once more before reading it.
+    dev_t dev;
+    ino_t ino;
+    struct timespec mtime, ctime;
 };
 
 // A search's entries, found at find-first. The position within them lives
@@ -27,6 +32,8 @@ struct Entry {
 struct Search {
     std::vector<Entry> entries;
     const FindState* owner;  // the state that started it
+    int drive = -1;                     // where its directory is, when it
+    std::vector<std::string> dirNames;  // found subdirectories (DOS names)
 };
 
 // Live searches by number, oldest first. A search goes when the state that
@@ -100,6 +107,30 @@ bool MatchesExpanded(const std::string& pattern, const char* name) {
     return true;
 }
 
+// The stat a live search took of the subdirectory parts[count - 1] of the
+// directory parts[0..count - 1), when one did (the newest few are asked).
+bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t count, struct stat& out) {
+    const std::string& name = parts[count - 1];
+    int asked = 0;
+    for (auto it = g_searches.rbegin(); it != g_searches.rend() && asked < 4; ++it, ++asked) {
+        const Search& s = it->second;
+        if (s.drive != drive || s.dirNames.size() != count - 1 ||
+            !std::equal(s.dirNames.begin(), s.dirNames.end(), parts.begin()))
+            continue;
+        for (const Entry& e : s.entries) {
+            if (!(e.attr & ATTR_DIRECTORY) || name != e.name || e.name[0] == '.') continue;
+            memset(&out, 0, sizeof out);
+            out.st_mode = S_IFDIR;
+            out.st_dev = e.dev;
+            out.st_ino = e.ino;
+            out.st_mtim = e.mtime;
+            out.st_ctim = e.ctime;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void ForgetSearches() {
@@ -114,7 +145,7 @@ using namespace hostfs;
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     DropOwnSearch(st);
     memset(st.reserved, 0, sizeof st.reserved);
-    Parsed p;
+    static Parsed p;  // kept: a walk parses thousands of paths
     uint16_t err = Parse(pattern, p);
     if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
     if (p.parts.empty()) return DOS_PATH_NOT_FOUND;  // a root has no entry of its own
@@ -125,8 +156,12 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     bool again = wild && g_resolved.valid && g_resolved.drive == p.drive && g_resolved.names.size() == count &&
                  std::equal(g_resolved.names.begin(), g_resolved.names.end(), p.parts.begin()) &&
                  ListingIsOf(g_resolved.dev, g_resolved.ino);
+    // A subdirectory that a search still under way has just come upon (a
+    // tree walk going into it) is taken as that search found it.
+    struct stat found;
+    bool known = wild && !again && count > 0 && SubdirectoryFound(p.drive, p.parts, count, found);
     Dir dir;
-    err = ResolveDir(p.drive, p.parts, count, dir, nullptr, again);
+    err = ResolveDir(p.drive, p.parts, count, dir, nullptr, again, known ? &found : nullptr);
     if (err) return err;
     if ((mask & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_VOLUME | ATTR_DIRECTORY)) == ATTR_VOLUME)
         return DOS_NO_MORE_FILES;  // no volume labels here
@@ -180,8 +215,8 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
         uint32_t dt = PackTime(dir.st.st_mtime);
-        if (MatchesExpanded(expanded, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0});
-        if (MatchesExpanded(expanded, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0});
+        if (MatchesExpanded(expanded, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
+        if (MatchesExpanded(expanded, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
     }
     for (const ListedEntry* c : candidates) {
         auto statEntry = [&]() { return fstatat(dirFd, c->host, &sb, AT_SYMLINK_NOFOLLOW); };
@@ -197,6 +232,14 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
         e.attr = attr;
         e.dateTime = PackTime(sb.st_mtime);
         e.size = S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size);
+        e.dev = sb.st_dev;
+        e.ino = sb.st_ino;
+        e.mtime = sb.st_mtim;
+        e.ctime = sb.st_ctim;
+        if (S_ISDIR(sb.st_mode) && s.drive < 0) {
+            s.drive = p.drive;
+            s.dirNames.assign(g_resolved.names.begin(), g_resolved.names.end());
+        }
     }
     if (s.entries.empty()) return DOS_NO_MORE_FILES;
     Fill(st, s.entries[0]);

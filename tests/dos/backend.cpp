@@ -6,23 +6,9 @@
 // line ends turned into "\n", and the test build's records (pauses, and
 // the end of the run with the input taken and the verify flag) are taken
 // out of it. The exit code is DOS's own, read in the batch file.
-//
-// Each run is also carried out by the Linux build, in-process, on a copy
-// of the fixture (made before the DOS run), and the two builds' exit
-// codes, screens, pauses, keys taken, verify flags and the names and
-// contents of every file on the drives afterwards must be the same byte
-// for byte: a difference is a fault in one of the two platform layers.
-// Dates and attributes are not compared (DOSBox does not keep them on a
-// host folder). A run with a small disk is not compared (the copy would
-// not be a small disk), nor one whose fixture is too large to copy for
-// every run (see Comparable).
-#include "dos.h"
-#include "image.h"
-#include "dosbox.h"
-#include "harness.h"
 
-#include <map>
-
+// Each run is also made by the Linux build and the two compared
+// (tests/dos/compare.h).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,21 +18,23 @@
 #include <fcntl.h>
 #include <fstream>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/xattr.h>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include "compare.h"
+#include "dos.h"
+#include "dosbox.h"
+#include "harness.h"
+#include "image.h"
 
 #ifndef DOS_TEST_PROGRAMS
 #error "DOS_TEST_PROGRAMS must name the folder of the DOS test build"
 #endif
-
-// The Linux build's runner (tests/dos/linux_runner.cpp).
-RunResult LinuxRunVarnhlp(const RunSpec& runSpec);
-RunResult LinuxRunVarninst(const RunSpec& runSpec);
 
 namespace {
 
@@ -68,9 +56,9 @@ const int kRunTimeoutSeconds = 60;
 struct Mount {
     char letter;
     std::string host;
-    std::unique_ptr<DosImage> image;   // a small disk: the drive is a FAT image
+    std::unique_ptr<DosImage> image;   // the drive is a FAT image
+    bool mounted;
 };
-
 
 std::string ReadHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -99,8 +87,8 @@ DosboxServer& Server() {
 
 // "C=/a;A=/b" as letters and folders; "" is drive C at the working
 // directory, as on Linux.
-std::vector<std::pair<char, std::string>> DriveTable(const RunSpec& spec) {
-    std::vector<std::pair<char, std::string>> drives;
+DriveFolders DriveTable(const RunSpec& spec) {
+    DriveFolders drives;
     if (spec.drives.empty()) {
         drives.push_back({'C', spec.cwd});
         return drives;
@@ -126,8 +114,7 @@ bool ValidDosName(const std::string& name) {
 // The current drive and directory the Linux layer starts in: the drive
 // whose folder holds the working directory and the path below it (its
 // root below a name DOS cannot show), else the first drive's root.
-std::pair<char, std::string> StartDirectory(const std::vector<std::pair<char, std::string>>& drives,
-                                            const std::string& cwd) {
+std::pair<char, std::string> StartDirectory(const DriveFolders& drives, const std::string& cwd) {
     for (auto& d : drives) {
         const std::string& root = d.second;
         if (cwd == root) return {d.first, "\\"};
@@ -231,177 +218,40 @@ void ReadScreen(const std::string& raw, RunResult& r, bool& ended, size_t& taken
     r.screen = text;
 }
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-bool Inside(const std::string& path, const std::string& folder) {
-    return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
-}
-
-// Whether drive i's folder lies in another drive's folder (or is the
-// folder of an earlier drive as well).
-bool Covered(const std::vector<std::pair<char, std::string>>& table, size_t i) {
-    for (size_t j = 0; j < table.size(); ++j)
-        if (j != i && Inside(table[i].second, table[j].second) && (table[i].second != table[j].second || j < i))
-            return true;
-    return false;
-}
-
-// Whether the fixture is small enough to be copied and compared whole
-// for each run: not the sparse files of several GiB nor the trees of
-// tens of thousands of files a few scenarios make.
-bool Comparable(const std::string& dir, size_t& entries) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return true;
-    bool ok = true;
-    while (struct dirent* e = readdir(d)) {
-        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-        std::string p = dir + "/" + e->d_name;
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0) continue;
-        if (++entries > 5000 || (S_ISREG(st.st_mode) && st.st_size > (16 << 20))) ok = false;
-        else if (S_ISDIR(st.st_mode)) ok = Comparable(p, entries);
-        if (!ok) break;
-    }
-    closedir(d);
-    return ok;
-}
-
-// A copy of every drive folder of a run under a root of its own, each at
-// root + its path, so folders that lie inside one another stay so.
-struct Mirror {
-    std::string root;
-    explicit Mirror(const std::vector<std::pair<char, std::string>>& table, const std::string& cwd) {
-        char tmpl[] = "/tmp/varnel-mirror-XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-        root = tmpl;
-        for (size_t i = 0; i < table.size(); ++i) {
-            const auto& d = table[i];
-            struct stat st;
-            if (Covered(table, i) || stat(d.second.c_str(), &st) != 0) continue;
-            std::string to = root + d.second;
-            std::string cmd = "mkdir -p " + Quoted(to.substr(0, to.rfind('/'))) + " && cp -a " + Quoted(d.second) +
-                              " " + Quoted(to);
-            if (system(cmd.c_str()) != 0) throw std::runtime_error("DOS suite: " + cmd);
-        }
-        std::string cmd = "mkdir -p " + Quoted(root + cwd);
-        if (system(cmd.c_str()) != 0) throw std::runtime_error("DOS suite: " + cmd);
-    }
-    ~Mirror() {
-        std::string cmd = "chmod -R u+w " + Quoted(root) + " 2>/dev/null; rm -rf " + Quoted(root);
-        if (system(cmd.c_str()) != 0) fprintf(stderr, "DOS suite: cannot remove %s\n", root.c_str());
-    }
-    RunSpec spec(const RunSpec& s, const std::vector<std::pair<char, std::string>>& table) const {
-        RunSpec m = s;
-        m.cwd = root + s.cwd;
-        if (!s.drives.empty()) {
-            m.drives.clear();
-            for (auto& d : table) m.drives += (m.drives.empty() ? "" : ";") + std::string(1, d.first) + "=" + root + d.second;
-        }
-        return m;
-    }
-};
-
-// Names (below the folder, "/" between) and contents of everything in a
-// folder; a directory is "<dir>".
-void Contents(const std::string& dir, const std::string& rel, std::map<std::string, std::string>& out) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (struct dirent* e = readdir(d))
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
-    closedir(d);
-    for (auto& n : names) {
-        std::string p = dir + "/" + n, r = rel + "/" + n;
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            out[r] = "<dir>";
-            Contents(p, r, out);
-        } else if (S_ISREG(st.st_mode)) {
-            std::ifstream in(p, std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            out[r] = ss.str();
-        }
-    }
-}
-
-std::string Shown(const std::string& s) {
-    std::string out;
-    for (char c : s.substr(0, 400)) {
-        if (c == '\n') out += "\\n\n";
-        else if ((unsigned char)c < 32) out += "\\x" + std::to_string((unsigned char)c);
-        else out += c;
-    }
-    return s.size() > 400 ? out + "..." : out;
-}
-
-// The Linux build's run of the same scenario against the DOS build's.
-void CompareWithLinux(const char* program, const RunSpec& spec, const std::vector<std::pair<char, std::string>>& table,
-                      const Mirror& mirror, const RunResult& dos, bool dosVerify) {
-    RunSpec linuxSpec = mirror.spec(spec, table);
-    RunResult lx = std::string(program) == "VARNHLP.EXE" ? LinuxRunVarnhlp(linuxSpec) : LinuxRunVarninst(linuxSpec);
-    std::string what = std::string(program) + ": the DOS build and the Linux build differ in ";
-    EXPECT_EQ(dos.exitCode, lx.exitCode) << what << "the exit code";
-    EXPECT_EQ(dos.screen, lx.screen) << what << "the screen";
-    EXPECT_EQ(dos.pauses, lx.pauses) << what << "the pauses";
-    EXPECT_EQ(dos.keysLeft, lx.keysLeft) << what << "the keys taken";
-    EXPECT_EQ(dos.inputEnded, lx.inputEnded) << what << "the end of the input";
-    EXPECT_EQ(dosVerify, DosGetVerify()) << what << "the verify flag";
-    std::map<std::string, std::string> onDos, onLinux;
-    for (size_t i = 0; i < table.size(); ++i) {
-        const auto& d = table[i];
-        if (Covered(table, i)) continue;
-        Contents(d.second, d.second, onDos);
-        Contents(mirror.root + d.second, d.second, onLinux);
-    }
-    for (auto& f : onDos) {
-        auto l = onLinux.find(f.first);
-        if (l == onLinux.end()) ADD_FAILURE() << what << "the files: only DOS left " << f.first;
-        else if (l->second != f.second)
-            ADD_FAILURE() << what << f.first << "\nDOS:\n" << Shown(f.second) << "\nLinux:\n" << Shown(l->second);
-    }
-    for (auto& l : onLinux)
-        if (!onDos.count(l.first)) ADD_FAILURE() << what << "the files: only Linux left " << l.first;
-    ++g_tally.compared;
-    g_tally.files += onDos.size();
-}
-
 RunResult Run(const char* program, const RunSpec& spec) {
     DosboxServer& server = Server();
     auto table = DriveTable(spec);
-    bool compare = true;
-    size_t entries = 0;
-    for (auto& d : table) compare = compare && !DosImage::IsSmallDisk(d.second) && Comparable(d.second, entries);
-    std::unique_ptr<Mirror> mirror(compare ? new Mirror(table, spec.cwd) : nullptr);
+    for (auto& d : table)
+        if (d.first == 'Y') throw std::runtime_error("DOS suite: drive Y is the suite's own (its programs, keys and screen)");
+    bool compare = LinuxTwin::Comparable(table);
+    for (auto& d : table) compare = compare && !DosImage::IsSmallDisk(d.second);
+    std::unique_ptr<LinuxTwin> twin(compare ? new LinuxTwin(table, spec.cwd) : nullptr);
     std::vector<Mount> mounts;
     std::vector<std::string> batch, shared;
-    for (auto& d : table) {
-        Mount m{d.first, d.second, nullptr};
-        // One folder as two drives is one directory to DOS only when both
-        // are the mounted folder; two images of it are two disks.
+    for (size_t i = 0; i < table.size(); ++i) {
+        const auto& d = table[i];
+        Mount m{d.first, d.second, nullptr, true};
+        // One folder as two drives is one directory to DOS only when it is
+        // mounted as a folder twice; two images of it are two disks.
         for (auto& earlier : mounts)
-            if (earlier.host == d.second &&
-                (earlier.image || DosImage::IsSmallDisk(d.second) || DosImage::NeedsAttributes(d.second) ||
-                 DosImage::IsEmpty(d.second)))
+            if (earlier.host == d.second && earlier.image)
                 shared.push_back(std::string("SharedFolder: drive ") + d.first + " is drive " + earlier.letter +
                                  "'s folder, which must be a FAT image");
-        // Each run unmounts what it mounted (below): "mount -u" of a letter
-        // that is not mounted can crash DOSBox once an image is mounted.
         std::string letter(1, d.first);
-        if (DosImage::IsSmallDisk(d.second) || DosImage::NeedsAttributes(d.second) || DosImage::IsEmpty(d.second)) {
+        // An image holds one drive's folder; a folder that holds another
+        // drive's stays a folder, so each drive's results land once.
+        bool holdsAnother = false;
+        for (size_t j = 0; j < table.size(); ++j)
+            holdsAnother |= j != i && table[j].second.compare(0, d.second.size() + 1, d.second + "/") == 0;
+        struct stat st;
+        if (!holdsAnother && (DosImage::IsSmallDisk(d.second) || DosImage::NeedsAttributes(d.second) ||
+                              DosImage::IsEmpty(d.second))) {
             m.image.reset(new DosImage(d.second));
             batch.push_back("imgmount " + letter + " " + m.image->path() + " -t floppy > NUL");
+        } else if (stat(d.second.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            batch.push_back("mount " + letter + " " + d.second + (d.first <= 'B' ? " -t floppy" : "") + " > NUL");
         } else {
-            struct stat st;
-            // A folder that is missing stays unmounted: DOS then has no
-            // such drive.
-            if (stat(d.second.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                batch.push_back("mount " + letter + " " + d.second + (d.first <= 'B' ? " -t floppy" : "") + " > NUL");
+            m.mounted = false;  // a missing folder: DOS has no such drive
         }
         mounts.push_back(std::move(m));
     }
@@ -431,7 +281,10 @@ RunResult Run(const char* program, const RunSpec& spec) {
     batch.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
     batch.push_back("SET VARNEL_FREE=");
     batch.push_back("Y:");
-    for (auto& m : mounts) batch.push_back("mount -u " + std::string(1, m.letter) + " > NUL");
+    // Only what was mounted: "mount -u" of a letter that is not mounted
+    // can crash DOSBox once a floppy image is mounted on C.
+    for (auto& m : mounts)
+        if (m.mounted) batch.push_back("mount -u " + std::string(1, m.letter) + " > NUL");
 
     if (getenv("VARNEL_DOS_TRACE"))  // the batch file of each run, for finding faults in the runner
         for (auto& l : batch) fprintf(stderr, "%s\n", l.substr(0, 100).c_str());
@@ -458,8 +311,12 @@ RunResult Run(const char* program, const RunSpec& spec) {
     } else {
         r.keysLeft = taken <= spec.keys.size() ? spec.keys.size() - taken : 0;
     }
-    if (mirror) CompareWithLinux(program, spec, table, *mirror, r, verify);
-    else DosSetVerify(verify);  // so DosGetVerify() tells the DOS run's flag
+    if (twin) {
+        ++g_tally.compared;
+        g_tally.files += twin->compare(program, spec, r, verify);
+    } else {
+        DosSetVerify(verify);  // so DosGetVerify() tells the DOS run's flag
+    }
     return r;
 }
 

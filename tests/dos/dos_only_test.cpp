@@ -2,10 +2,12 @@
 // own: the program found on the DOS path from another directory, with its
 // real closing pause; a floppy drive without a disk, answered by the
 // program's own retry prompt and never by DOS's "Abort, Retry, Fail?";
-// the installer installing from a floppy image in A: onto C:; a screen
+// the installer installing from a floppy image in A: onto C:; Ctrl-C
+// typed in the middle of a copy, which leaves no cut copy behind; a screen
 // redirected to a disk that fills in the middle of a copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +20,8 @@
 #include "harness.h"
 #include "image.h"
 
-#ifndef DOS_PROGRAMS
-#error "DOS_PROGRAMS must name the folder of the real DOS build"
+#if !defined(DOS_PROGRAMS) || !defined(DOS_CTRLC_COM)
+#error "DOS_PROGRAMS must name the folder of the real DOS build, DOS_CTRLC_COM the assembled ctrlc.asm"
 #endif
 
 namespace {
@@ -50,11 +52,12 @@ std::string Unix(const std::string& s) {
 // code), the batch mounts the rest.
 struct Start {
     TempTree y;
-    DosboxStart run(const std::vector<std::string>& batch, const std::string& keys, int seconds = 60) {
+    DosboxStart run(const std::vector<std::string>& batch, const std::string& keys, int seconds = 60,
+                    const std::string& cycles = kDosboxSpeed) {
         y.file("KEYS.TXT", keys);
         std::vector<std::string> lines = batch;
         lines.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
-        return RunDosboxOnce(y.path(), lines, seconds);
+        return RunDosboxOnce(y.path(), lines, seconds, cycles);
     }
     std::string screen() const { return Unix(y.read("SCREEN.TXT")); }
     int exitCode() const { return y.exists("RC.TXT") ? atoi(y.read("RC.TXT").c_str()) : -1; }
@@ -178,6 +181,34 @@ TEST(DosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
     std::string screen = Unix(e.read("SCREEN.TXT"));
     EXPECT_EQ(screen.rfind("\f" + Lines({kRelease, "", ""}) + "working....", 0), 0u) << screen;
     EXPECT_EQ(screen.find_first_not_of('.', screen.find("working") + 7), std::string::npos) << screen;
+}
+
+TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyAndEndsWith130) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    const std::string sheet = PseudoRandomBytes(8 << 20, 41), format = PseudoRandomBytes(3000, 42);
+    c.file("DATA/BUDGET.WK3", sheet);
+    c.file("DATA/BUDGET.FM3", format);
+    c.dir("SAVE");
+    Start s;
+    s.y.file("CTRLC.COM", ReadFile(DOS_CTRLC_COM));
+    // At a fixed speed of 3,000 cycles a millisecond (DOSBox's own for
+    // real mode) the timer's second tick falls about an eighth of the way
+    // through the worksheet's 4,096 blocks, the same point every time.
+    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:", "Y:\\CTRLC.COM 2",
+                           "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < NUL > Y:\\SCREEN.TXT"},
+                          "", 60, "fixed 3000");
+    ASSERT_TRUE(d.finished) << d.log;
+    EXPECT_EQ(s.exitCode(), 130);
+    std::string screen = s.screen();
+    size_t dots = std::count(screen.begin(), screen.end(), '.');
+    EXPECT_GT(dots, 10u) << "Ctrl-C came before the copy began";
+    EXPECT_LT(dots, 4000u) << "Ctrl-C came after the copy ended";
+    EXPECT_EQ(screen.find("copied"), std::string::npos) << screen.substr(0, 300);
+    EXPECT_TRUE(c.list("SAVE").empty());
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
+    EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
+    EXPECT_FALSE(c.exists("RES.OK"));
 }
 
 }  // namespace

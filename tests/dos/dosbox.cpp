@@ -114,11 +114,11 @@ void EndGroup(pid_t pid) {
 
 }  // namespace
 
-std::string DosboxConf(bool fastest) {
+std::string DosboxConf(const std::string& cycles) {
     return std::string("[sdl]\nfullscreen=false\noutput=surface\n"
                        "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
                        "[cpu]\ncore=normal\ncputype=auto\n") +
-           (fastest ? "cycles=max\n" : "cycles=fixed 100000\n") +
+           "cycles=" + cycles + "\n" +
            "[mixer]\nnosound=true\n"
            "[midi]\nmpu401=none\nmididevice=none\n"
            "[sblaster]\nsbtype=none\n"
@@ -145,10 +145,10 @@ std::string DosboxExitCodeLines(const std::string& dosFile) {
 }
 
 DosboxStart RunDosboxOnce(const std::string& dir, const std::vector<std::string>& batch, int timeoutSeconds,
-                          bool fastest) {
+                          const std::string& cycles) {
     DosboxStart result;
     std::string conf = dir + "/DOSBOX.CNF";
-    WriteFile(conf, DosboxConf(fastest));
+    WriteFile(conf, DosboxConf(cycles));
     WriteFile(dir + "/GO.BAT", "@echo off\r\n" + BatchText(batch));
     std::string log = dir + "/DOSBOX.LOG";
     auto t0 = std::chrono::steady_clock::now();
@@ -205,7 +205,7 @@ bool DosboxServer::waitReady(double seconds) {
 }
 
 bool DosboxServer::start(std::string& error) {
-    WriteFile(control_ + "/DOSBOX.CNF", DosboxConf(false));
+    WriteFile(control_ + "/DOSBOX.CNF", DosboxConf());
     ReplaceFile(control_ + "/STATE.TXT", "B");
     ReplaceFile(control_ + "/REQ.TXT", "0");
     pid_ = StartDosbox(control_ + "/DOSBOX.CNF", {"mount y " + control_, "y:", "call Y:\\LOOP.BAT"},

@@ -24,10 +24,11 @@
 #include <string>
 #include <vector>
 
-// The configuration text: no sound, no joystick, no serial ports, a fixed
-// speed (a server that waits for work then sleeps instead of spinning) or,
-// with fastest, as many cycles as the host gives.
-std::string DosboxConf(bool fastest);
+// The configuration text: no sound, no joystick, no serial ports, and the
+// speed given ("fixed 100000": a server that waits for work then sleeps
+// instead of spinning; "max": as many cycles as the host gives).
+const char kDosboxSpeed[] = "fixed 100000";
+std::string DosboxConf(const std::string& cycles = kDosboxSpeed);
 
 // Whether the dosbox command can be found (the PATH is searched).
 bool DosboxInstalled();
@@ -44,7 +45,7 @@ struct DosboxStart {
     std::string log;         // what DOSBox wrote to its standard output
 };
 DosboxStart RunDosboxOnce(const std::string& dir, const std::vector<std::string>& batch, int timeoutSeconds,
-                          bool fastest = false);
+                          const std::string& cycles = kDosboxSpeed);
 
 // A DOSBox that stays up for the whole test process and runs one batch
 // file per call. Its drive Y is a private host folder (control()) into

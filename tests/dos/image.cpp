@@ -217,7 +217,7 @@ DosImage::DosImage(const std::string& folder) : folder_(folder) {
 }
 
 DosImage::~DosImage() {
-    unlink(image_.c_str());
+    RemoveBelow(dir_);  // the image, and what a failed copy back left
     rmdir(dir_.c_str());
 }
 
