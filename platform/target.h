@@ -1,6 +1,7 @@
 // What each target supplies to the pieces that every target shares (the
 // console wrappers and line editor in console.cpp, the command tail in
-// tail.cpp), and what those pieces give back to a target's start-up.
+// tail.cpp, the name rule in names.cpp), and what those pieces give back
+// to a target.
 // Program code never includes this header: it sees only dos.h.
 #ifndef VARNEL_PLATFORM_TARGET_H
 #define VARNEL_PLATFORM_TARGET_H
@@ -45,6 +46,17 @@ void InputEndedText(const char* what, Str& line);
 // The report of a screen that can no longer be written (a fatal error 29,
 // whose exit code is DOS_WRITE_FAULT); it goes to standard error.
 void ScreenFaultText(Str& line);
+
+// The characters DOS refuses in a file or directory name (a dot is
+// refused too: where one belongs, between base and extension, the name
+// rule below takes it).
+bool NameCharRefused(uint8_t c);
+// Whether DOS refuses a name of n characters as the last part of a path
+// to create or rename to: no base name (empty, or starting with the dot),
+// a refused character (wildcards among them) in the base or the extension,
+// or a second dot. A base longer than 8 or an extension longer than 3 is
+// not refused: DOS cuts it.
+bool NameRefused(const char* name, uint16_t n);
 
 // The most DOS passes to a program as its command tail.
 const uint8_t kTailCapacity = 126;

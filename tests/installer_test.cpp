@@ -693,6 +693,39 @@ TEST_F(Installer, SupportDirectoryThatIsTheSourceUnderAnotherSpellingIsRefused) 
     ExpectPartOneInstalled("123");
 }
 
+// The floppy's folder as a second drive, D: its root is where the shipped
+// files are, under a name that shares nothing with A:\. Installing there
+// would copy each file onto itself and empty it.
+TEST_F(Installer, ASecondDriveOnTheSourceFolderIsTheSameLocation) {
+    Ship(a);
+    const std::string drives = "A=" + a.path() + ";C=" + c.path() + ";D=" + a.path();
+    struct Case {
+        std::string keys;
+        std::string ending;
+        bool partOne;  // part one was installed before the stop
+    } cases[] = {
+        {Keys({"y", "a", "D:\\", ""}),
+         LotusPrompt("D:\\") + Stopped({"The location of the source files and the Lotus directory",
+                                         "should be different, however you entered the same drive."}),
+         false},
+        {Keys({"y", "a", "C:\\123", "", "D:\\", ""}),
+         SupportPrompt("D:\\") + Lines({""}) +
+             Stopped({"The location of the source files and the above directory",
+                      "should be different, however you entered the same location."}),
+         true},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.keys);
+        RunResult r = Install(k.keys, {}, drives);
+        EXPECT_EQ(r.exitCode, 0);
+        ExpectEnding(r.screen, k.ending);
+        EXPECT_EQ(a.list(), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3", "VARNHLP.EXE"}));
+        for (auto& f : shipped) EXPECT_EQ(a.read(f.first), f.second) << f.first;
+        if (k.partOne) ExpectPartOneInstalled("123");
+        else EXPECT_TRUE(c.list("123").empty());
+    }
+}
+
 // A destination file that is a hard link of the shipped file is that file
 // under a second name: creating it would empty the shipped file. The copy
 // stops before anything is created; what was installed before stays.

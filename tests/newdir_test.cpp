@@ -39,10 +39,11 @@ TEST(NewDir, CreatesADirectoryUnderAnExistingOne) {
 
 TEST(NewDir, ADirectoryThatCannotBeMadeIsExplained) {
     // Parent missing, a drive root (it has no entry, so creation is tried),
-    // a name DOS refuses.
-    for (const char* target : {"C:\\NO\\NEW", "C:\\", "C:\\DA+TA"}) {
+    // names DOS refuses (a character it does not take, wildcards, a second
+    // dot, no base name), also as the last name of a longer path.
+    for (const char* target : {"C:\\NO\\NEW", "C:\\", "C:\\DA+TA", "C:\\A?B", "C:\\DA*", "C:\\A.B.C", "C:\\.DATA",
+                               "C:\\DATA\\..\\A?B", "C:\\A?B\\.", "C:A=B"}) {
         SCOPED_TRACE(target);
-        if (std::string(target) == "C:\\DA+TA" && DosboxSkipsCase(DosboxLimit::NameCharacters)) continue;
         TempTree t;
         auto before = t.list();
         RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", target}, "\n");

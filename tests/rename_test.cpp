@@ -108,12 +108,17 @@ TEST(Rename, AWorksheetThatCannotTakeTheNewNameIsLeftAsItWas) {
         {"PLAN", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.WK3", "taken"}, {"PLAN.FM3", "stray"}}},
         {"PLAN", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.WK3/", ""}}},
         {"PL+N", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
+        // Names DOS refuses: nothing is renamed, the format file neither.
+        {"?", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
+        {"B?C", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
+        {"PL*", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
+        {"PL,N", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
+        {"PL.AN", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
         {"BUDGET", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
         {"budget", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.newName);
-        if (std::string(k.newName) == "PL+N" && DosboxSkipsCase(DosboxLimit::NameCharacters)) continue;
         TempTree t;
         Make(t, k.before);
         auto before = Contents(t, "DATA");

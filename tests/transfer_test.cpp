@@ -492,6 +492,24 @@ TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
     }
 }
 
+// A duplicate name DOS refuses (wildcards, a character DOS does not take,
+// a second dot) cannot be created: nothing is made, not even a file that
+// DOS could not name alone.
+TEST_F(Transfer, ADuplicateNameThatDosRefusesCannotBeWritten) {
+    c.file("DATA/BUDGET.WK3", "sheet");
+    c.file("DATA/BUDGET.FM3", "format");
+    auto before = snapshot("DATA");
+    for (const char* name : {"?", "PL?N", "PL*", "P+N", "P;N", "P[N]", "PL.AN"}) {
+        SCOPED_TRACE(name);
+        RunResult r = run("DUPL", {"C:\\DATA", "BUDGET", name, "WK3"}, "Q");
+        EXPECT_EQ(r.screen, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_FALSE(c.exists("RES.OK"));
+        EXPECT_EQ(snapshot("DATA"), before);
+    }
+}
+
 TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
     SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
     c.file("DATA/BUDGET.WK3", "sheet");
@@ -576,7 +594,7 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
         {"C", "C:\\DATA", "C:.", "BUDGET", "DATA", nullptr},
         {"C", "C:.", "C:\\DATA", "BUDGET", "DATA", nullptr},
         {"C", "C:\\DATA", "C:DATA", "BUDGET", "", nullptr},
-        {"C", "C:\\DATA", "D:\\DATA", "BUDGET", "", nullptr},  // D is a second name of drive C's directory
+        {"C", "C:\\DATA", "D:\\DATA", "BUDGET", "", nullptr},  // D is a second name of drive C's folder
         {"C", "C:\\", "C:\\", "BUDGET", "", nullptr},
         {"C", "C:\\", "C:", "BUDGET", "", nullptr},
         {"MOVE", "C:\\DATA", "C:\\DATA", "BUDGET", "", "BUDGET.WK3 not moved: C:\\DATA and C:\\DATA are the same directory."},
@@ -592,7 +610,11 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
     for (const Case& k : cases) {
         const std::string word = k.word, from = k.from, to = k.to, name = k.name;
         SCOPED_TRACE(word + " " + from + " " + to);
-        if (to == "D:\\DATA" && DosboxSkipsCase(DosboxLimit::SharedFolder)) continue;
+        // On DOS this fixture (its read-only file) needs a FAT image, which
+        // cannot be two drives; the test below has one folder as two
+        // drives on DOS as well.
+        const bool twoDrives = to.compare(0, 2, "D:") == 0;
+        if (twoDrives && DosboxSkipsCase(DosboxLimit::SharedFolder)) continue;
         TempTree t;
         const std::string dir = from == "C:\\" ? "" : "DATA";
         const std::string at = dir.empty() ? "" : dir + "/";
@@ -605,7 +627,7 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
         auto before = Snapshot(t, dir);
 
         const bool dupl = word == "DUPL";
-        const std::string drives = ";D=" + t.path();
+        const std::string drives = twoDrives ? ";D=" + t.path() : "";
         RunResult r = dupl ? RunIn(t, word, {from, name, to, "WK3"}, "\n", k.cwd, drives)
                            : RunIn(t, word, {from, to, name, "WK3"}, "y\n", k.cwd, drives);
 
@@ -649,6 +671,71 @@ TEST_F(Transfer, ANearbyDirectoryIsNotTheSameOne) {
     EXPECT_EQ(c.read("DATA/SUB/BUDGET.WK3"), "sheet");
     r = run("DUPL", {"C:\\DATA", "BUDGET", "BUDGET1", "WK3"});
     EXPECT_EQ(c.read("DATA/BUDGET1.WK3"), "sheet");
+}
+
+// One directory reached through two drives (one folder as drives C and D,
+// or D's folder a directory of C): DOS names it differently on each, but
+// it is the same directory, and the copy would delete the worksheet
+// before reading it. Nothing is cleared or copied.
+TEST_F(Transfer, ADirectoryReachedThroughAnotherDriveIsTheSameDirectory) {
+    struct Case {
+        const char* word;
+        const char* from;
+        const char* to;
+        const char* folderOfD;  // below the tree: "" is C's own folder
+        const char* dir;        // where the worksheet is, below the tree
+    };
+    const Case cases[] = {
+        {"COPY", "C:\\DATA", "D:\\DATA", "", "DATA"},
+        {"MOVE", "C:\\DATA", "D:\\DATA", "", "DATA"},
+        {"C", "D:\\DATA", "C:\\DATA", "", "DATA"},
+        {"C", "C:\\", "D:\\", "", ""},
+        {"C", "C:\\DATA", "D:\\", "DATA", "DATA"},
+        {"M", "D:\\", "C:\\DATA", "DATA", "DATA"},
+    };
+    for (const Case& k : cases) {
+        const std::string word = k.word, from = k.from, to = k.to;
+        SCOPED_TRACE(word + " " + from + " " + to);
+        TempTree t;
+        const std::string at = *k.dir ? std::string(k.dir) + "/" : "";
+        t.file(at + "BUDGET.WK3", PseudoRandomBytes(5000, 7));
+        t.file(at + "BUDGET.FM3", "wysiwyg");
+        t.dir("SUB");
+        auto before = Snapshot(t, k.dir);
+        const std::string d = *k.folderOfD ? t / k.folderOfD : t.path();
+        RunResult r = RunIn(t, word, {from, to, "BUDGET", "WK3"}, "y\n", "", ";D=" + d);
+        std::vector<std::string> lines = Question("BUDGET.WK3", to);
+        for (const std::string& l : {std::string(""),
+                                     "BUDGET.WK3 not " + std::string(word[0] == 'M' ? "moved" : "copied") + ": " +
+                                         from + " and " + to + " are the same directory.",
+                                     std::string(""), std::string("Press enter to exit.")})
+            lines.push_back(l);
+        EXPECT_EQ(r.screen, VarnhlpScreen(lines));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_EQ(Snapshot(t, k.dir), before);
+        EXPECT_EQ(t.list(k.dir).size(), *k.dir ? 2u : 3u);  // the test of one place left nothing behind
+        EXPECT_FALSE(t.exists("RES.OK"));
+    }
+}
+
+// Two drives that each hold a directory and a worksheet of the same names
+// are two places: the copy replaces the other drive's worksheet, and the
+// test that tells one place from two leaves nothing behind on either.
+TEST_F(Transfer, TheSameNamesOnTwoDrivesAreTwoFiles) {
+    TempTree d;
+    c.file("DATA/BUDGET.WK3", "the new sheet");
+    d.file("DATA/BUDGET.WK3", "the old sheet");
+    extraDrives = ";D=" + d.path();
+    RunResult r = run("COPY", {"C:\\DATA", "D:\\DATA", "BUDGET", "WK3"}, "y");
+    std::vector<std::string> lines = Question("BUDGET.WK3", "D:\\DATA");
+    for (const std::string& l : {std::string(""), "working" + Dots(13), std::string("BUDGET.WK3 copied from C:\\DATA to D:\\DATA"),
+                                 std::string(""), std::string(kReturning)})
+        lines.push_back(l);
+    EXPECT_EQ(r.screen, VarnhlpScreen(lines));
+    EXPECT_EQ(d.read("DATA/BUDGET.WK3"), "the new sheet");
+    EXPECT_EQ(c.list("DATA"), std::vector<std::string>{"BUDGET.WK3"});
+    EXPECT_EQ(d.list("DATA"), std::vector<std::string>{"BUDGET.WK3"});
 }
 
 // ------------------------------------------------ hard links (second names)

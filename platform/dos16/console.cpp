@@ -58,7 +58,10 @@ void WriteScreen(const char* p, uint16_t n) {
         uint16_t err = DosWrite(kStdout, p, n, put);
         if (err || put == 0) {
             // The screen itself is gone (a full disk under a redirected
-            // screen): nothing can be shown there any more.
+            // screen): nothing can be shown there any more. A fatal end:
+            // the copy under way, if any, goes first, so that no cut copy
+            // stays under its real name.
+            DosDiscardGuardedCopy();
             Str line;
             ScreenFaultText(line);
             WriteError(line);

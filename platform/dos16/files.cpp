@@ -2,6 +2,7 @@
 // few), and the error numbers are the ones DOS gives.
 #include "dos.h"
 #include "dos16.h"
+#include "target.h"
 
 namespace {
 
@@ -28,6 +29,44 @@ void SetTransferArea(FindState& st) {
 // programs know that case as "no more files".
 uint16_t SearchResult(uint16_t err) { return err == DOS_FILE_NOT_FOUND ? DOS_NO_MORE_FILES : err; }
 
+// Whether the last name a path gives (once "." and ".." are taken away;
+// a backslash or a slash between names) is one DOS refuses to create or
+// rename to. DOS refuses such a name itself, but DOSBox on a mounted host
+// folder takes it and makes a host file such as "?.WK3", which no DOS
+// program can then name alone: so it is refused here before DOS sees it,
+// with the error the Linux layer gives (3). A path that ends at a root,
+// or above its own first name, names no new entry: DOS answers for it.
+bool NewNameRefused(const Str& path) {
+    const char* p = path.c_str();
+    uint8_t from = path.at(1) == ':' ? 2 : 0;
+    uint8_t end = path.length();
+    uint8_t skip = 0;   // names that a ".." further on takes away
+    while (end > from) {
+        uint8_t start = end;
+        while (start > from && p[start - 1] != '\\' && p[start - 1] != '/') --start;
+        uint8_t n = (uint8_t)(end - start);
+        bool here = n == 1 && p[start] == '.';
+        bool up = n == 2 && p[start] == '.' && p[start + 1] == '.';
+        if (up) {
+            ++skip;
+        } else if (n && !here) {
+            if (skip == 0) return NameRefused(p + start, n);
+            --skip;
+        }
+        if (start == from) break;
+        end = (uint8_t)(start - 1);
+    }
+    return false;
+}
+
+// The drive a path names, as a capital letter (the current drive when it
+// names none).
+char DriveOf(const Str& path) {
+    if (path.at(1) != ':') return (char)('A' + DosGetDrive() - 1);
+    char letter = path.first();
+    return letter >= 'a' && letter <= 'z' ? (char)(letter - 'a' + 'A') : letter;
+}
+
 // The full name DOS itself uses for a path (INT 21h 60h): drive, root and
 // every name in capitals, "." and ".." resolved, without a final
 // backslash unless it is a root.
@@ -43,19 +82,72 @@ uint16_t CanonicalName(const Str& path, char (&name)[128]) {
     return 0;
 }
 
-// Whether a canonical name names something that exists; a root exists
-// when its drive can be searched.
-uint16_t Exists(const char* canonical) {
+// Whether a canonical name names a directory or a file, and whether it
+// exists; a root exists, as a directory, when its drive can be searched.
+uint16_t Kind(const char* canonical, bool& directory) {
     Str path;
     path.set(canonical);
+    directory = true;
     if (path.length() == 3) {
         FindState st;
         path.add("*.*");
         uint16_t err = DosFindFirst(path, ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY, st);
         return err == DOS_NO_MORE_FILES ? 0 : err;
     }
+    uint8_t attr = 0;
+    uint16_t err = DosGetAttr(path, attr);
+    directory = (attr & ATTR_DIRECTORY) != 0;
+    return err;
+}
+
+// Where the last name of a canonical name starts (after its last
+// backslash).
+uint8_t LastNameAt(const char* canonical) {
+    uint8_t at = 0;
+    for (uint8_t i = 0; canonical[i]; ++i)
+        if (canonical[i] == '\\') at = (uint8_t)(i + 1);
+    return at;
+}
+
+// A canonical directory name as a prefix for a name in it: with one
+// final backslash (a root has it already).
+void DirectoryPrefix(const char* canonical, uint8_t n, Str& prefix) {
+    prefix.clear().add(canonical, n);
+    if (prefix.last() != '\\') prefix.add('\\');
+}
+
+// Whether two directories whose canonical names differ are one directory
+// reached through two drives (one host folder mounted twice in DOSBox, a
+// network share under two letters): DOS gives each drive's own name. A
+// file that DOS names uniquely (INT 21h 5Ah) is made in the one and
+// looked for in the other; they are one when it is seen there and is gone
+// from there once deleted (a file of that name that was there already
+// stays). It is looked for by its attributes, not by a search: DOSBox
+// searches a mounted folder through a list of names it read before and
+// would not see it. When no file can be made there (a full or
+// write-protected disk), false: the canonical names decide.
+bool OneDirectory(const Str& made, const Str& seen) {
+    char temp[Str::Capacity + 14];
+    uint8_t n = made.length();
+    for (uint8_t i = 0; i < n; ++i) temp[i] = made.at(i);
+    for (uint8_t i = 0; i < 14; ++i) temp[n + i] = '\0';
+    DosRegs r = Call(0x5A);
+    r.cx = 0;
+    r.dx = Offset(temp);
+    if (Dos(r)) return false;
+    FileHandle h = (FileHandle)r.ax;
+    Str probe, there;
+    probe.set(temp);
+    there.set(seen).add(temp + LastNameAt(temp));
+    // An end of the run in between deletes the file, as it deletes a copy.
+    DosGuardCopy(h, probe);
     uint8_t attr;
-    return DosGetAttr(path, attr);
+    bool found = DosGetAttr(there, attr) == 0;
+    (void)DosClose(h);
+    bool deleted = DosDelete(probe) == 0;
+    DosReleaseCopy();
+    bool stays = deleted && DosGetAttr(there, attr) == 0;
+    return found && !stays;
 }
 
 }  // namespace
@@ -82,6 +174,7 @@ uint16_t DosFindNext(FindState& st) {
 // ------------------------------------------------------------------ files
 
 uint16_t DosCreate(const Str& path, FileHandle& h) {
+    if (NewNameRefused(path)) return DOS_PATH_NOT_FOUND;
     DosRegs r;
     uint16_t err = PathCall(0x3C, 0, path, r);   // CX = 0: ordinary attributes
     if (!err) h = (FileHandle)r.ax;
@@ -154,6 +247,14 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
 uint16_t DosDelete(const Str& path) { return PathCall(0x41, path); }
 
 uint16_t DosRename(const Str& from, const Str& to) {
+    if (NewNameRefused(to)) {
+        // Refused as the Linux layer refuses it: a source that is not
+        // there first, then a target on another drive, then the name.
+        uint8_t attr;
+        uint16_t err = DosGetAttr(from, attr);
+        if (err) return err;
+        return DriveOf(from) == DriveOf(to) ? DOS_PATH_NOT_FOUND : DOS_NOT_SAME_DEVICE;
+    }
     // DOS refuses a target that exists (5); it never replaces one.
     DosRegs r = Call(0x56);
     r.dx = Offset(from.c_str());
@@ -165,18 +266,33 @@ uint16_t DosRename(const Str& from, const Str& to) {
 uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
     same = false;
     char na[128], nb[128];
+    bool dirA, dirB;
     uint16_t err = CanonicalName(a, na);
     if (!err) err = CanonicalName(b, nb);
-    if (!err) err = Exists(na);
-    if (!err) err = Exists(nb);
+    if (!err) err = Kind(na, dirA);
+    if (!err) err = Kind(nb, dirB);
     if (err) return err;
     same = StrEq(na, nb);
+    if (same || dirA != dirB) return 0;
+    // DOS has no hard links: two files are one exactly when their names
+    // are equal and their directories are one.
+    uint8_t lastA = dirA ? StrLen(na) : LastNameAt(na);
+    uint8_t lastB = dirB ? StrLen(nb) : LastNameAt(nb);
+    if (!dirA && !StrEq(na + lastA, nb + lastB)) return 0;
+    Str dirOfA, dirOfB;
+    DirectoryPrefix(na, lastA, dirOfA);
+    DirectoryPrefix(nb, lastB, dirOfB);
+    // Made in the second, usually the one about to be written.
+    same = OneDirectory(dirOfB, dirOfA);
     return 0;
 }
 
 // ------------------------------------------------------------ directories
 
-uint16_t DosMkDir(const Str& path) { return PathCall(0x39, path); }
+uint16_t DosMkDir(const Str& path) {
+    if (NewNameRefused(path)) return DOS_PATH_NOT_FOUND;
+    return PathCall(0x39, path);
+}
 uint16_t DosRmDir(const Str& path) { return PathCall(0x3A, path); }
 
 uint16_t DosChDir(const Str& path) {

@@ -1,24 +1,15 @@
 // DOS name, wildcard, attribute and date rules, as the Linux layer applies
 // them.
 #include "host.h"
+#include "target.h"
 
 #include <time.h>
 
 namespace dosrules {
 
-// The one list of the characters DOS refuses in a name (the dot only
-// separates base and extension).
-static bool Forbidden(unsigned char c) {
-    if (c <= 0x20) return true;
-    switch (c) {
-    case '"': case '*': case '+': case ',': case '/': case ':': case ';':
-    case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
-    case '|': case '.':
-        return true;
-    default:
-        return false;
-    }
-}
+// The characters DOS refuses in a name (the dot only separates base and
+// extension): the rule every target shares.
+static bool Forbidden(unsigned char c) { return NameCharRefused(c); }
 
 static char Up(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
@@ -73,14 +64,10 @@ bool IsValidName(const std::string& name) {
 }
 
 std::string NormaliseName(const std::string& name) {
+    if (name.size() > 0xFFFF || NameRefused(name.data(), (uint16_t)name.size())) return std::string();
     size_t dot = name.find('.');
     std::string base = name.substr(0, dot);
     std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (base.empty()) return std::string();
-    for (char c : base)
-        if (Forbidden((unsigned char)c)) return std::string();
-    for (char c : ext)
-        if (Forbidden((unsigned char)c)) return std::string();
     if (base.size() > 8) base.resize(8);
     if (ext.size() > 3) ext.resize(3);
     std::string out;

@@ -227,10 +227,16 @@ RunResult Run(const char* program, const RunSpec& spec) {
     for (auto& d : table) compare = compare && !DosImage::IsSmallDisk(d.second);
     std::unique_ptr<LinuxTwin> twin(compare ? new LinuxTwin(table, spec.cwd) : nullptr);
     std::vector<Mount> mounts;
-    std::vector<std::string> batch;
+    std::vector<std::string> batch, shared;
     for (size_t i = 0; i < table.size(); ++i) {
         const auto& d = table[i];
         Mount m{d.first, d.second, nullptr, true};
+        // One folder as two drives is one directory to DOS only when it is
+        // mounted as a folder twice; two images of it are two disks.
+        for (auto& earlier : mounts)
+            if (earlier.host == d.second && earlier.image)
+                shared.push_back(std::string("SharedFolder: drive ") + d.first + " is drive " + earlier.letter +
+                                 "'s folder, which must be a FAT image");
         std::string letter(1, d.first);
         // An image holds one drive's folder; a folder that holds another
         // drive's stays a folder, so each drive's results land once.
@@ -254,7 +260,7 @@ RunResult Run(const char* program, const RunSpec& spec) {
         for (auto& fs : spec.freeSpace) v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
         batch.push_back("SET VARNEL_FREE=" + v);
     }
-    std::vector<std::string> unfaithful;
+    std::vector<std::string> unfaithful = shared;
     if (spec.afterChar)
         unfaithful.push_back("LinuxFaults: the scenario strikes in the middle of the run, which only an in-process "
                              "run allows");

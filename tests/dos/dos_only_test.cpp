@@ -3,11 +3,14 @@
 // real closing pause; a floppy drive without a disk, answered by the
 // program's own retry prompt and never by DOS's "Abort, Retry, Fail?";
 // the installer installing from a floppy image in A: onto C:; Ctrl-C
-// typed in the middle of a copy, which leaves no cut copy behind.
+// typed in the middle of a copy, which leaves no cut copy behind; a screen
+// redirected to a disk that fills in the middle of a copy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "dosbox.h"
 #include "harness.h"
+#include "image.h"
 
 #if !defined(DOS_PROGRAMS) || !defined(DOS_CTRLC_COM)
 #error "DOS_PROGRAMS must name the folder of the real DOS build, DOS_CTRLC_COM the assembled ctrlc.asm"
@@ -128,6 +132,55 @@ TEST(DosOnly, TheInstallerInstallsFromAFloppyImageInAIntoC) {
     EXPECT_EQ(c.list("123"), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3"}));
     for (auto& f : sheets) EXPECT_EQ(c.read("123/" + f.first), f.second) << f.first;
     EXPECT_EQ(c.read("VARNHLP.EXE"), Program("VARNHLP.EXE"));
+}
+
+// The screen redirected to a disk that fills up while a copy is under
+// way: the program can show nothing more and ends with error 29, and the
+// copy it was writing goes with it, so no cut worksheet stays under its
+// real name. Only a DOS run has a screen on a FAT disk that fills.
+TEST(DosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    // 600 blocks: the screen's 512 bytes run out after some 470 dots.
+    const std::string sheet = PseudoRandomBytes(600 * 2048, 11);
+    c.file("DATA/BUDGET.WK3", sheet);
+    c.file("DATA/BUDGET.FM3", "format");
+    c.dir("SAVE");
+    // A 1.44 MB floppy (512-byte clusters) full but for one cluster.
+    TempTree e;
+    std::string image = e / "SCREEN.IMG", error;
+    ASSERT_TRUE(MakeFatImage(image, 1474560, error)) << error;
+    unsigned long freeBytes = 0;
+    if (FILE* dir = popen(("mdir -i " + image + " ::").c_str(), "r")) {
+        char line[200];
+        while (fgets(line, sizeof line, dir))
+            if (strstr(line, "bytes free")) {
+                std::string digits;
+                for (char* p = line; *p; ++p)
+                    if (*p >= '0' && *p <= '9') digits += *p;
+                freeBytes = std::stoul(digits);
+            }
+        pclose(dir);
+    }
+    ASSERT_GT(freeBytes, 1024u) << "mdir tells no free space";
+    e.file("FILL.DAT", std::string(freeBytes - 512, 'f'));
+    std::string fill = "mcopy -i " + image + " " + (e / "FILL.DAT") + " ::/FILL.DAT";
+    ASSERT_EQ(system(fill.c_str()), 0) << fill;
+    Start s;
+    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "imgmount e " + image + " -t floppy > NUL", "C:",
+                           "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < NUL > E:\\SCREEN.TXT"},
+                          "");
+    ASSERT_TRUE(d.finished) << d.log;
+    EXPECT_EQ(s.exitCode(), 29);
+    EXPECT_TRUE(c.list("SAVE").empty()) << "a cut copy stayed behind";
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
+    EXPECT_FALSE(c.exists("RES.OK"));
+    // The screen holds what fitted: the start of the copy's dots.
+    std::string show = "mtype -i " + image + " ::/SCREEN.TXT > " + (e / "SCREEN.TXT");
+    ASSERT_EQ(system(show.c_str()), 0) << show;
+    std::string screen = Unix(e.read("SCREEN.TXT"));
+    EXPECT_EQ(screen.rfind("\f" + Lines({kRelease, "", ""}) + "working....", 0), 0u) << screen;
+    EXPECT_EQ(screen.find_first_not_of('.', screen.find("working") + 7), std::string::npos) << screen;
 }
 
 TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyAndEndsWith130) {

@@ -281,14 +281,14 @@ const char* DosboxLimitText(DosboxLimit limit) {
     case DosboxLimit::PathLength:
         return "DOS limit: DOSBox, like DOS, refuses a path longer than it holds (80 characters, a "
                "current directory of at most 64) where the Linux layer takes it";
-    case DosboxLimit::NameCharacters:
-        return "DOSBox limit: it takes \"+\" in a file or directory name, which DOS refuses";
     case DosboxLimit::HostNames:
         return "DOSBox limit: it maps long host names, names differing only in case, links and devices "
                "its own way; these cases are the Linux layer's";
     case DosboxLimit::SharedFolder:
-        return "DOSBox limit: one host folder mounted as two drives is two disks to it, so DOS cannot "
-               "tell that two names are one file";
+        return "DOSBox limit: a folder it can show only as a FAT image (hidden, system or read-only "
+               "entries, a small disk, an empty drive) cannot be two drives: two mounts of one image are "
+               "two disks that write over each other (one plain folder mounted twice is one directory "
+               "to DOS, and runs)";
     case DosboxLimit::HostFaults:
         return "DOSBox limit: a host file it cannot change (immutable) comes back as another DOS error";
     case DosboxLimit::OtherUser:

@@ -84,9 +84,8 @@ enum class DosboxLimit {
     ReadOnlyRefusal,  // a read-only file written, created over or deleted
     SetDates,         // the date and time a program sets on a file
     PathLength,       // paths longer than DOS takes
-    NameCharacters,   // "+" in a name
     HostNames,        // Linux-only host names: long, twins in case, links, devices
-    SharedFolder,     // one host folder as two drives
+    SharedFolder,     // one folder as two drives where it must be a FAT image
     HostFaults,       // host faults DOSBox reports in its own words (immutable files)
     OtherUser,        // a step run as another Linux user
     LinuxProgram,     // a step that runs the built Linux program itself

@@ -1,0 +1,32 @@
+// The names DOS refuses, as one rule for every target: the Linux layer
+// applies it to the host names it shows and to every name it is asked to
+// create, and the DOS layer to the names it hands DOS to create, because
+// DOS does not always refuse them itself (DOSBox on a mounted host folder
+// takes them all).
+#include "target.h"
+
+bool NameCharRefused(uint8_t c) {
+    if (c <= 0x20) return true;
+    switch (c) {
+    case '"': case '*': case '+': case ',': case '/': case ':': case ';':
+    case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
+    case '|': case '.':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NameRefused(const char* name, uint16_t n) {
+    if (n == 0 || name[0] == '.') return true;   // no base name
+    bool dot = false;
+    for (uint16_t i = 0; i < n; ++i) {
+        uint8_t c = (uint8_t)name[i];
+        if (c == '.' && !dot) {
+            dot = true;   // the one dot between base and extension
+            continue;
+        }
+        if (NameCharRefused(c)) return true;
+    }
+    return false;
+}
