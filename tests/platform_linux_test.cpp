@@ -81,6 +81,58 @@ TEST_F(LinuxMapping, ADirectorySwappedForALinkBetweenTwoServicesLeadsNowhere) {
     }
 }
 
+// A walk searches a directory twice in a row, its files and then its
+// subdirectories; the second search takes the directory the first one has
+// just opened, when it is unchanged. With the directory above it swapped
+// for a link to outside the drive between the two, the second search
+// still reads that directory (moved along, still inside the drive), never
+// what lies behind the link, and nothing below the link is entered. After
+// a wait, once anything else was looked at, or when the directory itself
+// was moved, the path is resolved again and the link is refused.
+TEST_F(LinuxMapping, ADirectorySwappedBetweenTheTwoSearchesOfAWalkNeverLeadsOut) {
+    struct Case {
+        const char* what;
+        const char* swapped;  // the directory swapped for the link
+        int between;          // 0 nothing, 1 a wait, 2 another path looked at
+        std::vector<std::string> second;
+    } cases[] = {
+        {"the parent, nothing between", "A", 0, {".", "..", "SUB"}},
+        {"the parent, a wait between", "A", 1, {}},
+        {"the parent, another path between", "A", 2, {}},
+        {"the directory itself, nothing between", "A/OLD", 0, {}},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree t;
+        t.file("DRV/A/OLD/F.WK3", "inside");
+        t.file("DRV/A/OLD/SUB/G.WK3", "inside");
+        t.file("DRV/B.TXT", "b");
+        t.file("OUT/OLD/OUTSIDE/S.WK3", "outside");
+        t.file("OUT/OUTSIDE/S.WK3", "outside");
+        Init("C=" + t / "DRV", t / "DRV");
+        EXPECT_EQ(Names("C:\\A\\OLD\\*.WK3", 55), std::vector<std::string>{"F.WK3"});
+        if (k.between == 2) {
+            EXPECT_EQ(Names("C:\\B.TXT", 55), std::vector<std::string>{"B.TXT"});
+        }
+
+        std::string swapped = t / ("DRV/" + std::string(k.swapped));
+        ASSERT_EQ(rename(swapped.c_str(), (swapped + ".MOV").c_str()), 0);
+        std::string target = std::string(k.swapped) == "A" ? t / "OUT" : t / "OUT/OLD";
+        ASSERT_EQ(symlink(target.c_str(), swapped.c_str()), 0);
+        if (k.between == 1) HostAfterWait();
+
+        FindState st;
+        if (k.second.empty()) {
+            EXPECT_EQ(DosFindFirst(ToStr("C:\\A\\OLD\\*."), 55, st), DOS_PATH_NOT_FOUND);
+        } else {
+            EXPECT_EQ(Names("C:\\A\\OLD\\*.", 55), k.second);
+        }
+        EXPECT_EQ(DosFindFirst(ToStr("C:\\A\\OLD\\SUB\\*.WK3"), 55, st), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(DosFindFirst(ToStr("C:\\A\\OLD\\OUTSIDE\\*.WK3"), 55, st), DOS_PATH_NOT_FOUND);
+        EXPECT_EQ(t.list("OUT/OLD/OUTSIDE"), std::vector<std::string>{"S.WK3"});
+    }
+}
+
 // A drive's directory that is missing is a drive not ready; one that
 // appears later (a disk put in) is used, and one removed and made again
 // is followed, at the root and below it; one moved away and replaced (a

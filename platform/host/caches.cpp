@@ -8,7 +8,9 @@
 // - the entries of the directory read last by a wildcard search, used
 //   again while the directory just resolved is the same one (device and
 //   inode, taken through its descriptor) with the same modification time;
-// - the visible names of directories that hold names not in capitals.
+// - the visible names of directories that hold names not in capitals;
+// - the directory the last wildcard search read, still open, for the
+//   search that follows it at once in the same directory.
 //
 // Every check is made through the descriptor that the service's own
 // resolution has just opened (its device, inode and modification time),
@@ -48,6 +50,12 @@ struct Listing {
     std::vector<ListedEntry> entries;
 };
 Listing g_listing;
+
+struct Held {
+    int drive = -1;
+    Dir dir;
+};
+Held g_held;
 
 }  // namespace
 
@@ -130,7 +138,35 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd) {
 
 bool ListingIsOf(dev_t dev, ino_t ino) { return g_listing.valid && g_listing.dev == dev && g_listing.ino == ino; }
 
+void HoldSearchedDir(int drive, Dir&& dir) {
+    g_held.dir.fd = std::move(dir.fd);
+    g_held.dir.st = dir.st;
+    g_held.dir.readable = dir.readable;
+    g_held.dir.statFound = false;
+    g_held.drive = g_held.dir.fd.ok() ? drive : -1;
+}
+
+Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino) {
+    Held& h = g_held;
+    if (h.drive < 0 || h.drive != drive || h.dir.st.st_dev != dev || h.dir.st.st_ino != ino) return nullptr;
+    // Changed in the meantime (an entry made or removed, the directory
+    // itself renamed or moved: its change time): resolved again instead.
+    struct stat now;
+    if (fstat(h.dir.fd.get(), &now) != 0 || now.st_dev != dev || now.st_ino != ino ||
+        !SameTime(now.st_mtim, h.dir.st.st_mtim) || !SameTime(now.st_ctim, h.dir.st.st_ctim)) {
+        DropSearchedDir();
+        return nullptr;
+    }
+    return &h.dir;
+}
+
+void DropSearchedDir() {
+    g_held.dir.fd.reset();
+    g_held.drive = -1;
+}
+
 void ForgetCaches() {
+    DropSearchedDir();
     g_resolved.valid = false;
     g_listing.valid = false;
     g_nameIndexes.clear();

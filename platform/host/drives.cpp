@@ -222,6 +222,7 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
 }
 
 void HostShutdown() {
+    DropSearchedDir();
     ResetHandles();
     ForgetSearches();
     ForgetCaches();
@@ -233,6 +234,7 @@ void HostAfterWait() {
     // Nothing of a drive is held open while the program waits (a medium
     // can be taken out), and the directory its path names afterwards,
     // which may be another one, is the one used.
+    DropSearchedDir();
     CloseDirectories();
     CloseRoots();
 }

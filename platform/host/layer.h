@@ -197,6 +197,20 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd);
 // Whether the listing kept is that of this directory (device and inode).
 bool ListingIsOf(dev_t dev, ino_t ino);
 
+// The directory the last wildcard search resolved and read, kept open
+// until anything else is resolved, the program waits, or a drive
+// changes. A tree walk searches each directory twice in a row (its
+// files, then its subdirectories); the second search takes the
+// directory as the first one has just opened it, with nothing resolved
+// in between, once its descriptor shows it unchanged. The descriptor was
+// reached beneath the drive's root, so whatever happens to the path
+// meanwhile it still is that directory.
+void HoldSearchedDir(int drive, Dir&& dir);
+// The held directory when it is this one (device and inode) and its
+// modification and change times are still those it had, or null.
+Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino);
+void DropSearchedDir();
+
 // The guard every service that changes a drive goes through, first: data
 // still gathered for any open file is written out (the change may be to
 // that file), and once the service is done every cache is forgotten (its

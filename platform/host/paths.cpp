@@ -255,6 +255,7 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
 
 uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
                     std::vector<std::string>* canonical, bool placeOnly, const struct stat* found) {
+    DropSearchedDir();  // something else is looked at now
     if (canonical) canonical->clear();
     out.fd.reset();
     // A drive whose directory is gone is not ready: no path on it exists.

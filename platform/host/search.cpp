@@ -160,9 +160,15 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     // tree walk going into it) is taken as that search found it.
     struct stat found;
     bool known = wild && !again && count > 0 && SubdirectoryFound(p.drive, p.parts, count, found);
-    Dir dir;
-    err = ResolveDir(p.drive, p.parts, count, dir, nullptr, again, known ? &found : nullptr);
-    if (err) return err;
+    // The directory the last search has just read, when this is a second
+    // search in it with nothing else looked at in between.
+    Dir resolved;
+    Dir* held = again ? HeldSearchedDir(p.drive, g_resolved.dev, g_resolved.ino) : nullptr;
+    Dir& dir = held ? *held : resolved;
+    if (!held) {
+        err = ResolveDir(p.drive, p.parts, count, dir, nullptr, again, known ? &found : nullptr);
+        if (err) return err;
+    }
     if ((mask & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_VOLUME | ATTR_DIRECTORY)) == ATTR_VOLUME)
         return DOS_NO_MORE_FILES;  // no volume labels here
 
@@ -241,6 +247,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
             s.dirNames.assign(g_resolved.names.begin(), g_resolved.names.end());
         }
     }
+    if (wild && !held) HoldSearchedDir(p.drive, std::move(resolved));
     if (s.entries.empty()) return DOS_NO_MORE_FILES;
     Fill(st, s.entries[0]);
     if (s.entries.size() > 1) {
