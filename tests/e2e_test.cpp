@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,12 +234,50 @@ TEST(EndToEnd, LineInputFromAPipeIsEchoedWithItsEnd) {
     EXPECT_NE(ended.err.find("waiting for a line"), std::string::npos) << ended.err;
 }
 
+// A COPY of C:\\DATA\\BUDGET.WK3 to C:\\SAVE whose screen is a pipe made
+// small and no longer read once `until` has appeared on it, so that the
+// program is held in the middle of the copy; whileHeld looks at the drive
+// then, the signal comes, and the program's wait status is returned.
+int SignalAHeldCopy(TempTree& c, const std::string& until, int sig, const std::function<void()>& whileHeld) {
+    int screen[2];
+    if (pipe(screen) != 0) return -1;
+    fcntl(screen[0], F_SETPIPE_SZ, 4096);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int none = open("/dev/null", O_RDONLY);
+        dup2(none, 0);
+        dup2(screen[1], 1);
+        close(screen[0]);
+        if (chdir(c.path().c_str()) != 0) _exit(127);
+        setenv("VARNEL_DRIVES", ("C=" + c.path()).c_str(), 1);
+        signal(SIGINT, SIG_DFL);
+        execl(VARNHLP_BIN, VARNHLP_BIN, "X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3", (char*)nullptr);
+        _exit(127);
+    }
+    close(screen[1]);
+    std::string out;
+    while (out.find(until) == std::string::npos) {
+        char buf[256];
+        ssize_t n = read(screen[0], buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, (size_t)n);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    whileHeld();
+    kill(pid, sig);
+    char buf[4096];
+    while (read(screen[0], buf, sizeof buf) > 0) {
+    }
+    close(screen[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 // A signal that ends the program in the middle of a copy (Ctrl-C, the end
 // of the session, a request to end) takes the cut copy with it: the
 // destination holds no partial worksheet under its real name, the source
-// is untouched, no completion file is written. The screen is a pipe made
-// small and no longer read, so that the program is held in the middle of
-// the copy when the signal comes.
+// is untouched, no completion file is written.
 TEST(EndToEnd, ASignalInTheMiddleOfACopyLeavesNoPartialFile) {
     const std::string sheet = PseudoRandomBytes(32 << 20, 31);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -246,39 +285,10 @@ TEST(EndToEnd, ASignalInTheMiddleOfACopyLeavesNoPartialFile) {
         TempTree c;
         c.file("DATA/BUDGET.WK3", sheet);
         c.dir("SAVE");
-        int screen[2];
-        ASSERT_EQ(pipe(screen), 0);
-        fcntl(screen[0], F_SETPIPE_SZ, 4096);
-        pid_t pid = fork();
-        if (pid == 0) {
-            int none = open("/dev/null", O_RDONLY);
-            dup2(none, 0);
-            dup2(screen[1], 1);
-            close(screen[0]);
-            if (chdir(c.path().c_str()) != 0) _exit(127);
-            setenv("VARNEL_DRIVES", ("C=" + c.path()).c_str(), 1);
-            signal(SIGINT, SIG_DFL);
-            execl(VARNHLP_BIN, VARNHLP_BIN, "X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3", (char*)nullptr);
-            _exit(127);
-        }
-        close(screen[1]);
         // The first dots: the copy is under way. Then the pipe fills.
-        std::string out;
-        while (out.find("working..") == std::string::npos) {
-            char buf[256];
-            ssize_t n = read(screen[0], buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, (size_t)n);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_TRUE(c.exists("SAVE/BUDGET.WK3")) << "held in the middle of the copy";
-        kill(pid, sig);
-        char buf[4096];
-        while (read(screen[0], buf, sizeof buf) > 0) {
-        }
-        close(screen[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        int status = SignalAHeldCopy(c, "working..", sig, [&] {
+            EXPECT_TRUE(c.exists("SAVE/BUDGET.WK3")) << "held in the middle of the copy";
+        });
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_FALSE(c.exists("SAVE/BUDGET.WK3"));
         EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{});
@@ -298,40 +308,11 @@ TEST(EndToEnd, ASignalWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithIt) {
         c.file("DATA/BUDGET.WK3", sheet);
         c.file("DATA/BUDGET.FM3", format);
         c.dir("SAVE");
-        int screen[2];
-        ASSERT_EQ(pipe(screen), 0);
-        fcntl(screen[0], F_SETPIPE_SZ, 4096);
-        pid_t pid = fork();
-        if (pid == 0) {
-            int none = open("/dev/null", O_RDONLY);
-            dup2(none, 0);
-            dup2(screen[1], 1);
-            close(screen[0]);
-            if (chdir(c.path().c_str()) != 0) _exit(127);
-            setenv("VARNEL_DRIVES", ("C=" + c.path()).c_str(), 1);
-            signal(SIGINT, SIG_DFL);
-            execl(VARNHLP_BIN, VARNHLP_BIN, "X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3", (char*)nullptr);
-            _exit(127);
-        }
-        close(screen[1]);
         // The worksheet's dots, a line end, the format file's first dots.
-        std::string out;
-        while (out.find("working....\n..") == std::string::npos) {
-            char buf[256];
-            ssize_t n = read(screen[0], buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, (size_t)n);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_TRUE(c.read("SAVE/BUDGET.WK3") == sheet) << "the worksheet copy is complete";
-        EXPECT_TRUE(c.exists("SAVE/BUDGET.FM3")) << "held in the middle of the format file's copy";
-        kill(pid, sig);
-        char buf[4096];
-        while (read(screen[0], buf, sizeof buf) > 0) {
-        }
-        close(screen[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        int status = SignalAHeldCopy(c, "working....\n..", sig, [&] {
+            EXPECT_TRUE(c.read("SAVE/BUDGET.WK3") == sheet) << "the worksheet copy is complete";
+            EXPECT_TRUE(c.exists("SAVE/BUDGET.FM3")) << "held in the middle of the format file's copy";
+        });
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{});
         EXPECT_FALSE(c.exists("RES.OK"));

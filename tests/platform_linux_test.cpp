@@ -394,31 +394,14 @@ TEST_F(LinuxMapping, AttributesComeFromTheOwnerWriteBitAndUserDosattrib) {
     c.dosattr("HDIR", 0x12);
     c.file("JUNK");
     SetRawAttr(c / "JUNK", "junk");
-    // Samba's own binary form: an empty text, the version twice, the valid
-    // fields and the attribute word.
-    auto samba = [](uint16_t version, uint32_t valid, uint32_t attr, const std::string& hex) {
-        std::string v = hex;
-        v += '\0';
-        if (v.size() % 2) v += '\0';
-        auto le = [&v](uint64_t x, int n) {
-            for (int i = 0; i < n; ++i) v += (char)((x >> (8 * i)) & 0xFF);
-        };
-        le(version, 2);
-        le(version, 4);
-        le(valid, 4);
-        le(attr, 4);
-        le(0x01D0000000000000ull, 8);
-        if (version == 4) le(0x01D0000000000000ull, 8);
-        return v;
-    };
     c.file("SAMBA5");
-    SetRawAttr(c / "SAMBA5", samba(5, 1, 0x22, ""));
+    SetRawAttr(c / "SAMBA5", SambaDosAttrib(5, 0x22, 1, ""));
     c.file("SAMBA4");
-    SetRawAttr(c / "SAMBA4", samba(4, 1, 0x06, ""));
+    SetRawAttr(c / "SAMBA4", SambaDosAttrib(4, 0x06, 1, ""));
     c.file("SAMBAHEX");
-    SetRawAttr(c / "SAMBAHEX", samba(3, 1, 0x02, "0x2"));
+    SetRawAttr(c / "SAMBAHEX", SambaDosAttrib(3, 0x02, 1, "0x2"));
     c.file("SAMBANOA");
-    SetRawAttr(c / "SAMBANOA", samba(5, 0x10, 0x02, ""));  // the attribute word is not valid
+    SetRawAttr(c / "SAMBANOA", SambaDosAttrib(5, 0x02, 0x10, ""));  // the attribute word is not valid
     struct Case {
         const char* name;
         uint8_t attr;
