@@ -528,47 +528,40 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
 }
 
 // A source that cannot be opened ends the run before the destination is
-// created, so no empty copy is left to pass for the worksheet. Run as an
-// unprivileged user, so that reading is really refused.
-TEST_F(Transfer, AnUnreadableSourceLeavesNoEmptyCopyBehind) {
+// created, so no empty copy is left to pass for the worksheet; a companion
+// that cannot be read takes the worksheet copy made before it with it.
+// Run as an unprivileged user, so that reading is really refused.
+TEST_F(Transfer, AnUnreadableSourceOrCompanionLeavesNoCopyBehind) {
     SKIP_WHERE_DOSBOX_CANNOT(OtherUser);
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
-    c.file("DATA/BUDGET.WK3", "sheet");
-    c.dir("SAVE");
-    chmod(c.path().c_str(), 0777);
-    chmod((c / "SAVE").c_str(), 0777);
-    chmod((c / "DATA/BUDGET.WK3").c_str(), 0);
-    ProcessResult p = RunProcess("/usr/bin/setpriv",
-                                 {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "C", "C:\\RES",
-                                  "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
-                                 c.path(), "C=" + c.path(), "\n");
-    EXPECT_EQ(p.exitCode, 0) << p.err;
-    EXPECT_EQ(p.out, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
-    EXPECT_TRUE(c.list("SAVE").empty());
-    EXPECT_FALSE(c.exists("RES.OK"));
-}
-
-// The same for a companion that cannot be read: the worksheet copy made
-// before it is deleted again. Run as an unprivileged user, so that reading
-// is really refused.
-TEST_F(Transfer, AnUnreadableCompanionTakesTheWorksheetCopyWithIt) {
-    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
-    c.file("DATA/BUDGET.WK3", "sheet");
-    c.file("DATA/BUDGET.FM3", "format");
-    c.dir("SAVE");
-    chmod(c.path().c_str(), 0777);
-    chmod((c / "SAVE").c_str(), 0777);
-    chmod((c / "DATA/BUDGET.FM3").c_str(), 0);
-    ProcessResult p = RunProcess("/usr/bin/setpriv",
-                                 {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "C", "C:\\RES",
-                                  "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
-                                 c.path(), "C=" + c.path(), "\n");
-    EXPECT_EQ(p.exitCode, 0) << p.err;
-    EXPECT_EQ(p.out, VarnhlpScreen({"", "working" + Dots(5)}) + "\f" +
-                         Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
-    EXPECT_TRUE(c.list("SAVE").empty());
-    EXPECT_FALSE(c.exists("RES.OK"));
-    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), "sheet");
+    struct Case {
+        const char* unreadable;
+        std::string screen;
+    } cases[] = {
+        {"DATA/BUDGET.WK3", VarnhlpScreen({""}) + "working\f"},
+        {"DATA/BUDGET.FM3", VarnhlpScreen({"", "working" + Dots(5)}) + "\f"},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.unreadable);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", "sheet");
+        t.file("DATA/BUDGET.FM3", "format");
+        t.dir("SAVE");
+        chmod(t.path().c_str(), 0777);
+        chmod((t / "SAVE").c_str(), 0777);
+        chmod((t / k.unreadable).c_str(), 0);
+        ProcessResult p = RunProcess("/usr/bin/setpriv",
+                                     {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "C",
+                                      "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
+                                     t.path(), "C=" + t.path(), "\n");
+        EXPECT_EQ(p.exitCode, 0) << p.err;
+        EXPECT_EQ(p.out, k.screen + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+        EXPECT_TRUE(t.list("SAVE").empty());
+        EXPECT_FALSE(t.exists("RES.OK"));
+        chmod((t / k.unreadable).c_str(), 0644);
+        EXPECT_EQ(t.read("DATA/BUDGET.WK3"), "sheet");
+        EXPECT_EQ(t.read("DATA/BUDGET.FM3"), "format");
+    }
 }
 
 // -------------------------------------------------- one and the same file
