@@ -36,6 +36,7 @@ void FatalFileError(uint16_t code) {
     DosDiscardGuardedCopy();
     Str line;
     ReportText(code, ErrorText(code), line);
+    if (ConMidLine()) ConPutBytes("\n", 1);  // the report stands on a line of its own
     ConLine(line);
     ProgramExit((uint8_t)code);
 }

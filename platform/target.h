@@ -12,6 +12,9 @@
 // ------------------------------------------------ supplied by each target
 // Writes n bytes of text to the screen.
 void ConPutBytes(const char* p, uint16_t n);
+// Whether the screen's last character written is not a line end (a line
+// such as a row of progress dots is still open).
+bool ConMidLine();
 // Whether keys are typed at a keyboard (single keys, echoed as they are
 // typed) rather than read from a file or pipe.
 bool ConKeysTyped();

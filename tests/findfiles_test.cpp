@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "disk_faults.h"
 #include "harness.h"
 
 namespace {
@@ -370,23 +371,10 @@ TEST_F(FindFilesTest, ListFileThatCannotBeCreatedEndsTheRunBeforeAnySearch) {
     EXPECT_FALSE(c.exists("NODIR"));
 }
 
-// Mounts a small tmpfs; unmounted when the guard goes.
-struct SmallDisk {
-    std::string dir;
-    bool mounted = false;
-    SmallDisk(const std::string& d, const char* size) : dir(d) {
-        mkdir(dir.c_str(), 0777);
-        std::string opts = std::string("size=") + size;
-        mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, opts.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted) umount2(dir.c_str(), MNT_DETACH);
-    }
-};
 
 TEST_F(FindFilesTest, FullDiskWhileWritingTheListFileIsFatal101WithoutCompletionFile) {
     SmallDisk disk(c / "DISK", "64k");
-    if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     c.file("DISK/RES.OK", "stale\r\n");
     // Fill the disk, then leave two pages free.
     {
@@ -403,11 +391,13 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheListFileIsFatal101WithoutCompletion
     for (int i = 0; i < 300; ++i) c.file("TOP/F" + std::to_string(i) + ".WK3");
 
     RunSpec s = runSpec({"X", "F", "D:\\RES", "C:\\TOP", "WK3", "1"});
-    s.drives = "C=" + c.path() + ";D=" + disk.dir;
+    s.drives = "C=" + c.path() + ";D=" + (c / "DISK");
     RunResult r = RunVarnhlp(s);
 
     EXPECT_EQ(r.exitCode, 101);
-    EXPECT_NE(r.screen.find("File error 101: disk full - program ended.\n"), std::string::npos) << r.screen;
+    size_t report = r.screen.find("File error 101: disk full - program ended.\n");
+    ASSERT_NE(report, std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen[report - 1], '\n') << "the report stands on a line of its own, after the open progress line";
     EXPECT_EQ(r.screen.find("File search complete."), std::string::npos);
     EXPECT_FALSE(c.exists("DISK/RES.OK"));
     std::string list = c.read("DISK/RES.LST");
@@ -423,7 +413,7 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheListFileIsFatal101WithoutCompletion
 TEST_F(FindFilesTest, FullDiskWhileWritingTheCompletionFileLeavesNoCompletionFile) {
     SKIP_WHERE_DOSBOX_CANNOT(FullFirstWrite);
     SmallDisk disk(c / "A", "64k");
-    if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     c.file("A/FILLER.DAT", std::string(60000, 'f'));
     std::string list = kHeader + DirLine("C:\\SRC");
     for (int i = 1; i <= 9; ++i) {
@@ -435,7 +425,7 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheCompletionFileLeavesNoCompletionFil
     ASSERT_LE(list.size(), 1536u);
 
     RunSpec s = runSpec({"X", "F", "A:\\RES", "C:\\SRC", "WK3", "1"});
-    s.drives = "C=" + c.path() + ";A=" + disk.dir;
+    s.drives = "C=" + c.path() + ";A=" + (c / "A");
     RunResult r = RunVarnhlp(s);
 
     EXPECT_EQ(r.exitCode, 101);

@@ -3,6 +3,7 @@
 // how case is handled, links, the mode and user.DOSATTRIB (Samba's binary
 // form too), files the program holds open, dates and sizes of host files,
 // and the verify flag.
+#include "disk_faults.h"
 #include "platform_test.h"
 
 namespace {
@@ -417,6 +418,123 @@ TEST_F(LinuxMapping, AttributesComeFromTheOwnerWriteBitAndUserDosattrib) {
         auto found = FindAll(std::string("C:\\") + k.name, 63);
         ASSERT_EQ(found.size(), 1u) << k.name;
         EXPECT_EQ(found[0].attr, k.attr) << k.name;
+    }
+}
+
+// A name that is one of several of one file (a hard link; DOS has none)
+// has attributes of its own: changing them, as every deletion does first
+// (set to 32), gives that name a file of its own with the same content,
+// and the other names keep their read-only bit and their stored value.
+TEST_F(LinuxMapping, ChangingTheAttributesOfOneNameOfAHardLinkedFileLeavesTheOtherNames) {
+    struct Case {
+        const char* what;
+        bool readOnly;          // the owner write bit cleared
+        std::string stored;     // user.DOSATTRIB, "" for none
+        uint8_t before;         // as DOS sees both names
+    } cases[] = {
+        {"read-only", true, "", 33},
+        {"hidden, read-only", true, "0x3", 3},
+        {"Samba's read-only, hidden", false, SambaDosAttrib(5, 0x23), 35},
+        {"archive only, nothing to change", false, "0x20", 32},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree t;
+        const std::string content = PseudoRandomBytes(200000, 7);
+        t.file("SNAP/F.WK3", content);
+        if (!k.stored.empty()) t.rawattr("SNAP/F.WK3", k.stored);
+        if (k.readOnly) t.readOnly("SNAP/F.WK3");
+        t.mtime("SNAP/F.WK3", 1995, 1, 5, 7, 4);
+        ASSERT_EQ(link((t / "SNAP/F.WK3").c_str(), (t / "DEST/F.WK3").c_str()) == 0 ||
+                      (mkdir((t / "DEST").c_str(), 0755) == 0 &&
+                       link((t / "SNAP/F.WK3").c_str(), (t / "DEST/F.WK3").c_str()) == 0),
+                  true);
+        Init("C=" + t.path(), t.path());
+        uint8_t attr = 0;
+        ASSERT_EQ(DosGetAttr(ToStr("C:\\DEST\\F.WK3"), attr), DOS_OK);
+        EXPECT_EQ(attr, k.before);
+        const std::string storedBefore = t.rawattr("SNAP/F.WK3");
+
+        EXPECT_EQ(DosSetAttr(ToStr("C:\\DEST\\F.WK3"), 32), DOS_OK);
+        ASSERT_EQ(DosGetAttr(ToStr("C:\\DEST\\F.WK3"), attr), DOS_OK);
+        EXPECT_EQ(attr, 32);
+        ASSERT_EQ(DosGetAttr(ToStr("C:\\SNAP\\F.WK3"), attr), DOS_OK);
+        EXPECT_EQ(attr, k.before) << "the other name keeps its attributes";
+        EXPECT_EQ(OwnerWritable(t / "SNAP/F.WK3"), !k.readOnly);
+        EXPECT_EQ(t.rawattr("SNAP/F.WK3"), storedBefore);
+        EXPECT_TRUE(t.read("DEST/F.WK3") == content && t.read("SNAP/F.WK3") == content);
+        FindState st;
+        ASSERT_EQ(DosFindFirst(ToStr("C:\\DEST\\F.WK3"), 39, st), DOS_OK);
+        EXPECT_EQ(st.dateTime(), PackedDosTime(1995, 1, 5, 7, 4)) << "the name's own file keeps the time";
+        EXPECT_EQ(t.list("DEST"), std::vector<std::string>{"F.WK3"}) << "nothing left beside it";
+
+        EXPECT_EQ(DosDelete(ToStr("C:\\DEST\\F.WK3")), DOS_OK);
+        EXPECT_TRUE(t.read("SNAP/F.WK3") == content);
+        ASSERT_EQ(DosGetAttr(ToStr("C:\\SNAP\\F.WK3"), attr), DOS_OK);
+        EXPECT_EQ(attr, k.before);
+    }
+}
+
+// Without room for the name's own file nothing changes: the change is
+// refused (5), both names keep the file as it was, nothing is left
+// beside it, and the deletion that would follow is refused too.
+TEST_F(LinuxMapping, AHardLinkedNameWithoutRoomForItsOwnFileKeepsItsAttributes) {
+    TempTree t;
+    SmallDisk disk(t / "D", "64k");
+    if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    const std::string content = PseudoRandomBytes(40000, 8);
+    t.file("D/KEEP/F.WK3", content);
+    t.readOnly("D/KEEP/F.WK3");
+    ASSERT_EQ(mkdir((t / "D/DEST").c_str(), 0755), 0);
+    ASSERT_EQ(link((t / "D/KEEP/F.WK3").c_str(), (t / "D/DEST/F.WK3").c_str()), 0);
+    t.file("D/FILL", PseudoRandomBytes(20000, 9));  // about one page left
+    Init("C=" + (t / "D"), t / "D");
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\DEST\\F.WK3"), 32), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosDelete(ToStr("C:\\DEST\\F.WK3")), DOS_ACCESS_DENIED);
+    EXPECT_FALSE(OwnerWritable(t / "D/KEEP/F.WK3"));
+    EXPECT_TRUE(t.read("D/KEEP/F.WK3") == content && t.read("D/DEST/F.WK3") == content);
+    EXPECT_EQ(t.list("D/DEST"), std::vector<std::string>{"F.WK3"});
+}
+
+// The same through whole commands: a COPY that clears a destination, a
+// DELDIR, and the start of a run removing an earlier completion file, each
+// on a name that a protected file elsewhere shares, leave that file as it
+// was: read-only (and hidden), its content whole.
+TEST_F(LinuxMapping, CommandsThatDeleteANameLeaveTheProtectedFileItSharesAlone) {
+    struct Case {
+        const char* what;
+        const char* linked;  // the name sharing KEEP/F.WK3
+        bool hidden;         // a hidden destination is not cleared, but refused
+        std::vector<std::string> args;
+        std::string keys;
+    } cases[] = {
+        {"COPY over the destination", "DEST/BUDGET.WK3", false,
+         {"X", "C", "C:\\RES", "C:\\DATA", "C:\\DEST", "BUDGET", "WK3"}, "y"},
+        {"DELDIR", "OLD/BUDGET.WK3", true, {"X", "DELDIR", "C:\\RES", "C:\\OLD"}, "y"},
+        {"an earlier completion file", "RES.OK", true, {"X", "NEWDIR", "C:\\RES", "C:\\NEW"}, ""},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", "new sheet");
+        t.dir("DEST");
+        t.dir("OLD");
+        t.file("KEEP/F.WK3", "kept");
+        if (k.hidden) t.dosattr("KEEP/F.WK3", 0x2);
+        t.readOnly("KEEP/F.WK3");
+        const std::string stored = t.rawattr("KEEP/F.WK3");
+        ASSERT_EQ(link((t / "KEEP/F.WK3").c_str(), (t / k.linked).c_str()), 0);
+        RunSpec s;
+        s.drives = "C=" + t.path();
+        s.cwd = t.path();
+        s.args = k.args;
+        s.keys = k.keys;
+        RunResult r = RunVarnhlp(s);
+        EXPECT_EQ(r.exitCode, 0) << r.screen;
+        EXPECT_TRUE(t.exists("RES.OK")) << r.screen;
+        EXPECT_EQ(t.read("KEEP/F.WK3"), "kept");
+        EXPECT_FALSE(OwnerWritable(t / "KEEP/F.WK3"));
+        EXPECT_EQ(t.rawattr("KEEP/F.WK3"), stored);
     }
 }
 

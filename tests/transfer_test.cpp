@@ -310,7 +310,7 @@ TEST_F(Transfer, ADestinationCompanionThatCannotBeDeletedIsFatal) {
     if (!stuck.set()) GTEST_SKIP() << "the immutable flag is not available here";
     RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK1"});
     EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" "File error 5: access denied - program ended."}));
+    EXPECT_EQ(r.screen, VarnhlpScreen({"", "working", "File error 5: access denied - program ended."}));
     EXPECT_FALSE(c.exists("RES.OK"));
     EXPECT_TRUE(c.exists("SAVE/BUDGET.ALL"));
     EXPECT_FALSE(c.exists("SAVE/BUDGET.WK1"));

@@ -202,6 +202,7 @@ void ConPutBytes(const char* p, uint16_t n) {
     PollBreak();
 }
 
+bool ConMidLine() { return g_midLine; }
 bool ConKeysTyped() { return g_keysTyped; }
 
 int16_t ConInputByte() {

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace hostfs {
 
@@ -142,6 +144,66 @@ std::string AttribValue(const unsigned char* old, ssize_t n, const DosAttrib& pa
     return text;
 }
 
+// Gives a name that is one of several of one file (a hard link, which
+// DOS does not have) a file of its own: the same content, mode, owner,
+// times and extended attributes under this name only, so that a change of
+// its attributes (read-only cleared before a deletion, say) reaches no
+// other name. Anything that fails leaves the name as it was.
+uint16_t GiveOwnFile(int dirFd, const char* name, const struct stat& st) {
+    int in = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+    struct stat now;
+    if (fstat(in, &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+        close(in);
+        return DOS_ACCESS_DENIED;  // replaced meanwhile
+    }
+    // Made unnamed where the file system can, else under a name DOS never
+    // shows; put in place over the name by one rename.
+    char temp[32];
+    snprintf(temp, sizeof temp, ".varnel-own-%d", (int)getpid());
+    (void)unlinkat(dirFd, temp, 0);
+    int out = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    bool named = out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
+    if (named) out = openat(dirFd, temp, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    bool ok = out >= 0;
+    for (off_t done = 0; ok && done < st.st_size;) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)(st.st_size - done), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            char buf[65536];
+            n = pread(in, buf, sizeof buf, done);
+            if (n > 0 && write(out, buf, (size_t)n) != n) n = -1;
+        }
+        if (n <= 0) ok = n == 0 && done == st.st_size;
+        else done += n;
+    }
+    if (ok) {
+        char names[4096];
+        ssize_t len = flistxattr(in, names, sizeof names);
+        for (ssize_t i = 0; ok && len > 0 && i < len; i += (ssize_t)strlen(names + i) + 1) {
+            unsigned char v[kAttribRoom];
+            ssize_t vn = fgetxattr(in, names + i, v, sizeof v);
+            // What cannot be carried over (a long value, one only the
+            // kernel sets) stays with the other names; the stored DOS
+            // attributes must come along.
+            if (vn >= 0 && fsetxattr(out, names + i, v, (size_t)vn, 0) != 0 && strcmp(names + i, kAttrName) == 0)
+                ok = false;
+        }
+    }
+    if (ok) {
+        (void)fchown(out, st.st_uid, st.st_gid);  // as root; a plain user owns both anyway
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ok = fchmod(out, st.st_mode & 07777) == 0 && futimens(out, times) == 0;
+    }
+    if (ok && !named) ok = linkat(AT_FDCWD, ProcPath(out, nullptr).c_str(), dirFd, temp, AT_SYMLINK_FOLLOW) == 0;
+    if (ok) ok = renameat(dirFd, temp, dirFd, name) == 0;
+    int why = errno;
+    if (!ok && (named || out >= 0)) (void)unlinkat(dirFd, temp, 0);
+    if (out >= 0) close(out);
+    close(in);
+    return ok ? DOS_OK : FromErrno(why, DOS_ACCESS_DENIED);
+}
+
 }  // namespace
 
 uint8_t AttrAt(int dirFd, const char* name, const struct stat& st) {
@@ -211,6 +273,13 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     bool present = n >= 0;
     bool change = value.empty() ? present
                                 : !(present && n == (ssize_t)value.size() && memcmp(old, value.data(), value.size()) == 0);
+
+    // One of several names of one file: the change is for this name only.
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1 && AttrAt(dirFd, name, st) != (attr & kStoredBits) &&
+        (change || want != mode)) {
+        err = GiveOwnFile(dirFd, name, st);
+        if (err) return err;
+    }
 
     // Anyone but root needs write permission to change user extended
     // attributes: the write bit comes first and goes last.

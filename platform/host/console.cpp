@@ -327,6 +327,7 @@ void ConPutBytes(const char* p, uint16_t n) {
     WriteOut(p + done, n - done);
 }
 
+bool ConMidLine() { return g_midLine; }
 bool ConKeysTyped() { return InputIsTerminal(); }
 
 int16_t ConInputByte() { return (int16_t)ReadByte(); }

@@ -63,6 +63,11 @@ void ConPutBytes(const char* p, uint16_t n) {
     if (n == 1 && g_script.afterChar) g_script.afterChar(p[0]);
 }
 
+bool ConMidLine() {
+    const std::string& s = g_script.result->screen;
+    return !s.empty() && s.back() != '\n' && s.back() != '\f';
+}
+
 // The script is read as a pipe is: one byte a key, lines ended by Enter.
 bool ConKeysTyped() { return false; }
 int16_t ConInputByte() { return (int16_t)NextByte(); }
