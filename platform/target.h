@@ -63,6 +63,14 @@ bool NameRefused(const char* name, uint16_t n);
 
 // The most DOS passes to a program as its command tail.
 const uint8_t kTailCapacity = 126;
+// The longest tail a program can be sure it got whole. The command
+// interpreter cuts a longer command line to what the tail holds, so a
+// tail that fills all kTailCapacity characters may have been cut, and its
+// last word may name another file or directory: it is refused before
+// anything is touched. The tail starts with the blank after the program's
+// name, so the words themselves may take one character less.
+const uint8_t kLongestWholeTail = kTailCapacity - 1;
+const uint8_t kLongestWords = kLongestWholeTail - 1;
 // Keeps the command tail (at most kTailCapacity bytes are kept) for DosArg.
 void TailSet(const char* text, uint16_t n);
 

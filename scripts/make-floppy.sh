@@ -10,11 +10,15 @@
 # In DOSBox:  imgmount a VARNEL.IMG -t floppy   then   A:\VARNINST
 # Needs mtools (mformat, mcopy).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 usage() { echo "usage: bash scripts/make-floppy.sh FOLDER [IMAGE]" >&2; exit 2; }
 [ $# -ge 1 ] && [ $# -le 2 ] || usage
+# FOLDER and IMAGE are taken from where the script is started.
 folder=$1
-image=${2:-build-dos/VARNEL.IMG}
+[[ $folder = /* ]] || folder=$PWD/$folder
+image=${2:-}
+[ -z "$image" ] || [[ $image = /* ]] || image=$PWD/$image
+cd "$(dirname "$0")/.."
+image=${image:-$PWD/build-dos/VARNEL.IMG}
 [ -d "$folder" ] || { echo "make-floppy: no folder $folder" >&2; exit 1; }
 command -v mformat >/dev/null || { echo "make-floppy: needs mtools (apt-get install mtools)" >&2; exit 1; }
 

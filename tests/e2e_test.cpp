@@ -92,8 +92,9 @@ TEST(EndToEnd, AMalformedDriveTableEndsAtOnceWithOneLine) {
 }
 
 // Paths are built from the arguments in 255-character strings, which cut
-// what does not fit. DOS never hands a program more than 126 characters,
-// so no built path can be cut there; here a longer command line is
+// what does not fit. DOS never hands a program more than 126 characters
+// (and the DOS build refuses a tail that fills them, as it may have been
+// cut), so no built path can be cut there; here a longer command line is
 // refused before anything is touched. Without that, a result prefix of 255
 // characters loses its ".OK" and the completion file lands on the
 // worksheet it names.
@@ -108,7 +109,7 @@ TEST(EndToEnd, ACommandLineLongerThanDosAllowsIsRefusedBeforeAnythingIsTouched) 
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(OneLine(r.err)) << r.err;
-    EXPECT_NE(r.err.find("126"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("124"), std::string::npos) << r.err;
     EXPECT_EQ(c.read("DATA/BUDGET.WK3"), "budget");
     EXPECT_EQ(c.list("DATA"), (std::vector<std::string>{"BUDGET.WK3", "RES.OK"}));
 }

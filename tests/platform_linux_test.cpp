@@ -228,8 +228,8 @@ TEST_F(LinuxMapping, TheCommandTailIsSplitAtBlanksAndControlCharacters) {
         {{"B C"}, {"B", "C"}},                   // a blank splits one argument
         {{"  D\tE\x01" "F  "}, {"D", "E", "F"}},
         {{}, {}},
-        {{std::string(126, 'w')}, {std::string(126, 'w')}},  // all DOS's command tail holds
-        {{"X", std::string(124, 'w')}, {"X", std::string(124, 'w')}},
+        {{std::string(124, 'w')}, {std::string(124, 'w')}},  // all DOS surely passes whole
+        {{"X", std::string(122, 'w')}, {"X", std::string(122, 'w')}},
     };
     for (auto& k : cases) {
         Init("C=" + c.path(), c.path(), k.words);
@@ -245,15 +245,19 @@ TEST_F(LinuxMapping, TheCommandTailIsSplitAtBlanksAndControlCharacters) {
 }
 
 TEST_F(LinuxMapping, ACommandTailLongerThanDosAllowsIsRefusedWithOneLine) {
+    // DOS's tail holds 126 characters, the blank after the program's name
+    // first; one that fills them may have been cut by DOS, so the DOS
+    // build refuses it, and so words of more than 124 are refused here.
     const std::vector<std::string> tooLong[] = {
-        {std::string(127, 'w')},
-        {"X", std::string(125, 'w')},  // the blank between the words counts
+        {std::string(125, 'w')},
+        {"X", std::string(123, 'w')},  // the blank between the words counts
+        {std::string(126, 'w')},
         {std::string(300, 'w')},
     };
     for (auto& words : tooLong) {
         std::string error;
         EXPECT_FALSE(HostInit(("C=" + c.path()).c_str(), c.path(), words, error));
-        EXPECT_NE(error.find("126"), std::string::npos) << error;
+        EXPECT_NE(error.find("124"), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
 }
@@ -494,6 +498,44 @@ TEST_F(LinuxMapping, AHardLinkedNameWithoutRoomForItsOwnFileKeepsItsAttributes) 
     EXPECT_FALSE(OwnerWritable(t / "D/KEEP/F.WK3"));
     EXPECT_TRUE(t.read("D/KEEP/F.WK3") == content && t.read("D/DEST/F.WK3") == content);
     EXPECT_EQ(t.list("D/DEST"), std::vector<std::string>{"F.WK3"});
+}
+
+// A plain user gets the same answer whether or not a name is shared: a
+// read-only file owned by root cannot be cleared by the user, so its own
+// file, which only root could give to root, is not made, and the copy
+// over it is refused as it is for a name of its own.
+TEST_F(LinuxMapping, APlainUserCannotClearASharedReadOnlyFileAnyMoreThanAnUnsharedOne) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "alone");
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", "new");
+        t.file("DEST/BUDGET.WK3", "old");
+        if (shared) {
+            ASSERT_EQ(mkdir((t / "SNAP").c_str(), 0777), 0);
+            ASSERT_EQ(link((t / "DEST/BUDGET.WK3").c_str(), (t / "SNAP/BUDGET.WK3").c_str()), 0);
+        }
+        t.readOnly("DEST/BUDGET.WK3");
+        for (const char* d : {"", "DATA", "DEST"}) {
+            std::string dir = t / d;
+            ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(chown((t / "DATA/BUDGET.WK3").c_str(), 65534, 65534), 0);
+        ProcessResult p = RunProcess("/usr/bin/setpriv",
+                                     {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "C",
+                                      "C:\\RES", "C:\\DATA", "C:\\DEST", "BUDGET", "WK3"},
+                                     t.path(), "C=" + t.path(), "y\n");
+        EXPECT_EQ(p.exitCode, 0) << p.err;
+        EXPECT_NE(p.out.find("C:\\DEST could not be written to.  Press enter to exit."), std::string::npos) << p.out;
+        EXPECT_EQ(t.read("DEST/BUDGET.WK3"), "old");
+        EXPECT_FALSE(OwnerWritable(t / "DEST/BUDGET.WK3"));
+        struct stat st;
+        ASSERT_EQ(stat((t / "DEST/BUDGET.WK3").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_nlink, shared ? 2u : 1u) << "still the one shared file";
+        EXPECT_EQ(t.list("DEST"), std::vector<std::string>{"BUDGET.WK3"});
+        EXPECT_FALSE(t.exists("RES.OK"));
+    }
 }
 
 // The same through whole commands: a COPY that clears a destination, a

@@ -123,7 +123,17 @@ extern "C" [[noreturn]] void DosStart() {
     StackPaint();
     HandlersStart();
     const char* tail = (const char*)(uintptr_t)kTailText;
-    TailSet(tail, *(const volatile uint8_t*)(uintptr_t)kTailLength);
+    uint8_t tailLength = *(const volatile uint8_t*)(uintptr_t)kTailLength;
+    if (tailLength > kLongestWholeTail) {
+        // Perhaps cut by the command interpreter: the last word could name
+        // another file or directory.
+        static const char kMaybeCut[] =
+            "The command line fills all that DOS passes to a program and may have been cut - program ended.\r\n";
+        uint16_t put;
+        (void)DosWrite(2, kMaybeCut, sizeof kMaybeCut - 1, put);
+        DosTerminate(2);
+    }
+    TailSet(tail, tailLength);
     ConStart();
     ProgramMain();
     ProgramExit(0);

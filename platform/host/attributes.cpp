@@ -190,8 +190,17 @@ uint16_t GiveOwnFile(int dirFd, const char* name, const struct stat& st) {
                 ok = false;
         }
     }
+    if (ok && fchown(out, st.st_uid, st.st_gid) != 0) {
+        // Only root gives a file away. A name's own file that belonged to
+        // the user where the shared one did not would let the user lift a
+        // read-only bit the user cannot lift on the shared file: refused,
+        // as the change itself would be. A group the user is no member of
+        // is kept by the shared file only.
+        struct stat made;
+        ok = fstat(out, &made) == 0 && made.st_uid == st.st_uid;
+        if (!ok) errno = EACCES;
+    }
     if (ok) {
-        (void)fchown(out, st.st_uid, st.st_gid);  // as root; a plain user owns both anyway
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         ok = fchmod(out, st.st_mode & 07777) == 0 && futimens(out, times) == 0;
     }

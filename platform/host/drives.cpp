@@ -203,18 +203,19 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
 
     // The command tail: the words joined with blanks, as DOS would pass
     // them (split again into words by DosArg). DOS hands a program at most
-    // 126 characters; the programs build paths from the words in
-    // 255-character strings, which a longer tail could cut into the name
-    // of another file, so a longer one is refused.
+    // 126 characters, the blank after the program's name first, and the
+    // DOS build refuses a tail that fills them (it may have been cut); the
+    // programs build paths from the words in 255-character strings, which
+    // a longer tail could cut into the name of another file. So words of
+    // more than 124 characters are refused here, as there.
     std::string tail;
     for (size_t i = 0; i < words.size(); ++i) {
         if (i) tail += ' ';
         tail += words[i];
     }
-    if (tail.size() > kTailCapacity) {
-        error = "the command line has " + std::to_string(tail.size()) +
-                " characters, more than the " + std::to_string(kTailCapacity) +
-                " that DOS passes to a program";
+    if (tail.size() > kLongestWords) {
+        error = "the command line has " + std::to_string(tail.size()) + " characters, more than the " +
+                std::to_string(kLongestWords) + " that DOS is sure to pass to a program whole";
         return false;
     }
     TailSet(tail.data(), (uint16_t)tail.size());

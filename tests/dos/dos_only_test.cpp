@@ -4,7 +4,8 @@
 // program's own retry prompt and never by DOS's "Abort, Retry, Fail?";
 // the installer installing from a floppy image in A: onto C:; Ctrl-C
 // typed in the middle of a copy, which leaves no cut copy behind; a screen
-// redirected to a disk that fills in the middle of a copy.
+// redirected to a disk that fills in the middle of a copy; a command line
+// that DOS may have cut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,6 +210,54 @@ TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyAndEndsWith130) {
     EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
     EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
     EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+// DOS hands a program at most 126 characters of command tail (the blank
+// after its name among them) and cuts a longer command line to that. Cut,
+// the last word of a DELDIR could name another directory (here the
+// sibling ...\A of the directory named), which would be emptied and
+// removed. A tail that fills all 126 characters may have been cut and is
+// refused before anything is touched (exit code 2); words of 124
+// characters, the most that surely came whole, are taken as on Linux.
+TEST(DosOnly, ACommandLineThatDosMayHaveCutIsRefusedBeforeAnythingIsTouched) {
+    const std::string level = "AAAAAAAA";
+    std::string dir = "KEEP/OLD", dosDir = "C:\\KEEP\\OLD";
+    for (int i = 0; i < 5; ++i) {
+        dir += "/" + level;
+        dosDir += "\\" + level;
+    }
+    const std::string sibling = dir.substr(0, dir.size() - level.size()) + "A";
+    struct Case {
+        size_t words;  // characters of the words joined with blanks
+        int exitCode;
+    } cases[] = {{124, 0}, {125, 2}, {132, 2}};
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.words);
+        TempTree c;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        c.file(dir + "/D.TXT", "deep");
+        c.file(sibling + "/PRECIOUS.WK3", "precious");
+        // X DELDIR PREFIX DIR, the prefix filled up to the length wanted.
+        std::string prefix = "C:\\RES";
+        while (std::string("X DELDIR ").size() + prefix.size() + 1 + dosDir.size() < k.words) prefix += 'R';
+        const std::string words = "X DELDIR " + prefix + " " + dosDir;
+        ASSERT_EQ(words.size(), k.words);
+        Start s;
+        DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:",
+                               "C:\\VARNHLP.EXE " + words + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
+                              "y");
+        ASSERT_TRUE(d.finished) << d.log;
+        EXPECT_EQ(s.exitCode(), k.exitCode);
+        EXPECT_EQ(c.read(sibling + "/PRECIOUS.WK3"), "precious");
+        if (k.exitCode == 0) {
+            EXPECT_FALSE(c.exists(dir)) << s.screen();
+            EXPECT_NE(s.screen().find("Directory " + dosDir + " deleted."), std::string::npos) << s.screen();
+        } else {
+            EXPECT_EQ(s.screen(), "");
+            EXPECT_EQ(c.read(dir + "/D.TXT"), "deep");
+            EXPECT_EQ(c.list(), (std::vector<std::string>{"KEEP", "VARNHLP.EXE"}));
+        }
+    }
 }
 
 }  // namespace
