@@ -17,6 +17,17 @@ bool NameCharRefused(uint8_t c) {
     }
 }
 
+bool PatternHasSecondDot(const char* pattern, uint16_t n) {
+    uint16_t dots = 0, others = 0;
+    for (uint16_t i = n; i > 0; --i) {
+        char c = pattern[i - 1];
+        if (c == '\\' || c == '/' || c == ':') break;
+        if (c == '.') ++dots;
+        else ++others;
+    }
+    return dots > 1 && others > 0;  // ".." is the directory above
+}
+
 bool NameRefused(const char* name, uint16_t n) {
     if (n == 0 || name[0] == '.') return true;   // no base name
     bool dot = false;

@@ -60,6 +60,12 @@ bool NameCharRefused(uint8_t c);
 // or a second dot. A base longer than 8 or an extension longer than 3 is
 // not refused: DOS cuts it.
 bool NameRefused(const char* name, uint16_t n);
+// Whether the last part of a search pattern (the text after its last
+// backslash or colon) holds a second dot, as "*.*.*" or "*.WK3.BAK" do
+// (".." itself, the directory above, does not count):
+// no name can match it, and DOS refuses such a search as a path not found
+// (3) where a lenient reading would cut it to another pattern.
+bool PatternHasSecondDot(const char* pattern, uint16_t n);
 
 // The most DOS passes to a program as its command tail.
 const uint8_t kTailCapacity = 126;

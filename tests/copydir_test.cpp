@@ -201,8 +201,10 @@ TEST_F(CopyDir, TheFileTypeSelectsTheEntriesAndNoMatchGivesAnEmptyMenu) {
         const char* type;
         std::vector<std::string> entries;
     };
+    // A type with a dot of its own makes a pattern with a second dot,
+    // which DOS refuses: no entry, not the files of a cut pattern.
     for (const Case& k : std::vector<Case>{{"WK?", {"BUDGET.WK3"}}, {"", {"PLAIN"}}, {"XLS", {}},
-                                           {"NOTYPE", {}}}) {
+                                           {"NOTYPE", {}}, {"WK3.BAK", {}}, {"*.*", {}}}) {
         SCOPED_TRACE(k.type);
         RunResult r = RunVarnhlp(runSpec("N\nE\n", k.type));
         Screen s;

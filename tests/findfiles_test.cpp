@@ -228,6 +228,27 @@ TEST_F(FindFilesTest, WildcardTypeListsEveryExtension) {
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 3)}, Totals(3, "*")));
 }
 
+// A type with a dot of its own ("*.*", "*.", "WK3.BAK") makes a pattern
+// with a second dot, which no name can match: DOS refuses the search, so
+// every directory counts no file, on every target alike (a lenient reading
+// would cut "*.WK3.BAK" to "*.WK3" and list files DOS never shows). The
+// walk still goes into the subdirectories.
+TEST_F(FindFilesTest, ATypeWithADotOfItsOwnMatchesNoFile) {
+    file("TOP/A.WK3");
+    file("TOP/B.BAK");
+    file("TOP/C");
+    dir("TOP/SUB");
+    file("TOP/SUB/D.WK3");
+    for (const char* type : {"*.*", "*.", "WK3.BAK"}) {
+        SCOPED_TRACE(type);
+        RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", type, "1"}));
+        EXPECT_EQ(r.screen,
+                  Screen({Searching("C:\\TOP\\", 0), Searching("C:\\TOP\\SUB\\", 0)}, Totals(0, type)));
+        EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:\\TOP") + DirLine("C:\\TOP\\SUB"));
+        EXPECT_EQ(c.read("RES.OK"), "FINDFILES procedure completed successfully\r\n");
+    }
+}
+
 // --------------------------------------------------------- the columns
 
 TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkStopsAt79) {

@@ -155,6 +155,8 @@ bool OneDirectory(const Str& made, const Str& seen) {
 // ------------------------------------------------------- directory search
 
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
+    // Refused here as DOSBox refuses it, whatever DOS it runs on.
+    if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
     // The search state lives in the transfer area DOS is given; each search
     // has its own, so it is set again before every call.
     SetTransferArea(st);

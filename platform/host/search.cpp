@@ -3,6 +3,7 @@
 // lives in the search state itself, as in the DOS transfer area, so that
 // searches never disturb one another.
 #include "layer.h"
+#include "target.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,6 +146,7 @@ using namespace hostfs;
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     DropOwnSearch(st);
     memset(st.reserved, 0, sizeof st.reserved);
+    if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
     static Parsed p;  // kept: a walk parses thousands of paths
     uint16_t err = Parse(pattern, p);
     if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
