@@ -206,12 +206,12 @@ TEST_F(Installer, EveryLineEndingOfAKeyFileIsOneEnter) {
         fresh.dir("123");
         std::string keys;
         for (const char* answer : {"y", "a", "c:\\123", "", "c", ""}) keys += std::string(answer) + end;
-        RunSpec spec;
-        spec.drives = "A=" + a.path() + ";C=" + fresh.path();
-        spec.cwd = fresh.path();
-        spec.keys = keys;
+        RunSpec runSpec;
+        runSpec.drives = "A=" + a.path() + ";C=" + fresh.path();
+        runSpec.cwd = fresh.path();
+        runSpec.keys = keys;
         // The program ends on the last CR; the LF after it is never read.
-        RunResult r = RunVarninst(spec);
+        RunResult r = RunVarninst(runSpec);
         EXPECT_FALSE(r.inputEnded) << end;
         EXPECT_EQ(r.exitCode, 0) << end;
         EXPECT_EQ(r.screen, lf.screen) << end;

@@ -87,13 +87,13 @@ DosboxServer& Server() {
 
 // "C=/a;A=/b" as letters and folders; "" is drive C at the working
 // directory, as on Linux.
-DriveFolders DriveTable(const RunSpec& spec) {
+DriveFolders DriveTable(const RunSpec& runSpec) {
     DriveFolders drives;
-    if (spec.drives.empty()) {
-        drives.push_back({'C', spec.cwd});
+    if (runSpec.drives.empty()) {
+        drives.push_back({'C', runSpec.cwd});
         return drives;
     }
-    std::stringstream ss(spec.drives);
+    std::stringstream ss(runSpec.drives);
     std::string entry;
     while (std::getline(ss, entry, ';')) {
         if (entry.size() < 3 || entry[1] != '=') throw std::runtime_error("DOS suite: drive entry " + entry);
@@ -218,14 +218,14 @@ void ReadScreen(const std::string& raw, RunResult& r, bool& ended, size_t& taken
     r.screen = text;
 }
 
-RunResult Run(const char* program, const RunSpec& spec) {
+RunResult Run(const char* program, const RunSpec& runSpec) {
     DosboxServer& server = Server();
-    auto table = DriveTable(spec);
+    auto table = DriveTable(runSpec);
     for (auto& d : table)
         if (d.first == 'Y') throw std::runtime_error("DOS suite: drive Y is the suite's own (its programs, keys and screen)");
     bool compare = LinuxTwin::Comparable(table);
     for (auto& d : table) compare = compare && !DosImage::IsSmallDisk(d.second);
-    std::unique_ptr<LinuxTwin> twin(compare ? new LinuxTwin(table, spec.cwd) : nullptr);
+    std::unique_ptr<LinuxTwin> twin(compare ? new LinuxTwin(table, runSpec.cwd) : nullptr);
     std::vector<Mount> mounts;
     std::vector<std::string> batch, shared;
     for (size_t i = 0; i < table.size(); ++i) {
@@ -255,13 +255,13 @@ RunResult Run(const char* program, const RunSpec& spec) {
         }
         mounts.push_back(std::move(m));
     }
-    if (!spec.freeSpace.empty()) {
+    if (!runSpec.freeSpace.empty()) {
         std::string v;
-        for (auto& fs : spec.freeSpace) v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
+        for (auto& fs : runSpec.freeSpace) v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
         batch.push_back("SET VARNEL_FREE=" + v);
     }
     std::vector<std::string> unfaithful = shared;
-    if (spec.afterChar)
+    if (runSpec.afterChar)
         unfaithful.push_back("LinuxFaults: the scenario strikes in the middle of the run, which only an in-process "
                              "run allows");
     for (auto& m : mounts) {
@@ -274,10 +274,10 @@ RunResult Run(const char* program, const RunSpec& spec) {
         ADD_FAILURE() << "the fixture holds what DOSBox cannot show as DOS would; the scenario must say so "
                          "with SKIP_WHERE_DOSBOX_CANNOT("
                       << u.substr(0, u.find(':')) << "): " << u.substr(u.find(':') + 2);
-    auto start = StartDirectory(table, spec.cwd);
+    auto start = StartDirectory(table, runSpec.cwd);
     batch.push_back(std::string(1, start.first) + ":");
     batch.push_back("CD " + start.second);
-    batch.push_back(std::string("Y:\\") + program + CommandLine(spec.args) + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT");
+    batch.push_back(std::string("Y:\\") + program + CommandLine(runSpec.args) + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT");
     batch.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
     batch.push_back("SET VARNEL_FREE=");
     batch.push_back("Y:");
@@ -288,7 +288,7 @@ RunResult Run(const char* program, const RunSpec& spec) {
 
     if (getenv("VARNEL_DOS_TRACE"))  // the batch file of each run, for finding faults in the runner
         for (auto& l : batch) fprintf(stderr, "%s\n", l.substr(0, 100).c_str());
-    server.put("KEYS.TXT", spec.keys);
+    server.put("KEYS.TXT", runSpec.keys);
     server.put("RC.TXT", "");
     server.put("SCREEN.TXT", "");
     std::string error;
@@ -309,11 +309,11 @@ RunResult Run(const char* program, const RunSpec& spec) {
     if (!ended) {
         ADD_FAILURE() << program << " left no end record; screen:\n" << r.screen;
     } else {
-        r.keysLeft = taken <= spec.keys.size() ? spec.keys.size() - taken : 0;
+        r.keysLeft = taken <= runSpec.keys.size() ? runSpec.keys.size() - taken : 0;
     }
     if (twin) {
         ++g_tally.compared;
-        g_tally.files += twin->compare(program, spec, r, verify);
+        g_tally.files += twin->compare(program, runSpec, r, verify);
     } else {
         DosSetVerify(verify);  // so DosGetVerify() tells the DOS run's flag
     }

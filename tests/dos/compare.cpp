@@ -86,7 +86,7 @@ struct Mirror {
         std::string cmd = "chmod -R u+w " + Quoted(root) + " 2>/dev/null; rm -rf " + Quoted(root);
         if (system(cmd.c_str()) != 0) fprintf(stderr, "DOS suite: cannot remove %s\n", root.c_str());
     }
-    RunSpec spec(const RunSpec& s, const DriveFolders& table) const {
+    RunSpec mirrored(const RunSpec& s, const DriveFolders& table) const {
         RunSpec m = s;
         m.cwd = root + s.cwd;
         if (!s.drives.empty()) {
@@ -147,10 +147,10 @@ LinuxTwin::LinuxTwin(const DriveFolders& table, const std::string& cwd) : table_
 
 LinuxTwin::~LinuxTwin() = default;
 
-unsigned long LinuxTwin::compare(const char* program, const RunSpec& spec, const RunResult& dos, bool dosVerify) const {
+unsigned long LinuxTwin::compare(const char* program, const RunSpec& runSpec, const RunResult& dos, bool dosVerify) const {
     const DriveFolders& table = table_;
     const Mirror& mirror = *mirror_;
-    RunSpec linuxSpec = mirror.spec(spec, table);
+    RunSpec linuxSpec = mirror.mirrored(runSpec, table);
     RunResult lx = std::string(program) == "VARNHLP.EXE" ? LinuxRunVarnhlp(linuxSpec) : LinuxRunVarninst(linuxSpec);
     std::string what = std::string(program) + ": the DOS build and the Linux build differ in ";
     EXPECT_EQ(dos.exitCode, lx.exitCode) << what << "the exit code";

@@ -37,7 +37,7 @@ public:
     // Runs the scenario on the copy with the Linux build and reports every
     // difference from the DOS run as a test failure; the number of files
     // and directories compared.
-    unsigned long compare(const char* program, const RunSpec& spec, const RunResult& dos, bool dosVerify) const;
+    unsigned long compare(const char* program, const RunSpec& runSpec, const RunResult& dos, bool dosVerify) const;
 
 private:
     DriveFolders table_;
