@@ -170,6 +170,15 @@ struct Installer : ::testing::Test {
     }
 };
 
+// The whole screen of an installation from A: into C:\123 and C: with the
+// keys y, a, c:\123, Enter, c, Enter, onto a drive holding none of it.
+std::string FullInstallationScreen() {
+    return Introduction() + Proceed("y") + SourcePrompt("a") + LotusPrompt("c:\\123") + "\n" +
+           Copied("A:\\", "VARNELWK.WK3", "C:\\123") + Copied("A:\\", "VARNELWK.FM3", "C:\\123") + "\n" +
+           Copied("A:\\", "AUTO123.WK3", "C:\\123") + PartOneEnd() + SupportPrompt("c") +
+           Copied("A:\\", "VARNHLP.EXE", "C:") + Completed();
+}
+
 // ------------------------------------------------------- the whole road
 
 TEST_F(Installer, InstallsAllFourFilesOntoAnEmptyHardDrive) {
@@ -179,10 +188,7 @@ TEST_F(Installer, InstallsAllFourFilesOntoAnEmptyHardDrive) {
     RunResult r = Install(Keys({"y", "a", "c:\\123", "", "c", ""}));
 
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, Introduction() + Proceed("y") + SourcePrompt("a") + LotusPrompt("c:\\123") + "\n" +
-                            Copied("A:\\", "VARNELWK.WK3", "C:\\123") + Copied("A:\\", "VARNELWK.FM3", "C:\\123") +
-                            "\n" + Copied("A:\\", "AUTO123.WK3", "C:\\123") + PartOneEnd() + SupportPrompt("c") +
-                            Copied("A:\\", "VARNHLP.EXE", "C:") + Completed());
+    EXPECT_EQ(r.screen, FullInstallationScreen());
     ExpectPartOneInstalled("123");
     EXPECT_EQ(c.read("VARNHLP.EXE"), shipped["VARNHLP.EXE"]);
     EXPECT_EQ(c.list("123"), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3"}));
@@ -773,10 +779,7 @@ TEST_F(Installer, DestinationLinkedToAnotherShippedFileIsNeverWrittenThrough) {
     RunResult r = Install(Keys({"y", "a", "c:\\123", "", "c", ""}));
 
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, Introduction() + Proceed("y") + SourcePrompt("a") + LotusPrompt("c:\\123") + "\n" +
-                            Copied("A:\\", "VARNELWK.WK3", "C:\\123") + Copied("A:\\", "VARNELWK.FM3", "C:\\123") +
-                            "\n" + Copied("A:\\", "AUTO123.WK3", "C:\\123") + PartOneEnd() + SupportPrompt("c") +
-                            Copied("A:\\", "VARNHLP.EXE", "C:") + Completed());
+    EXPECT_EQ(r.screen, FullInstallationScreen());
     ExpectPartOneInstalled("123");
     EXPECT_EQ(c.read("VARNHLP.EXE"), shipped["VARNHLP.EXE"]);
     EXPECT_EQ(Snapshot(a), floppy) << "every shipped file as it was";

@@ -1006,20 +1006,31 @@ bool BreakDescriptorOf(const std::string& hostPath) {
     return found;
 }
 
+// A copy whose source read (fatal 30) or destination write (29) is made
+// to fail in the middle.
+struct FaultCase {
+    const char* word;
+    bool breakSource;  // else the destination
+    int code;
+};
+
+// The screen ends with the fatal report of that fault.
+void ExpectEndsWithFaultReport(const RunResult& r, int code) {
+    const std::string report = code == 30 ? "File error 30: read fault - program ended.\n"
+                                          : "File error 29: write fault - program ended.\n";
+    ASSERT_GT(r.screen.size(), report.size());
+    EXPECT_EQ(r.screen.substr(r.screen.size() - report.size()), report);
+}
+
 // A read or write that fails in the middle of a copy ends the run with the
 // fatal report and its number; the cut copy does not stay behind under the
 // worksheet's name, the source is whole, and no completion file is written.
 TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
     SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
-    struct Case {
-        const char* word;
-        bool breakSource;  // else the destination
-        int code;
-    };
-    const Case cases[] = {
+    const FaultCase cases[] = {
         {"COPY", true, 30}, {"COPY", false, 29}, {"MOVE", true, 30}, {"MOVE", false, 29}, {"D", true, 30}, {"D", false, 29},
     };
-    for (const Case& k : cases) {
+    for (const FaultCase& k : cases) {
         const std::string word = k.word;
         SCOPED_TRACE(word + (k.breakSource ? " read" : " write"));
         TempTree t;
@@ -1044,10 +1055,7 @@ TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
 
         ASSERT_TRUE(broken);
         EXPECT_EQ(r.exitCode, k.code);
-        const std::string report = k.code == 30 ? "File error 30: read fault - program ended.\n"
-                                                : "File error 29: write fault - program ended.\n";
-        ASSERT_GT(r.screen.size(), report.size());
-        EXPECT_EQ(r.screen.substr(r.screen.size() - report.size()), report);
+        ExpectEndsWithFaultReport(r, k.code);
         EXPECT_TRUE(r.pauses.empty());
         EXPECT_FALSE(t.exists("RES.OK"));
         EXPECT_TRUE(t.list("SAVE").empty()) << "the old copy was cleared; no cut one takes its place";
@@ -1061,16 +1069,11 @@ TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
 // gone); the sources are whole and no completion file is written.
 TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithIt) {
     SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
-    struct Case {
-        const char* word;
-        bool breakSource;  // else the destination
-        int code;
-    };
-    const Case cases[] = {
+    const FaultCase cases[] = {
         {"COPY", true, 30}, {"COPY", false, 29}, {"MOVE", true, 30}, {"MOVE", false, 29},
         {"DUPL", true, 30}, {"DUPL", false, 29}, {"D", true, 30},    {"D", false, 29},
     };
-    for (const Case& k : cases) {
+    for (const FaultCase& k : cases) {
         const std::string word = k.word;
         SCOPED_TRACE(word + (k.breakSource ? " read" : " write"));
         TempTree t;
@@ -1103,10 +1106,7 @@ TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithI
         ASSERT_TRUE(broken);
         EXPECT_TRUE(sheetCopied) << "the worksheet copy was complete when the format file's copy failed";
         EXPECT_EQ(r.exitCode, k.code);
-        const std::string report = k.code == 30 ? "File error 30: read fault - program ended.\n"
-                                                : "File error 29: write fault - program ended.\n";
-        ASSERT_GT(r.screen.size(), report.size());
-        EXPECT_EQ(r.screen.substr(r.screen.size() - report.size()), report);
+        ExpectEndsWithFaultReport(r, k.code);
         EXPECT_FALSE(t.exists("RES.OK"));
         EXPECT_EQ(Snapshot(t, "DATA"), data);
         if (!dupl) {

@@ -190,25 +190,23 @@ uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
     return err;
 }
 
-uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) {
-    DosRegs r = Call(0x3F);
+namespace {
+// Read (3Fh) or write (40h) of n bytes at buf through a handle; done gets
+// the count DOS moved (0 on an error).
+uint16_t Transfer(uint8_t function, FileHandle h, const void* buf, uint16_t n, uint16_t& done) {
+    DosRegs r = Call(function);
     r.bx = (uint16_t)h;
     r.cx = n;
     r.dx = Offset(buf);
     uint16_t err = Dos(r);
-    got = err ? 0 : r.ax;
+    done = err ? 0 : r.ax;
     return err;
 }
+}  // namespace
 
-uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) {
-    DosRegs r = Call(0x40);
-    r.bx = (uint16_t)h;
-    r.cx = n;
-    r.dx = Offset(buf);
-    uint16_t err = Dos(r);
-    put = err ? 0 : r.ax;
-    return err;
-}
+uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) { return Transfer(0x3F, h, buf, n, got); }
+
+uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) { return Transfer(0x40, h, buf, n, put); }
 
 uint16_t DosClose(FileHandle h) {
     DosRegs r = Call(0x3E);

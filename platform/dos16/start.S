@@ -180,17 +180,18 @@ memcpy:
         retl
 
 // void* memmove(void* d, const void* s, size_t n)
+// A destination at or below the source is a forward copy, memcpy's.
         .globl  memmove
 memmove:
+        movl    4(%esp), %eax
+        cmpl    8(%esp), %eax
+        jbe     memcpy
+        // The destination lies above the source: copy from the end down.
         pushl   %esi
         pushl   %edi
         movl    12(%esp), %edi
         movl    16(%esp), %esi
         movl    20(%esp), %ecx
-        movl    %edi, %eax
-        cmpl    %esi, %edi
-        jbe     .Lforward
-        // The destination lies above the source: copy from the end down.
         addl    %ecx, %esi
         addl    %ecx, %edi
         decl    %esi
@@ -198,10 +199,6 @@ memmove:
         std
         rep movsb
         cld
-        jmp     .Lmoved
-.Lforward:
-        rep movsb
-.Lmoved:
         popl    %edi
         popl    %esi
         retl

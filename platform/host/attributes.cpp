@@ -284,7 +284,7 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
                                 : !(present && n == (ssize_t)value.size() && memcmp(old, value.data(), value.size()) == 0);
 
     // One of several names of one file: the change is for this name only.
-    if (S_ISREG(st.st_mode) && st.st_nlink > 1 && AttrAt(dirFd, name, st) != (attr & kStoredBits) &&
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1 && AttrFrom(st, parsed) != (attr & kStoredBits) &&
         (change || want != mode)) {
         err = GiveOwnFile(dirFd, name, st);
         if (err) return err;

@@ -57,18 +57,20 @@ std::vector<std::string> Entries(const std::string& dir) {
     return names;
 }
 
-void RemoveBelow(const std::string& dir) {
-    for (auto& n : Entries(dir)) {
-        std::string p = dir + "/" + n;
-        struct stat st;
-        if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            chmod(p.c_str(), 0777);
-            RemoveBelow(p);
-            rmdir(p.c_str());
-        } else {
-            unlink(p.c_str());
-        }
+// Removes a file, or a directory with everything in it.
+void RemoveEntry(const std::string& p) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        chmod(p.c_str(), 0777);
+        for (auto& n : Entries(p)) RemoveEntry(p + "/" + n);
+        rmdir(p.c_str());
+    } else {
+        unlink(p.c_str());
     }
+}
+
+void RemoveBelow(const std::string& dir) {
+    for (auto& n : Entries(dir)) RemoveEntry(dir + "/" + n);
 }
 
 // The DOS attributes of a host entry as the Linux layer reads them:
@@ -266,16 +268,7 @@ void Sync(const std::string& staged, const std::string& host, const std::map<std
     for (auto& n : Entries(host)) {
         bool wanted = false;
         for (auto& k : keep) wanted |= k == n;
-        if (wanted) continue;
-        std::string p = host + "/" + n;
-        struct stat st;
-        if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            chmod(p.c_str(), 0777);
-            RemoveBelow(p);
-            rmdir(p.c_str());
-        } else {
-            unlink(p.c_str());
-        }
+        if (!wanted) RemoveEntry(host + "/" + n);
     }
     for (auto& n : keep) {
         std::string from = staged + "/" + n, to = host + "/" + n, r = rel + "/" + n;
