@@ -177,7 +177,7 @@ TEST_F(CopyDir, AnswersThatAreNoCommandShowTheMenuAgain) {
 }
 
 TEST_F(CopyDir, EntriesAreSortedByteWiseAndOnlyOrdinaryAndReadOnlyFilesAreOffered) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
+    SKIP_WHERE_DOS_CANNOT(HostAttributes);
     for (const char* n : {"ABC.WK3", "AB.WK3", "B", "A1.WK3", "AB.WK1", "A.B", "_X.WK3", "ZZ.WK3"})
         c.file(std::string("DATA/") + n, n);
     c.readOnly("DATA/ZZ.WK3");

@@ -255,7 +255,7 @@ TEST_F(DelDir, APathThatDoesNotExistIsReportedWithNothingListed) {
 // A search pattern longer than DOS allows would have to be cut, and a cut
 // pattern names other files: such a path is refused like a missing one.
 TEST_F(DelDir, APathTooLongForItsSearchPatternIsRefused) {
-    SKIP_WHERE_DOSBOX_CANNOT(PathLength);
+    SKIP_WHERE_DOS_CANNOT(PathLength);
     std::string host = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH/II";
     std::string dos = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH\\II";
     ASSERT_EQ(dos.size(), 77u);  // with "\*.*" 81 characters
@@ -291,7 +291,7 @@ TEST_F(DelDir, ARelativePathNamesTheSameDirectoryThroughout) {
 // Links lead out of a drive: one inside the directory is neither listed
 // nor followed, and a path through one is not found.
 TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    SKIP_WHERE_DOS_CANNOT(HostNames);
     c.file("A/OTHER.WK3", "other");
     c.file("A/SUB/DEEP.WK3", "deep");
     c.file("DATA/OLD/MINE.WK3", "mine");
@@ -323,7 +323,7 @@ TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
 // A file that cannot be deleted ends the run at once; the files deleted
 // before it stay deleted, the ones after it stay.
 TEST_F(DelDir, AFileThatCannotBeDeletedIsAFatalFileError) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
+    SKIP_WHERE_DOS_CANNOT(HostFaults);
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/B.WK3", "b");
     c.file("DATA/OLD/C.WK3", "c");

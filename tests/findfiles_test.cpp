@@ -81,7 +81,7 @@ struct FindFilesTest : ::testing::Test {
 // ------------------------------------------------------------ the walk
 
 TEST_F(FindFilesTest, WholeTreeInPreOrderWithEachDirectorysFilesBeforeItsSubdirectories) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
+    SKIP_WHERE_DOS_CANNOT(HostAttributes);
     file("TOP/B.WK3", "bb");
     file("TOP/A.WK3", "a");
     file("TOP/NOTES.TXT", "not listed");
@@ -146,7 +146,7 @@ TEST_F(FindFilesTest, SubdirectoryWithAnExtensionIsNeitherListedNorSearched) {
 // extension, and directories that carry another bit besides 16, listed
 // with size 0; plain directories are not listed.
 TEST_F(FindFilesTest, AbsentTypeListsPlainNamesAndDirectoriesWithExtraBits) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
+    SKIP_WHERE_DOS_CANNOT(HostAttributes);
     file("TOP/README", "12345");
     file("TOP/HIDFILE", "hh");
     c.dosattr("TOP/HIDFILE", 0x2);
@@ -252,7 +252,7 @@ TEST_F(FindFilesTest, ATypeWithADotOfItsOwnMatchesNoFile) {
 // --------------------------------------------------------- the columns
 
 TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkStopsAt79) {
-    SKIP_WHERE_DOSBOX_CANNOT(PathLength);
+    SKIP_WHERE_DOS_CANNOT(PathLength);
     // C:\D1234567\...\D7234567\XY is 68 characters.
     std::string rel, dos = "C:";
     for (int i = 1; i <= 7; ++i) {
@@ -368,7 +368,7 @@ TEST_F(FindFilesTest, TotalIsRightBeyond32767Files) {
 // ------------------------------------------------------------- failures
 
 TEST_F(FindFilesTest, ListFileThatCannotBeCreatedEndsTheRunBeforeAnySearch) {
-    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
+    SKIP_WHERE_DOS_CANNOT(ReadOnlyRefusal);
     file("TOP/A.WK3");
     struct Case {
         const char* prefix;
@@ -432,7 +432,7 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheListFileIsFatal101WithoutCompletion
 // whole. (The list fills what is left after the filler both on the tmpfs,
 // one 4 KiB page, and on a FAT disk of its size, three 512-byte clusters.)
 TEST_F(FindFilesTest, FullDiskWhileWritingTheCompletionFileLeavesNoCompletionFile) {
-    SKIP_WHERE_DOSBOX_CANNOT(FullFirstWrite);
+    SKIP_WHERE_DOS_CANNOT(FullFirstWrite);
     SmallDisk disk(c / "A", "64k");
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     c.file("A/FILLER.DAT", std::string(60000, 'f'));
@@ -458,7 +458,7 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheCompletionFileLeavesNoCompletionFil
 
 // Run as an unprivileged user, so that the permission is really refused.
 TEST_F(FindFilesTest, DirectoryThatCannotBeReadGetsItsLineAndACountOfZero) {
-    SKIP_WHERE_DOSBOX_CANNOT(OtherUser);
+    SKIP_WHERE_DOS_CANNOT(OtherUser);
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
     file("TOP/A.WK3");
     file("TOP/LOCKED/HIDDEN.WK3");

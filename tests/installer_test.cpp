@@ -237,7 +237,7 @@ TEST_F(Installer, AZeroByteInAnAnswerIsDropped) {
 }
 
 TEST_F(Installer, BuiltProgramInstallsFromAPipe) {
-    SKIP_WHERE_DOSBOX_CANNOT(LinuxProgram);
+    SKIP_WHERE_DOS_CANNOT(LinuxProgram);
     Ship(a, "SHIP");
     ProcessResult p = RunProcess(VARNINST_BIN, {}, c.path(), "A=" + a.path() + ";C=" + c.path(),
                                  Keys({"Y", "A:\\SHIP", "C:\\123", "", "C:\\DOS", ""}));
@@ -273,7 +273,7 @@ TEST_F(Installer, EmptyShippedFileIsCopiedAsAnEmptyFile) {
 }
 
 TEST_F(Installer, LongLocationsAreShownWhole) {
-    SKIP_WHERE_DOSBOX_CANNOT(PathLength);
+    SKIP_WHERE_DOS_CANNOT(PathLength);
     std::string host, dos;
     for (int i = 0; i < 13; ++i) {
         host += (i ? "/" : "") + std::string("LONGNAME");
@@ -605,7 +605,7 @@ TEST_F(Installer, ReplaceAnswerKeepsOrBacksUpTheEarlierWorksheet) {
 }
 
 TEST_F(Installer, BackupThatCannotBeRenamedStopsWithTheManualRenameAdvice) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
+    SKIP_WHERE_DOS_CANNOT(HostFaults);
     Ship(a);
     c.file("123/VARNELWK.WK3", "current");
     Immutable frozen(c / "123");
@@ -736,7 +736,7 @@ TEST_F(Installer, ASecondDriveOnTheSourceFolderIsTheSameLocation) {
 // under a second name: creating it would empty the shipped file. The copy
 // stops before anything is created; what was installed before stays.
 TEST_F(Installer, DestinationThatIsAHardLinkOfTheShippedFileIsRefused) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    SKIP_WHERE_DOS_CANNOT(HostNames);
     struct Case {
         std::string name;
         std::string link;  // below drive C
@@ -771,7 +771,7 @@ TEST_F(Installer, DestinationThatIsAHardLinkOfTheShippedFileIsRefused) {
 // installation runs as ever and the shipped file it was linked to keeps
 // its bytes.
 TEST_F(Installer, DestinationLinkedToAnotherShippedFileIsNeverWrittenThrough) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    SKIP_WHERE_DOS_CANNOT(HostNames);
     Ship(a);
     ASSERT_EQ(link((a / "VARNELWK.WK3").c_str(), (c / "123/VARNELWK.FM3").c_str()), 0);
     const auto floppy = Snapshot(a);
@@ -865,7 +865,7 @@ TEST_F(Installer, CopyThatRunsOutOfRoomLeavesItsPartialFileAndStops) {
 // ------------------------------------------------------ fatal file errors
 
 TEST_F(Installer, FileErrorWithoutAMessageOfItsOwnEndsAtOnceWithItsNumber) {
-    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
+    SKIP_WHERE_DOS_CANNOT(ReadOnlyRefusal);
     Ship(a);
     struct Case {
         std::string name;

@@ -60,7 +60,7 @@ TEST(NewDir, ADirectoryThatCannotBeMadeIsExplained) {
 // Any entry of that name, a plain or hidden file included, is "already
 // there"; nothing is made.
 TEST(NewDir, AnExistingEntryIsReportedWithAdvice) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
+    SKIP_WHERE_DOS_CANNOT(HostAttributes);
     struct Case {
         const char* what;
         void (*make)(const TempTree&);

@@ -161,7 +161,7 @@ TEST(Rename, AFormatFileThatCannotFollowRollsTheWorksheetBack) {
 // stray PLAN.ALL stays), the worksheet goes back, and the stray PLAN.FMT
 // deleted on the way stays deleted.
 TEST(Rename, AnFmtThatCannotFollowStopsBeforeTheAllFile) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
+    SKIP_WHERE_DOS_CANNOT(HostFaults);
     TempTree t;
     Make(t, {{"BUDGET.WK1", "s"}, {"BUDGET.FMT", "t"}, {"BUDGET.ALL", "a"}, {"PLAN.FMT", "stray"}, {"PLAN.ALL", "stray all"}});
     Immutable stuck(t / "DATA/BUDGET.FMT");
@@ -189,7 +189,7 @@ TEST(Rename, AnAllwaysFileThatCannotFollowRollsTheWorksheetBack) {
 // under the worksheet's old name once the worksheet has left it. The
 // worksheet keeps its new name and the completion file says so.
 TEST(Rename, ARollbackThatFailsLeavesTheNewNameAndSaysSo) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    SKIP_WHERE_DOS_CANNOT(HostNames);
     struct Case {
         const char* type;
         const char* companion;
@@ -247,7 +247,7 @@ TEST(Rename, AnAllwaysFileThatCannotFollowTheFmtIsReportedAndTheRunGoesOn) {
 // changing its attributes first; its deletion fails and ends the run,
 // after the worksheet already bears its new name.
 TEST(Rename, AStrayFormatFileThatCannotBeDeletedIsFatal) {
-    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
+    SKIP_WHERE_DOS_CANNOT(ReadOnlyRefusal);
     TempTree t;
     Make(t, {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.FM3", "stray"}});
     t.readOnly("DATA/PLAN.FM3");

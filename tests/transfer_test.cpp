@@ -101,7 +101,7 @@ struct Transfer : ::testing::Test {
 // ------------------------------------------------------------ COPY
 
 TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
-    SKIP_WHERE_DOSBOX_CANNOT(SetDates);
+    SKIP_WHERE_DOS_CANNOT(SetDates);
     const std::string sheet = PseudoRandomBytes(5000, 1), format = PseudoRandomBytes(100, 2);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FM3", format);
@@ -129,7 +129,7 @@ TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
 // One dot per 2048-byte block plus the final empty read; the copy keeps
 // the date but not the read-only attribute.
 TEST_F(Transfer, DotsCountTheBlocksAndTheCopyIsAnOrdinaryFile) {
-    SKIP_WHERE_DOSBOX_CANNOT(SetDates);
+    SKIP_WHERE_DOS_CANNOT(SetDates);
     for (size_t size : {0, 1, 2047, 2048, 2049, 4096, 10000}) {
         SCOPED_TRACE(size);
         TempTree t;
@@ -279,7 +279,7 @@ TEST_F(Transfer, AHiddenDestinationCompanionIsLeftAlone) {
 }
 
 TEST_F(Transfer, ADestinationWorksheetThatCannotBeDeletedEndsTheRun) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
+    SKIP_WHERE_DOS_CANNOT(HostFaults);
     c.file("DATA/BUDGET.WK3", "new");
     c.file("DATA/BUDGET.FM3", "new format");
     c.file("SAVE/BUDGET.WK3", "old");
@@ -302,7 +302,7 @@ TEST_F(Transfer, ADestinationWorksheetThatCannotBeDeletedEndsTheRun) {
 
 // A destination companion that cannot be deleted is a fatal file error.
 TEST_F(Transfer, ADestinationCompanionThatCannotBeDeletedIsFatal) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostFaults);
+    SKIP_WHERE_DOS_CANNOT(HostFaults);
     c.file("DATA/BUDGET.WK1", "new");
     c.file("SAVE/BUDGET.FMT", "old format");
     c.file("SAVE/BUDGET.ALL", "old allways");
@@ -337,7 +337,7 @@ TEST_F(Transfer, MoveTakesTheWorksheetAndTheCarriedCompanionOnly) {
 // The read-only source cannot be deleted: a fatal file error, but only
 // after both copies are complete in the destination.
 TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
-    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
+    SKIP_WHERE_DOS_CANNOT(ReadOnlyRefusal);
     const std::string sheet = PseudoRandomBytes(9000, 4), format = PseudoRandomBytes(2500, 5);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FM3", format);
@@ -360,7 +360,7 @@ TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
 // leaves the mode alone: such a worksheet is read-only here too, so a MOVE
 // copies it and then ends in the fatal error 5, the source kept.
 TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
+    SKIP_WHERE_DOS_CANNOT(HostAttributes);
     for (unsigned version : {3u, 4u, 5u}) {
         SCOPED_TRACE(version);
         TempTree t;
@@ -387,7 +387,7 @@ TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
 // Nor is such a file written over: not by a DUPL onto its name, not by a
 // COPY whose format file it is in the destination.
 TEST_F(Transfer, ASambaReadOnlyFileIsNeverWrittenOver) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostAttributes);
+    SKIP_WHERE_DOS_CANNOT(HostAttributes);
     for (unsigned version : {3u, 4u, 5u}) {
         SCOPED_TRACE(version);
         TempTree t;
@@ -424,7 +424,7 @@ TEST_F(Transfer, ASambaReadOnlyFileIsNeverWrittenOver) {
 // close that fails) is deleted on the way out: the report and its exit
 // code stay, the source is untouched, no completion file is written.
 TEST_F(Transfer, ACopyCutByAFailingDiskLeavesNoPartialFile) {
-    SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
     struct Fault {
         HostFault fault;
         const char* what;
@@ -470,7 +470,7 @@ TEST_F(Transfer, ACopyCutByAFailingDiskLeavesNoPartialFile) {
 // ------------------------------------------------------------ DUPL
 
 TEST_F(Transfer, DuplicateCopiesUnderTheNewNameWithoutAsking) {
-    SKIP_WHERE_DOSBOX_CANNOT(SetDates);
+    SKIP_WHERE_DOS_CANNOT(SetDates);
     for (const char* companion : {"FM3", "FMT", "ALL"}) {
         SCOPED_TRACE(companion);
         TempTree t;
@@ -511,7 +511,7 @@ TEST_F(Transfer, ADuplicateNameThatDosRefusesCannotBeWritten) {
 }
 
 TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
-    SKIP_WHERE_DOSBOX_CANNOT(ReadOnlyRefusal);
+    SKIP_WHERE_DOS_CANNOT(ReadOnlyRefusal);
     c.file("DATA/BUDGET.WK3", "sheet");
     c.file("DATA/BUDGET.FM3", "format");
     c.file("DATA/PLAN.WK3", "taken");
@@ -532,7 +532,7 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
 // that cannot be read takes the worksheet copy made before it with it.
 // Run as an unprivileged user, so that reading is really refused.
 TEST_F(Transfer, AnUnreadableSourceOrCompanionLeavesNoCopyBehind) {
-    SKIP_WHERE_DOSBOX_CANNOT(OtherUser);
+    SKIP_WHERE_DOS_CANNOT(OtherUser);
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
     struct Case {
         const char* unreadable;
@@ -607,7 +607,7 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
         // cannot be two drives; the test below has one folder as two
         // drives on DOS as well.
         const bool twoDrives = to.compare(0, 2, "D:") == 0;
-        if (twoDrives && DosboxSkipsCase(DosboxLimit::SharedFolder)) continue;
+        if (twoDrives && DosSkipsCase(DosLimit::SharedFolder)) continue;
         TempTree t;
         const std::string dir = from == "C:\\" ? "" : "DATA";
         const std::string at = dir.empty() ? "" : dir + "/";
@@ -737,7 +737,7 @@ TEST_F(Transfer, TheSameNamesOnTwoDrivesAreTwoFiles) {
 // in one: creating the destination would empty the source. Every copy a
 // transfer would make is checked before anything is cleared or created.
 TEST_F(Transfer, ACopyOntoAHardLinkOfItsSourceIsRefusedWithNothingTouched) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    SKIP_WHERE_DOS_CANNOT(HostNames);
     struct Case {
         const char* word;
         const char* linked;  // the source file linked, below DATA
@@ -788,7 +788,7 @@ TEST_F(Transfer, ACopyOntoAHardLinkOfItsSourceIsRefusedWithNothingTouched) {
 // A hard link of the source under another name is just another file: the
 // copy goes ahead, and the completion file comes with both copies whole.
 TEST_F(Transfer, AHardLinkUnderAnotherNameIsAnotherFile) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    SKIP_WHERE_DOS_CANNOT(HostNames);
     const std::string sheet = PseudoRandomBytes(5000, 22), format = PseudoRandomBytes(3000, 23);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("DATA/BUDGET.FMT", format);
@@ -810,7 +810,7 @@ TEST_F(Transfer, AHardLinkUnderAnotherNameIsAnotherFile) {
 // name a file of its own, and the source it was linked to keeps its bytes.
 // Each run is an ordinary success with every file as it should be.
 TEST_F(Transfer, ADestinationLinkedToTheOtherSourceIsNeverWrittenThrough) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    SKIP_WHERE_DOS_CANNOT(HostNames);
     struct Case {
         const char* word;
         const char* base;      // the worksheet's base name
@@ -864,7 +864,7 @@ TEST_F(Transfer, ADestinationLinkedToTheOtherSourceIsNeverWrittenThrough) {
 // COPYDIR copies through the same transfer, so a linked entry is refused
 // the same way and ends the run before its destination is cleared.
 TEST_F(Transfer, ACopyDirEntryOntoAHardLinkOfItsSourceIsRefused) {
-    SKIP_WHERE_DOSBOX_CANNOT(HostNames);
+    SKIP_WHERE_DOS_CANNOT(HostNames);
     c.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 24));
     c.file("DATA/BUDGET.FM3", PseudoRandomBytes(300, 25));
     c.dir("SAVE");
@@ -945,7 +945,7 @@ TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
     for (const Case& k : cases) {
         const std::string word = k.word;
         SCOPED_TRACE(word + " " + k.blocker + " " + k.kind);
-        if (k.kind != 'd' && DosboxSkipsCase(k.kind == 'h' ? DosboxLimit::ReadOnlyRefusal : DosboxLimit::HostNames)) continue;
+        if (k.kind != 'd' && DosSkipsCase(k.kind == 'h' ? DosLimit::ReadOnlyRefusal : DosLimit::HostNames)) continue;
         TempTree t;
         t.file("DATA/BUDGET.WK3", PseudoRandomBytes(6000, 27));
         t.file("DATA/BUDGET.FM3", PseudoRandomBytes(700, 28));
@@ -1026,7 +1026,7 @@ void ExpectEndsWithFaultReport(const RunResult& r, int code) {
 // fatal report and its number; the cut copy does not stay behind under the
 // worksheet's name, the source is whole, and no completion file is written.
 TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
-    SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
     const FaultCase cases[] = {
         {"COPY", true, 30}, {"COPY", false, 29}, {"MOVE", true, 30}, {"MOVE", false, 29}, {"D", true, 30}, {"D", false, 29},
     };
@@ -1068,7 +1068,7 @@ TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
 // without its format file (the old pair a COPY or MOVE cleared stays
 // gone); the sources are whole and no completion file is written.
 TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithIt) {
-    SKIP_WHERE_DOSBOX_CANNOT(LinuxFaults);
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
     const FaultCase cases[] = {
         {"COPY", true, 30}, {"COPY", false, 29}, {"MOVE", true, 30}, {"MOVE", false, 29},
         {"DUPL", true, 30}, {"DUPL", false, 29}, {"D", true, 30},    {"D", false, 29},

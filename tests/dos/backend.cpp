@@ -133,9 +133,9 @@ std::pair<char, std::string> StartDirectory(const DriveFolders& drives, const st
 }
 
 // A fixture that holds what DOSBox cannot show as DOS would (see
-// DosboxLimit) makes a scenario that cannot pass there, or one that
+// DosLimit) makes a scenario that cannot pass there, or one that
 // passes for the wrong reason. Such a scenario must say so with
-// SKIP_WHERE_DOSBOX_CANNOT; this finds the ones that do not.
+// SKIP_WHERE_DOS_CANNOT; this finds the ones that do not.
 void FindUnfaithful(const std::string& dir, const std::string& dosPath, std::vector<std::string>& found) {
     DIR* d = opendir(dir.c_str());
     if (!d) return;
@@ -272,7 +272,7 @@ RunResult Run(const char* program, const RunSpec& runSpec) {
     }
     for (auto& u : unfaithful)
         ADD_FAILURE() << "the fixture holds what DOSBox cannot show as DOS would; the scenario must say so "
-                         "with SKIP_WHERE_DOSBOX_CANNOT("
+                         "with SKIP_WHERE_DOS_CANNOT("
                       << u.substr(0, u.find(':')) << "): " << u.substr(u.find(':') + 2);
     auto start = StartDirectory(table, runSpec.cwd);
     batch.push_back(std::string(1, start.first) + ":");
@@ -329,13 +329,13 @@ RunResult RunVarninst(const RunSpec& runSpec) { return Run("VARNINST.EXE", runSp
 // Linux build's run of the scenario left, which the comparison has
 // found equal to the DOS build's.
 
-const char* DosboxCannot(DosboxLimit limit) { return DosboxLimitText(limit); }
+const char* DosCannot(DosLimit limit) { return DosLimitText(limit); }
 
 // A case left out is said in the log, so the count of what did not run
 // on DOS stays visible.
-bool DosboxSkipsCase(DosboxLimit limit) {
+bool DosSkipsCase(DosLimit limit) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     printf("[ CASE SKIPPED ] %s.%s: %s\n", test ? test->test_suite_name() : "", test ? test->name() : "",
-           DosboxLimitText(limit));
+           DosLimitText(limit));
     return true;
 }

@@ -4,6 +4,6 @@
 // are compared byte for byte (tests/dos/backend.cpp).
 #define RunVarnhlp LinuxRunVarnhlp
 #define RunVarninst LinuxRunVarninst
-#define DosboxCannot LinuxDosboxCannot
-#define DosboxSkipsCase LinuxDosboxSkipsCase
+#define DosCannot LinuxDosCannot
+#define DosSkipsCase LinuxDosSkipsCase
 #include "../harness/test_console.cpp"

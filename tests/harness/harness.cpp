@@ -267,39 +267,39 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
     return r;
 }
 
-const char* DosboxLimitText(DosboxLimit limit) {
+const char* DosLimitText(DosLimit limit) {
     switch (limit) {
-    case DosboxLimit::HostAttributes:
+    case DosLimit::HostAttributes:
         return "DOSBox limit: on a mounted host folder it neither shows nor keeps hidden, system and "
                "read-only attributes (a FAT image keeps them, but there DOSBox shows a file without "
                "extension with a final dot and cannot look inside a hidden directory)";
-    case DosboxLimit::ReadOnlyRefusal:
+    case DosLimit::ReadOnlyRefusal:
         return "DOSBox limit: it shows a read-only file as read-only on a FAT image but lets a program "
                "write it, create over it and delete it (and run as root on a host folder, so does Linux)";
-    case DosboxLimit::SetDates:
+    case DosLimit::SetDates:
         return "DOSBox limit: it does not keep the date and time a program sets on a file";
-    case DosboxLimit::PathLength:
+    case DosLimit::PathLength:
         return "DOS limit: DOSBox, like DOS, refuses a path longer than it holds (80 characters, a "
                "current directory of at most 64) where the Linux layer takes it";
-    case DosboxLimit::HostNames:
+    case DosLimit::HostNames:
         return "DOSBox limit: it maps long host names, names differing only in case, links and devices "
                "its own way; these cases are the Linux layer's";
-    case DosboxLimit::SharedFolder:
+    case DosLimit::SharedFolder:
         return "DOSBox limit: a folder it can show only as a FAT image (hidden, system or read-only "
                "entries, a small disk, an empty drive) cannot be two drives: two mounts of one image are "
                "two disks that write over each other (one plain folder mounted twice is one directory "
                "to DOS, and runs)";
-    case DosboxLimit::HostFaults:
+    case DosLimit::HostFaults:
         return "DOSBox limit: a host file it cannot change (immutable) comes back as another DOS error";
-    case DosboxLimit::OtherUser:
+    case DosLimit::OtherUser:
         return "not for DOS: the step runs the Linux program as another Linux user";
-    case DosboxLimit::LinuxProgram:
+    case DosLimit::LinuxProgram:
         return "not for DOS: the step runs the built Linux program itself (the DOS suite's own runs "
                "are its DOS counterpart)";
-    case DosboxLimit::LinuxFaults:
+    case DosLimit::LinuxFaults:
         return "not for DOS: the fault is made inside the Linux run (injected into the Linux layer, or "
                "struck in the middle of the run)";
-    case DosboxLimit::FullFirstWrite:
+    case DosLimit::FullFirstWrite:
         return "DOSBox limit: on a FAT image with no cluster free it reports the first write of an "
                "empty file as done and keeps nothing, where DOS writes nothing and says so";
     }

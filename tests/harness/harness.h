@@ -77,9 +77,9 @@ RunResult RunVarninst(const RunSpec& runSpec);
 // The same scenarios also run on the DOS build under DOSBox (the DOS
 // suite, tests/dos/backend.cpp). Where DOSBox itself does not
 // behave as DOS on a real disk would, a scenario names the limit with
-// SKIP_WHERE_DOSBOX_CANNOT(Limit) and is skipped there with its reason;
+// SKIP_WHERE_DOS_CANNOT(Limit) and is skipped there with its reason;
 // the Linux suite runs it as ever.
-enum class DosboxLimit {
+enum class DosLimit {
     HostAttributes,   // hidden, system and read-only on a mounted host folder
     ReadOnlyRefusal,  // a read-only file written, created over or deleted
     SetDates,         // the date and time a program sets on a file
@@ -93,13 +93,13 @@ enum class DosboxLimit {
     FullFirstWrite,   // the first write of an empty file on a FAT image with no cluster free
 };
 // Its reason in the DOS suite; nullptr in the Linux suite.
-const char* DosboxCannot(DosboxLimit limit);
+const char* DosCannot(DosLimit limit);
 // The words of each limit (one place for both suites).
-const char* DosboxLimitText(DosboxLimit limit);
-#define SKIP_WHERE_DOSBOX_CANNOT(limit) \
-    if (const char* dosboxLimit_ = DosboxCannot(DosboxLimit::limit)) GTEST_SKIP() << dosboxLimit_
+const char* DosLimitText(DosLimit limit);
+#define SKIP_WHERE_DOS_CANNOT(limit) \
+    if (const char* dosLimit_ = DosCannot(DosLimit::limit)) GTEST_SKIP() << dosLimit_
 // For one case of a table: true when the DOS suite leaves it out.
-bool DosboxSkipsCase(DosboxLimit limit);
+bool DosSkipsCase(DosLimit limit);
 
 // What every VARNHLP run shows: its release line, right after the first
 // clear, and the last line of a run that closes normally.

@@ -83,5 +83,5 @@ RunResult RunVarnhlp(const RunSpec& runSpec) { return Run(VarnhlpMain, runSpec);
 RunResult RunVarninst(const RunSpec& runSpec) { return Run(VarninstMain, runSpec); }
 
 // The in-process runner is the Linux build: nothing is skipped.
-const char* DosboxCannot(DosboxLimit) { return nullptr; }
-bool DosboxSkipsCase(DosboxLimit) { return false; }
+const char* DosCannot(DosLimit) { return nullptr; }
+bool DosSkipsCase(DosLimit) { return false; }
