@@ -13,7 +13,7 @@ bash scripts/build-dos.sh >/dev/null
 dir=build-dos-suite
 cmake -S . -B "$dir" -DVARNEL_WERROR=ON -DVARNEL_TESTS=OFF -DVARNEL_DOS_SUITE=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target varnel_dos_tests
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -L "^dos$"
 # What ran on DOS and what each DOSBox limit kept out, from the shards' logs.
 log=$dir/Testing/Temporary/LastTest.log
 if [ -f "$log" ]; then

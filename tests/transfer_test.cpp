@@ -360,7 +360,7 @@ TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
 // leaves the mode alone: such a worksheet is read-only here too, so a MOVE
 // copies it and then ends in the fatal error 5, the source kept.
 TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
-    SKIP_WHERE_DOS_CANNOT(HostAttributes);
+    SKIP_WHERE_DOS_CANNOT(SambaAttributes);
     for (unsigned version : {3u, 4u, 5u}) {
         SCOPED_TRACE(version);
         TempTree t;
@@ -387,7 +387,7 @@ TEST_F(Transfer, MoveOfASambaReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
 // Nor is such a file written over: not by a DUPL onto its name, not by a
 // COPY whose format file it is in the destination.
 TEST_F(Transfer, ASambaReadOnlyFileIsNeverWrittenOver) {
-    SKIP_WHERE_DOS_CANNOT(HostAttributes);
+    SKIP_WHERE_DOS_CANNOT(SambaAttributes);
     for (unsigned version : {3u, 4u, 5u}) {
         SCOPED_TRACE(version);
         TempTree t;

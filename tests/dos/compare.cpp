@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "dos.h"
+#include "image.h"
 
 // The Linux build's runner (tests/dos/linux_runner.cpp).
 RunResult LinuxRunVarnhlp(const RunSpec& runSpec);
@@ -101,7 +103,15 @@ namespace {
 
 // Names (below the folder, "/" between) and contents of everything in a
 // folder; a directory is "<dir>".
-void Contents(const std::string& dir, const std::string& rel, std::map<std::string, std::string>& out) {
+// What is compared of an entry beside its content: its DOS attributes and
+// its date.
+struct Meta {
+    unsigned attributes;
+    long long mtime;
+};
+
+void Contents(const std::string& dir, const std::string& rel, std::map<std::string, std::string>& out,
+              std::map<std::string, Meta>& meta) {
     DIR* d = opendir(dir.c_str());
     if (!d) return;
     std::vector<std::string> names;
@@ -112,9 +122,10 @@ void Contents(const std::string& dir, const std::string& rel, std::map<std::stri
         std::string p = dir + "/" + n, r = rel + "/" + n;
         struct stat st;
         if (lstat(p.c_str(), &st) != 0) continue;
+        meta[r] = {HostDosAttributes(p), (long long)st.st_mtime};
         if (S_ISDIR(st.st_mode)) {
             out[r] = "<dir>";
-            Contents(p, r, out);
+            Contents(p, r, out, meta);
         } else if (S_ISREG(st.st_mode)) {
             std::ifstream in(p, std::ios::binary);
             std::stringstream ss;
@@ -143,11 +154,13 @@ bool LinuxTwin::Comparable(const DriveFolders& table) {
     return true;
 }
 
-LinuxTwin::LinuxTwin(const DriveFolders& table, const std::string& cwd) : table_(table), mirror_(new Mirror(table, cwd)) {}
+LinuxTwin::LinuxTwin(const DriveFolders& table, const std::string& cwd)
+    : table_(table), madeAt_((long long)time(nullptr)), mirror_(new Mirror(table, cwd)) {}
 
 LinuxTwin::~LinuxTwin() = default;
 
-unsigned long LinuxTwin::compare(const char* program, const RunSpec& runSpec, const RunResult& dos, bool dosVerify) const {
+unsigned long LinuxTwin::compare(const char* program, const RunSpec& runSpec, const RunResult& dos, bool dosVerify,
+                                 bool attributesAndDates) const {
     const DriveFolders& table = table_;
     const Mirror& mirror = *mirror_;
     RunSpec linuxSpec = mirror.mirrored(runSpec, table);
@@ -160,12 +173,26 @@ unsigned long LinuxTwin::compare(const char* program, const RunSpec& runSpec, co
     EXPECT_EQ(dos.inputEnded, lx.inputEnded) << what << "the end of the input";
     EXPECT_EQ(dosVerify, DosGetVerify()) << what << "the verify flag";
     std::map<std::string, std::string> onDos, onLinux;
+    std::map<std::string, Meta> metaDos, metaLinux;
     for (size_t i = 0; i < table.size(); ++i) {
         const auto& d = table[i];
         if (Covered(table, i)) continue;
-        Contents(d.second, d.second, onDos);
-        Contents(mirror.root + d.second, d.second, onLinux);
+        Contents(d.second, d.second, onDos, metaDos);
+        Contents(mirror.root + d.second, d.second, onLinux, metaLinux);
     }
+    if (attributesAndDates)
+        for (auto& m : metaDos) {
+            auto l = metaLinux.find(m.first);
+            if (l == metaLinux.end()) continue;
+            EXPECT_EQ(m.second.attributes, l->second.attributes) << what << "the attributes of " << m.first;
+            const bool directory = onDos[m.first] == "<dir>";
+            if (directory) continue;  // a directory's date is the time it was made or last changed
+            if (l->second.mtime < madeAt_ - 2)  // from the fixture
+                EXPECT_EQ(m.second.mtime - m.second.mtime % 2, l->second.mtime - l->second.mtime % 2)
+                    << what << "the date of " << m.first;
+            else
+                EXPECT_GE(m.second.mtime, madeAt_ - 2) << what << "the date of " << m.first << " (made by the run)";
+        }
     for (auto& f : onDos) {
         auto l = onLinux.find(f.first);
         if (l == onLinux.end()) ADD_FAILURE() << what << "the files: only DOS left " << f.first;

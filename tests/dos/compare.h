@@ -4,8 +4,11 @@
 // exit codes, screens, pauses, keys taken, verify flags and the names and
 // contents of every file on the drives afterwards must be the same byte
 // for byte; a difference is a fault in one of the two platform layers.
-// Dates and attributes are not compared (DOSBox does not keep them on a
-// host folder).
+// Where the DOS machine keeps them (FreeDOS on its disk images; not
+// DOSBox, on a host folder) the DOS attributes and dates are compared as
+// well: a date to the two seconds FAT keeps where it came from the
+// fixture (set by it, or carried over by a copy), and only as recent where
+// a program made the file during the run.
 #ifndef VARNEL_TESTS_DOS_COMPARE_H
 #define VARNEL_TESTS_DOS_COMPARE_H
 
@@ -37,10 +40,12 @@ public:
     // Runs the scenario on the copy with the Linux build and reports every
     // difference from the DOS run as a test failure; the number of files
     // and directories compared.
-    unsigned long compare(const char* program, const RunSpec& runSpec, const RunResult& dos, bool dosVerify) const;
+    unsigned long compare(const char* program, const RunSpec& runSpec, const RunResult& dos, bool dosVerify,
+                          bool attributesAndDates) const;
 
 private:
     DriveFolders table_;
+    long long madeAt_;  // when the copy was made
     std::unique_ptr<Mirror> mirror_;
 };
 

@@ -215,7 +215,7 @@ DosImage::DosImage(const std::string& folder) : folder_(folder) {
     }
     std::string error;
     if (!MakeFatImage(image_, bytes, error)) throw std::runtime_error(error);
-    CopyIn(image_, folder, "::");
+    FillFatImage(image_, folder);
 }
 
 DosImage::~DosImage() {
@@ -315,10 +315,14 @@ void Sync(const std::string& staged, const std::string& host, const std::map<std
 
 }  // namespace
 
-void DosImage::copyBack() const {
+void DosImage::copyBack() const { CopyBackFatImage(image_, dir_, folder_); }
+
+void FillFatImage(const std::string& image, const std::string& folder) { CopyIn(image, folder, "::"); }
+
+void CopyBackFatImage(const std::string& image, const std::string& work, const std::string& folder) {
     std::string listing;
     // Every entry with its attributes: "  A  R   ::/DIR/NAME".
-    Shell("mattrib -/ -i " + Quoted(image_) + " '::*'", listing);
+    Shell("mattrib -/ -i " + Quoted(image) + " '::*'", listing);
     std::map<std::string, unsigned> attrs;
     std::stringstream lines(listing);
     std::string line;
@@ -333,10 +337,15 @@ void DosImage::copyBack() const {
         if (flags.find('R') != std::string::npos) a |= kReadOnly;
         attrs["/" + line.substr(at + 3)] = a;
     }
-    std::string staged = dir_ + "/out";
+    std::string staged = work + "/out";
     mkdir(staged.c_str(), 0777);
-    if (!attrs.empty()) MustShell("mcopy -s -m -n -i " + Quoted(image_) + " '::*' " + Quoted(staged + "/"));
-    Sync(staged, folder_, attrs, "");
+    if (!attrs.empty()) MustShell("mcopy -s -m -n -i " + Quoted(image) + " '::*' " + Quoted(staged + "/"));
+    Sync(staged, folder, attrs, "");
     RemoveBelow(staged);
     rmdir(staged.c_str());
+}
+
+unsigned HostDosAttributes(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? HostAttributes(path, st) : 0;
 }

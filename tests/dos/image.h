@@ -49,4 +49,15 @@ private:
 // and mtools' words in error on failure.
 bool MakeFatImage(const std::string& image, unsigned long bytes, std::string& error);
 
+// The same for any FAT image as mtools names it ("IMG", or "IMG@@OFFSET"
+// for a partition): fills it from a folder as the constructor above does,
+// and makes the folder hold what it holds as copyBack() does, through a
+// staging folder made in `work`.
+void FillFatImage(const std::string& image, const std::string& folder);
+void CopyBackFatImage(const std::string& image, const std::string& work, const std::string& folder);
+
+// The DOS attributes of a host entry as the Linux layer reads them
+// (read-only from the owner's write bit, the rest from user.DOSATTRIB).
+unsigned HostDosAttributes(const std::string& path);
+
 #endif

@@ -74,11 +74,12 @@ struct RunSpec {
 RunResult RunVarnhlp(const RunSpec& runSpec);
 RunResult RunVarninst(const RunSpec& runSpec);
 
-// The same scenarios also run on the DOS build under DOSBox (the DOS
-// suite, tests/dos/backend.cpp). Where DOSBox itself does not
-// behave as DOS on a real disk would, a scenario names the limit with
-// SKIP_WHERE_DOS_CANNOT(Limit) and is skipped there with its reason;
-// the Linux suite runs it as ever.
+// The same scenarios also run on the DOS build, under DOSBox and on
+// FreeDOS (the DOS suites, tests/dos/backend.cpp). Where a DOS machine
+// does not behave as DOS on a real disk would, or a case is not for DOS
+// at all, a scenario names the limit with SKIP_WHERE_DOS_CANNOT(Limit);
+// each DOS suite skips it with its reason where the limit is its own
+// (tests/dos/machine.h), and the Linux suite runs it as ever.
 enum class DosLimit {
     HostAttributes,   // hidden, system and read-only on a mounted host folder
     ReadOnlyRefusal,  // a read-only file written, created over or deleted
@@ -91,11 +92,12 @@ enum class DosLimit {
     LinuxProgram,     // a step that runs the built Linux program itself
     LinuxFaults,      // a fault made inside the Linux run (injected, or struck mid-run)
     FullFirstWrite,   // the first write of an empty file on a FAT image with no cluster free
+    SambaAttributes,  // Samba's binary user.DOSATTRIB value: how the Linux layer stores attributes
+    HugeFiles,        // files of many MiB (sparse on Linux), too large to write into a disk image each run
 };
-// Its reason in the DOS suite; nullptr in the Linux suite.
+// Its reason in a DOS suite whose machine has the limit; nullptr in the
+// Linux suite and where the machine has not.
 const char* DosCannot(DosLimit limit);
-// The words of each limit (one place for both suites).
-const char* DosLimitText(DosLimit limit);
 #define SKIP_WHERE_DOS_CANNOT(limit) \
     if (const char* dosLimit_ = DosCannot(DosLimit::limit)) GTEST_SKIP() << dosLimit_
 // For one case of a table: true when the DOS suite leaves it out.

@@ -1,0 +1,382 @@
+#include "freedos.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "image.h"
+
+#ifndef FREEDOS_LETTER_COM
+#error "FREEDOS_LETTER_COM must name the assembled tests/dos/letter.asm"
+#endif
+
+namespace {
+
+const unsigned kHeads = 16, kSectors = 63, kCylinder = kHeads * kSectors;
+const unsigned long long kPartitionStart = 63;  // sectors
+const unsigned long kFloppyBytes = 1474560;
+// Ends the run: `out 0f4h, al` to QEMU's isa-debug-exit, then halts.
+const unsigned char kPowerOff[] = {0xBA, 0xF4, 0x00, 0xB0, 0x00, 0xEE, 0xFA, 0xF4, 0xEB, 0xFD};
+// The runner's own disk: room for the shell, the programs and the screen.
+const unsigned long long kOwnDiskBytes = 16ull << 20;
+const char kMasterBootRecord[] = "/usr/lib/syslinux/mbr/mbr.bin";
+
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+bool Shell(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return false;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    return pclose(p) == 0;
+}
+
+void MustShell(const std::string& command) {
+    std::string out;
+    if (!Shell(command, out)) throw std::runtime_error("FreeDOS runner: " + command + ": " + out);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) throw std::runtime_error("FreeDOS runner: cannot write " + path);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool OnPath(const char* tool) {
+    std::string out;
+    return Shell(std::string("command -v ") + tool, out);
+}
+
+void RemoveTree(const std::string& path) {
+    std::string out;
+    Shell("rm -rf " + Quoted(path), out);
+}
+
+std::string MakeTempDir() {
+    char tmpl[] = "/tmp/varnel-freedos-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+// Cylinder, head and sector of a sector number, as a partition entry
+// keeps them (the cylinder capped at 1023).
+void PutChs(unsigned char* p, unsigned long long lba) {
+    unsigned long long c = lba / kCylinder;
+    unsigned h = (unsigned)(lba % kCylinder / kSectors), s = (unsigned)(lba % kSectors + 1);
+    if (c > 1023) c = 1023, h = kHeads - 1, s = kSectors;
+    p[0] = (unsigned char)h;
+    p[1] = (unsigned char)(((c >> 2) & 0xC0) | s);
+    p[2] = (unsigned char)(c & 0xFF);
+}
+
+unsigned Get16(const std::string& s, size_t at) { return (unsigned char)s[at] | (unsigned char)s[at + 1] << 8; }
+
+}  // namespace
+
+std::string FreedosFiles() {
+    std::string dir;
+    if (const char* env = getenv("VARNEL_FREEDOS")) dir = env;
+    else dir = SOURCE_DIR "/../shared/freedos";
+    return Exists(dir + "/KERNEL.SYS") && Exists(dir + "/COMMAND.COM") ? dir : "";
+}
+
+bool FreedosAvailable(std::string& why) {
+    if (FreedosFiles().empty()) {
+        why = "no FreeDOS files (VARNEL_FREEDOS, or shared/freedos beside the project)";
+        return false;
+    }
+    for (const char* tool : {"qemu-system-i386", "mformat", "nasm"})
+        if (!OnPath(tool)) {
+            why = std::string("no ") + tool;
+            return false;
+        }
+    if (!Exists(kMasterBootRecord)) {
+        why = std::string("no ") + kMasterBootRecord + " (syslinux-common)";
+        return false;
+    }
+    return true;
+}
+
+std::string FreedosScreenText(const std::string& log) {
+    std::string text;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] == '\x1b' && i + 1 < log.size() && log[i + 1] == '[') {
+            size_t end = i + 2;
+            while (end < log.size() && (isdigit((unsigned char)log[end]) || log[end] == ';')) ++end;
+            i = end;  // the command letter too
+            continue;
+        }
+        if (log[i] != '\r') text += log[i];
+    }
+    return text;
+}
+
+// ------------------------------------------------------------- the images
+
+FatDisk::FatDisk(Kind kind, unsigned long long bytes) : kind_(kind) {
+    dir_ = MakeTempDir();
+    image_ = dir_ + "/DISK.IMG";
+    std::string error;
+    if (kind == Floppy) {
+        if (!MakeFatImage(image_, kFloppyBytes, error)) throw std::runtime_error(error);
+        return;
+    }
+    const bool bootable = kind == BootDisk;
+    if (bootable) bytes = kOwnDiskBytes;
+    unsigned long long want = (bytes + 511) / 512;
+    unsigned long long total = (want + kPartitionStart + kCylinder - 1) / kCylinder * kCylinder;
+    unsigned long long sectors = total - kPartitionStart;
+    cylinders_ = (unsigned)(total / kCylinder);
+    if (FILE* f = fopen(image_.c_str(), "wb")) fclose(f);
+    if (truncate(image_.c_str(), (off_t)(total * 512)) != 0) throw std::runtime_error("FreeDOS runner: truncate");
+    // 8 KiB clusters wherever FAT16 allows them: FreeDOS counts free space
+    // a cluster at a time, which is slow on a disk of small clusters.
+    std::string clusters;
+    if (sectors / 16 >= 4200 && sectors / 16 < 65000) clusters = " -c 16";
+    else if (sectors / 64 >= 4200) clusters = " -c 64";
+    std::string boot = bootable ? " -B " + Quoted(FreedosFiles() + "/BOOT16.BIN") : "";
+    MustShell("mformat -i " + Quoted(mtools()) + " -T " + std::to_string(sectors) + " -h " + std::to_string(kHeads) +
+              " -s " + std::to_string(kSectors) + " -H " + std::to_string(kPartitionStart) + clusters + boot + " ::");
+    std::string type(5, '\0');
+    if (FILE* f = fopen(image_.c_str(), "rb")) {
+        fseek(f, (long)(kPartitionStart * 512 + 54), SEEK_SET);
+        if (fread(&type[0], 1, 5, f) != 5) type.clear();
+        fclose(f);
+    }
+    unsigned char id = type == "FAT12" ? 0x01 : sectors < 65536 ? 0x04 : 0x06;
+    std::string mbr = ReadFile(kMasterBootRecord);
+    mbr.resize(512, '\0');
+    unsigned char entry[16] = {0};
+    entry[0] = bootable ? 0x80 : 0;
+    PutChs(entry + 1, kPartitionStart);
+    entry[4] = id;
+    PutChs(entry + 5, kPartitionStart + sectors - 1);
+    for (int i = 0; i < 4; ++i) {
+        entry[8 + i] = (unsigned char)(kPartitionStart >> (8 * i));
+        entry[12 + i] = (unsigned char)(sectors >> (8 * i));
+    }
+    for (int i = 446; i < 510; ++i) mbr[i] = 0;
+    memcpy(&mbr[446], entry, 16);
+    mbr[510] = 0x55;
+    mbr[511] = (char)0xAA;
+    FILE* f = fopen(image_.c_str(), "r+b");
+    if (!f || fwrite(mbr.data(), 1, 512, f) != 512) throw std::runtime_error("FreeDOS runner: master boot record");
+    fclose(f);
+}
+
+FatDisk::FatDisk(const FatDisk& from, CopyOf) : kind_(from.kind_), cylinders_(from.cylinders_) {
+    dir_ = MakeTempDir();
+    image_ = dir_ + "/DISK.IMG";
+    MustShell("cp --sparse=always " + Quoted(from.image_) + " " + Quoted(image_));
+}
+
+FatDisk::~FatDisk() {
+    if (!getenv("VARNEL_FREEDOS_KEEP")) RemoveTree(dir_);  // kept for finding faults in the runner
+}
+
+std::string FatDisk::mtools() const {
+    return kind_ == Floppy ? image_ : image_ + "@@" + std::to_string(kPartitionStart * 512);
+}
+
+void FatDisk::keepFree(unsigned long long freeBytes) {
+    const unsigned long long base = kind_ == Floppy ? 0 : kPartitionStart * 512;
+    FILE* f = fopen(image_.c_str(), "r+b");
+    if (!f) throw std::runtime_error("FreeDOS runner: cannot open " + image_);
+    std::string boot(512, '\0');
+    fseek(f, (long)base, SEEK_SET);
+    if (fread(&boot[0], 1, 512, f) != 512) throw std::runtime_error("FreeDOS runner: boot sector");
+    unsigned bytesPerSector = Get16(boot, 11), perCluster = (unsigned char)boot[13], reserved = Get16(boot, 14);
+    unsigned fats = (unsigned char)boot[16], rootEntries = Get16(boot, 17), perFat = Get16(boot, 22);
+    unsigned long long total = Get16(boot, 19);
+    if (!total) total = Get16(boot, 32) | (unsigned long long)Get16(boot, 34) << 16;
+    unsigned long long rootSectors = (rootEntries * 32 + bytesPerSector - 1) / bytesPerSector;
+    unsigned long long clusters =
+        (total - reserved - fats * perFat - rootSectors) / perCluster;
+    const bool fat12 = boot.substr(54, 5) == "FAT12";
+    unsigned long long keep = freeBytes / (bytesPerSector * perCluster);
+    std::string fat(perFat * bytesPerSector, '\0');
+    fseek(f, (long)(base + reserved * bytesPerSector), SEEK_SET);
+    if (fread(&fat[0], 1, fat.size(), f) != fat.size()) throw std::runtime_error("FreeDOS runner: FAT");
+    for (unsigned long long c = 2 + keep; c < 2 + clusters; ++c) {
+        if (fat12) {
+            size_t at = (size_t)(c * 3 / 2);
+            unsigned v = Get16(fat, at);
+            v = c & 1 ? (v & 0x000F) | (0xFF7 << 4) : (v & 0xF000) | 0xFF7;
+            fat[at] = (char)(v & 0xFF);
+            fat[at + 1] = (char)(v >> 8);
+        } else {
+            fat[c * 2] = (char)0xF7;
+            fat[c * 2 + 1] = (char)0xFF;
+        }
+    }
+    for (unsigned i = 0; i < fats; ++i) {
+        fseek(f, (long)(base + (reserved + i * perFat) * bytesPerSector), SEEK_SET);
+        if (fwrite(fat.data(), 1, fat.size(), f) != fat.size()) throw std::runtime_error("FreeDOS runner: FAT");
+    }
+    fclose(f);
+}
+
+void FatDisk::fill(const std::string& folder) const { FillFatImage(mtools(), folder); }
+
+void FatDisk::copyBack(const std::string& folder) const { CopyBackFatImage(mtools(), dir_, folder); }
+
+std::string FatDisk::read(const std::string& name) const {
+    std::string out = dir_ + "/READ.TMP", text;
+    unlink(out.c_str());
+    if (!Shell("mcopy -n -i " + Quoted(mtools()) + " " + Quoted("::" + name) + " " + Quoted(out), text)) return "";
+    std::string content = ReadFile(out);
+    unlink(out.c_str());
+    return content;
+}
+
+void FatDisk::put(const std::string& name, const std::string& content) const {
+    std::string in = dir_ + "/" + name;
+    WriteFile(in, content);
+    MustShell("mcopy -o -i " + Quoted(mtools()) + " " + Quoted(in) + " " + Quoted("::" + name));
+    unlink(in.c_str());
+}
+
+// ------------------------------------------------------------ the machine
+
+FreedosMachine::FreedosMachine() {
+    dir_ = MakeTempDir();
+    const std::string files = FreedosFiles();
+    if (files.empty()) throw std::runtime_error("FreeDOS runner: no FreeDOS files");
+    own_ = new FatDisk(FatDisk::BootDisk, 0);
+    std::string config = "SWITCHES=/F /N\r\nLASTDRIVE=Z\r\nSHELL=C:\\COMMAND.COM C:\\ /E:2048 /P=C:\\AUTOEXEC.BAT\r\n";
+    // The runner's disk moves to Y:, then the batch file is called by that
+    // name (the shell reads it again for every line).
+    std::string autoexec = "@C:\\LETTER C Y M\r\n@Y:\r\n@Y:\\GO.BAT\r\n";
+    own_->put("FDCONFIG.SYS", config);
+    own_->put("AUTOEXEC.BAT", autoexec);
+    own_->put("POWEROFF.COM", std::string((const char*)kPowerOff, sizeof kPowerOff));
+    own_->put("LETTER.COM", ReadFile(FREEDOS_LETTER_COM));
+    MustShell("mcopy -i " + Quoted(own_->mtools()) + " " + Quoted(files + "/KERNEL.SYS") + " " +
+              Quoted(files + "/COMMAND.COM") + " " + Quoted(files + "/SWSUBST.EXE") + " ::");
+}
+
+FreedosMachine::~FreedosMachine() {
+    delete run_;
+    delete own_;
+    if (!getenv("VARNEL_FREEDOS_KEEP")) RemoveTree(dir_);
+}
+
+void FreedosMachine::put(const std::string& name, const std::string& content) { pending_.push_back({name, content}); }
+
+void FreedosMachine::keep(const std::string& name, const std::string& content) { own_->put(name, content); }
+
+std::string FreedosMachine::get(const std::string& name) const { return run_ ? run_->read(name) : ""; }
+
+FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const std::vector<std::string>& batch,
+                                 int timeoutSeconds, const std::string& clock) {
+    delete run_;
+    run_ = nullptr;
+    // The runner's disk of this boot: the template, then this run's files.
+    run_ = new FatDisk(*own_, FatDisk::Copy);
+    const std::string runMtools = run_->mtools();
+
+    std::vector<std::string> go = {"@ECHO OFF"};
+    std::vector<std::string> qemu = {"timeout", "-k", "5", std::to_string(timeoutSeconds), "qemu-system-i386",
+                                     "-accel", "tcg", "-m", "16", "-display", "none", "-no-reboot", "-nodefaults",
+                                     "-vga", "none", "-machine", "graphics=off", "-device", "sga",
+                                     "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-monitor", "none",
+                                     "-serial", "file:" + dir_ + "/SERIAL.LOG", "-boot", "c",
+                                     "-rtc", "base=" + (clock.empty() ? std::string("localtime") : clock)};
+    // DOS gives C: to the runner's disk (the first IDE disk: the kernel
+    // takes its configuration only from C:) and the letters after it to
+    // the run's hard disks. The runner's disk has moved to Y: before this
+    // batch file runs; each of the run's disks moves to its own letter by
+    // way of a letter no run uses (tests/dos/letter.asm). The floppy drives
+    // are A: and B: as they are.
+    auto ide = [&](unsigned unit, const FatDisk& disk) {
+        std::string id = "d" + std::to_string(unit);
+        qemu.push_back("-drive");
+        qemu.push_back("file=" + disk.path() + ",format=raw,if=none,id=" + id);
+        qemu.push_back("-device");
+        qemu.push_back("ide-hd,drive=" + id + ",bus=ide." + std::to_string(unit / 2) + ",unit=" +
+                       std::to_string(unit % 2) + ",cyls=" + std::to_string(disk.cylinders()) + ",heads=16,secs=63");
+    };
+    ide(0, *run_);
+    unsigned unit = 1;
+    bool floppy[2] = {false, false};
+    std::vector<std::string> moves;
+    for (const FreedosDrive& d : drives) {
+        if (!d.subst.empty()) continue;
+        std::string letter(1, d.letter);
+        if (d.letter == 'A' || d.letter == 'B') {
+            floppy[d.letter - 'A'] = true;
+            qemu.push_back("-drive");
+            qemu.push_back("if=floppy,index=" + std::to_string(d.letter - 'A') +
+                           (d.disk ? ",format=raw,file=" + d.disk->path() : ""));
+        } else if (d.disk) {
+            if (unit >= 4) throw std::runtime_error("FreeDOS runner: at most three hard disks");
+            std::string physical(1, (char)('C' + unit)), staged(1, (char)('T' + unit));
+            ide(unit++, *d.disk);
+            go.push_back("Y:\\LETTER " + physical + " " + staged + " M");
+            go.push_back("Y:\\LETTER " + physical + " -");
+            moves.push_back("Y:\\LETTER " + staged + " " + letter + " M");
+            moves.push_back("Y:\\LETTER " + staged + " -");
+        }
+    }
+    go.push_back("Y:\\LETTER C -");
+    for (int i = 0; i < 2; ++i)
+        if (!floppy[i]) go.push_back(std::string("Y:\\LETTER ") + (char)('A' + i) + " -");
+    go.insert(go.end(), moves.begin(), moves.end());
+    for (const FreedosDrive& d : drives)
+        if (!d.subst.empty()) go.push_back("Y:\\SWSUBST " + std::string(1, d.letter) + ": " + d.subst);
+    go.push_back("SET COMSPEC=Y:\\COMMAND.COM");
+    go.push_back("@ECHO ON");
+    go.insert(go.end(), batch.begin(), batch.end());
+    go.push_back("Y:\\POWEROFF");
+    std::string text;
+    for (auto& l : go) text += l + "\r\n";
+    pending_.push_back({"GO.BAT", text});
+    for (auto& p : pending_) {
+        std::string in = dir_ + "/" + p.first;
+        WriteFile(in, p.second);
+        MustShell("mcopy -o -i " + Quoted(runMtools) + " " + Quoted(in) + " " + Quoted("::" + p.first));
+        unlink(in.c_str());
+    }
+    pending_.clear();
+
+    std::string command;
+    for (auto& a : qemu) command += Quoted(a) + " ";
+    command += "> " + Quoted(dir_ + "/QEMU.LOG") + " 2>&1 < /dev/null";
+    FreedosBoot b;
+    unlink((dir_ + "/SERIAL.LOG").c_str());
+    auto start = std::chrono::steady_clock::now();
+    int status = system(command.c_str());
+    b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // QEMU's isa-debug-exit ends it with status 1 for the value 0.
+    b.finished = WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    b.log = ReadFile(dir_ + "/SERIAL.LOG");
+    b.qemuOutput = ReadFile(dir_ + "/QEMU.LOG");
+    return b;
+}

@@ -1,0 +1,126 @@
+// FreeDOS, a real DOS kernel, booted headless under QEMU as a test
+// runner: one boot per batch file, every drive a disk image of its own.
+//
+// How a boot is laid out:
+// - The first IDE disk is the runner's own: the FreeDOS kernel and shell,
+//   its configuration, the batch file, the programs, the keys, and the
+//   screen and exit code the run leaves. DOS boots it as C:.
+// - Each hard disk of the run is one more IDE disk (at most three), a
+//   master boot record and one FAT partition; each floppy drive (A:, B:)
+//   a floppy image or an empty drive.
+// - DOS gives letters by the order of the disks, so before the batch runs
+//   tests/dos/letter.asm moves them: the runner's disk to Y:, each hard
+//   disk to the letter the run names, and takes every other letter away,
+//   so a letter the run lacks is no drive. A drive that is another's
+//   folder (or a directory below it) is that drive's SUBST.
+// - The batch file ends by powering the machine off (isa-debug-exit);
+//   the results are then read from the images with mtools.
+//
+// Facts this is built on (FreeDOS kernel 2042, FreeCom 0.84-pre2, QEMU's
+// TCG): a boot and power-off take about half a second; the kernel takes
+// its configuration from the disk it boots only when that is C:; the
+// shell reads a batch file again for every line, from the drive it was
+// started from, so the runner's letter is moved before the batch file is
+// called by its new name; a table entry whose drive moves must take its
+// drive parameter block's drive number along, or the kernel reads the
+// wrong disk.
+#ifndef VARNEL_TESTS_FREEDOS_H
+#define VARNEL_TESTS_FREEDOS_H
+
+#include <string>
+#include <vector>
+
+// The folder of the FreeDOS files: $VARNEL_FREEDOS, else shared/freedos
+// beside the project; "" when neither holds a kernel. QEMU and mtools
+// must be installed as well for FreeDOS to run.
+std::string FreedosFiles();
+bool FreedosAvailable(std::string& why);
+
+// A FAT disk image of a drive, made from a host folder and read back into
+// it. A floppy is 1.44 MB; a hard disk one partition of FAT16 at sector 63
+// (16 heads, 63 sectors a track), 8 KiB clusters where its size allows.
+// A small disk keeps only `freeBytes` free: its other clusters are
+// marked bad, so it holds no file that the run could see.
+class FatDisk {
+public:
+    enum Kind { Floppy, HardDisk, BootDisk };
+    // bytes 0 for a hard disk: the runner's own, bootable.
+    FatDisk(Kind kind, unsigned long long bytes);
+    enum CopyOf { Copy };
+    FatDisk(const FatDisk& from, CopyOf);
+    ~FatDisk();
+    FatDisk(const FatDisk&) = delete;
+    FatDisk& operator=(const FatDisk&) = delete;
+
+    Kind kind() const { return kind_; }
+    const std::string& path() const { return image_; }
+    // The image as mtools names it (with the partition's offset).
+    std::string mtools() const;
+    unsigned cylinders() const { return cylinders_; }
+
+    // Leaves only so many bytes free (whole clusters).
+    void keepFree(unsigned long long freeBytes);
+    // Fills the image from a folder: entries in the order the Linux layer
+    // lists them (DOS lists a directory in the order of its entries), with
+    // their dates and DOS attributes.
+    void fill(const std::string& folder) const;
+    // Makes the folder hold what the image holds; an entry the run did not
+    // change is left exactly as it was.
+    void copyBack(const std::string& folder) const;
+    // One file of the image's root, and a file put there.
+    std::string read(const std::string& name) const;
+    void put(const std::string& name, const std::string& content) const;
+
+private:
+    Kind kind_;
+    std::string dir_, image_;
+    unsigned cylinders_ = 0;
+};
+
+// One boot. The disks are given by the IDE position (0 is the runner's)
+// or the floppy drive (A or B); `batch` is the batch file's lines, which
+// run with Y: the runner's disk and the run's drives at their letters.
+struct FreedosDrive {
+    char letter;          // the letter DOS shows it under
+    const FatDisk* disk;  // nullptr: a floppy drive without a disk
+    std::string subst;    // instead of a disk: the DOS path it is a SUBST of
+};
+struct FreedosBoot {
+    bool finished = false;      // powered off by the batch file in time
+    double seconds = 0;
+    std::string log;            // the serial console: the screen as DOS showed it
+    std::string qemuOutput;
+};
+
+// The serial log's text without sgabios's cursor movements: the screen
+// as DOS showed it, line by line.
+std::string FreedosScreenText(const std::string& log);
+
+class FreedosMachine {
+public:
+    FreedosMachine();
+    ~FreedosMachine();
+    FreedosMachine(const FreedosMachine&) = delete;
+    FreedosMachine& operator=(const FreedosMachine&) = delete;
+
+    // The runner's own disk is made anew for each boot from one made at
+    // the start. Files put before boot() are in Y:\ during the run; get()
+    // reads Y:\ as the last boot left it ("" for a file it lacks).
+    void put(const std::string& name, const std::string& content);
+    std::string get(const std::string& name) const;
+    // A file for Y:\ of every boot from now on.
+    void keep(const std::string& name, const std::string& content);
+
+    // `clock`: the guest's date and time as QEMU takes it
+    // ("2026-12-25T11:00:00"); "" is the host's local time.
+    FreedosBoot boot(const std::vector<FreedosDrive>& drives, const std::vector<std::string>& batch,
+                     int timeoutSeconds, const std::string& clock = "");
+
+private:
+    std::string dir_;
+    FatDisk* own_;       // the template
+    FatDisk* run_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> pending_;
+};
+
+#endif

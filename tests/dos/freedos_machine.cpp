@@ -1,0 +1,192 @@
+// The DOS suite's machine on FreeDOS (tests/dos/machine.h): a boot of
+// FreeDOS under QEMU for each run (tests/dos/freedos.h), every drive a
+// disk image made from its folder: a hard disk for C: and the letters
+// after it, a floppy for A: and B:, a drive that is another's folder (or a
+// directory in it) that drive's SUBST. After the run each image is read
+// back into its folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include "freedos.h"
+#include "image.h"
+#include "machine.h"
+
+#ifndef DOS_TEST_PROGRAMS
+#error "DOS_TEST_PROGRAMS must name the folder of the DOS test build"
+#endif
+
+namespace {
+
+// Far more than any scenario takes; a run that needs it has hung (at a
+// prompt of DOS's own, say: the serial log shows where).
+const int kRunTimeoutSeconds = 60;
+const unsigned long long kSmallestHardDisk = 40ull << 20;
+const unsigned long long kFloppyRoom = 1400ull << 10;
+
+std::string ReadHostFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("DOS suite: cannot read " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+FreedosMachine& Machine() {
+    static FreedosMachine* machine = [] {
+        auto* m = new FreedosMachine();
+        for (const char* name : {"VARNHLP.EXE", "VARNINST.EXE"}) {
+            std::string from = std::string(DOS_TEST_PROGRAMS) + "/" + name;
+            struct stat st;
+            if (stat(from.c_str(), &st) != 0)
+                throw std::runtime_error("DOS suite: no " + from + " (bash scripts/build-dos.sh builds it)");
+            m->keep(name, ReadHostFile(from));
+        }
+        atexit([] { delete machine; });
+        return m;
+    }();
+    return *machine;
+}
+
+// Bytes the files below a folder take in clusters of 8 KiB.
+unsigned long long FolderBytes(const std::string& dir) {
+    unsigned long long bytes = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+            std::string p = dir + "/" + e->d_name;
+            struct stat st;
+            if (lstat(p.c_str(), &st) != 0) continue;
+            bytes += 8192;
+            if (S_ISDIR(st.st_mode)) bytes += FolderBytes(p);
+            else if (S_ISREG(st.st_mode)) bytes += ((unsigned long long)st.st_size + 8191) / 8192 * 8192;
+        }
+        closedir(d);
+    }
+    return bytes;
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+    return path.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+// The DOS path of a folder below a drive's folder ("C:\DATA\SUB").
+std::string SubstPath(char letter, const std::string& root, const std::string& folder) {
+    std::string dos(1, letter);
+    dos += ":\\";
+    std::string rest = folder.substr(root.size() + (folder.size() > root.size() ? 1 : 0));
+    for (char c : rest) dos += c == '/' ? '\\' : (char)toupper((unsigned char)c);
+    return dos;
+}
+
+}  // namespace
+
+const char* MachineName() { return "FreeDOS"; }
+
+bool MachineKeepsAttributesAndDates() { return true; }
+
+bool MachineComparable(const DriveFolders& table) {
+    for (auto& d : table)
+        if (DosImage::IsSmallDisk(d.second)) return false;
+    return true;
+}
+
+const char* MachineCannot(DosLimit limit) {
+    if (const char* why = NotForDos(limit)) return why;
+    switch (limit) {
+    case DosLimit::PathLength:
+        return "DOS limit: DOS refuses a path longer than it holds (80 characters, a current directory of "
+               "at most 64) where the Linux layer takes it";
+    case DosLimit::HugeFiles:
+        return "FreeDOS runner: files of many MiB (sparse on Linux) would be written whole into a disk image "
+               "for every run";
+    default:
+        return nullptr;
+    }
+}
+
+bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>& start, const std::string& command,
+                  const RunSpec& runSpec, const std::vector<FixtureFact>& facts, MachineRun& out, std::string& error) {
+    FreedosMachine& machine = Machine();
+    for (auto& f : facts)
+        if (f.limit != DosLimit::HostAttributes) ReportUnfaithful(f.limit, f.text);
+    std::vector<std::unique_ptr<FatDisk>> disks;
+    std::vector<std::pair<const FatDisk*, std::string>> back;  // each image and its folder
+    std::vector<FreedosDrive> drives;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const char letter = table[i].first;
+        const std::string& folder = table[i].second;
+        // A folder that is another drive's, or lies in one, is that drive's
+        // SUBST; the outermost folder (the first of equals) has the disk.
+        size_t owner = i;
+        for (size_t j = 0; j < table.size(); ++j) {
+            const std::string& other = table[j].second;
+            if (Inside(folder, other) || (other == folder && j < i))
+                if (owner == i || Inside(table[owner].second, other)) owner = j;
+        }
+        if (owner != i) {
+            drives.push_back({letter, nullptr, SubstPath(table[owner].first, table[owner].second, folder)});
+            continue;
+        }
+        struct stat st;
+        const bool floppy = letter == 'A' || letter == 'B';
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            // A floppy drive without a disk; a hard disk letter without a
+            // folder is no drive.
+            if (floppy) drives.push_back({letter, nullptr, ""});
+            continue;
+        }
+        const bool small = DosImage::IsSmallDisk(folder);
+        unsigned long long capacity = 0;
+        if (small) {
+            struct statfs fs;
+            statfs(folder.c_str(), &fs);
+            capacity = (unsigned long long)fs.f_blocks * fs.f_bsize;
+        }
+        unsigned long long bytes = FolderBytes(folder);
+        FatDisk* disk;
+        if (floppy) {
+            if (bytes > kFloppyRoom) {
+                error = std::string("drive ") + letter + ": holds more than a floppy";
+                return false;
+            }
+            disk = new FatDisk(FatDisk::Floppy, 0);
+            if (small) disk->keepFree(capacity - 3584);  // what a FAT disk of that size has free
+        } else {
+            disk = new FatDisk(FatDisk::HardDisk,
+                               small ? capacity : std::max(kSmallestHardDisk, 2 * bytes + (16ull << 20)));
+        }
+        disks.emplace_back(disk);
+        disk->fill(folder);
+        back.push_back({disk, folder});
+        drives.push_back({letter, disk, ""});
+    }
+    std::vector<std::string> batch;
+    if (!runSpec.freeSpace.empty()) {
+        std::string v;
+        for (auto& fs : runSpec.freeSpace)
+            v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
+        batch.push_back("SET VARNEL_FREE=" + v);
+    }
+    batch.push_back(std::string(1, start.first) + ":");
+    batch.push_back("CD " + start.second);
+    batch.push_back("Y:\\" + command + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT");
+    batch.push_back("ECHO %ERRORLEVEL% > Y:\\RC.TXT");
+    machine.put("KEYS.TXT", runSpec.keys);
+    FreedosBoot b = machine.boot(drives, batch, kRunTimeoutSeconds);
+    if (!b.finished) {
+        error = "FreeDOS did not end the run in time; its screen:\n" + FreedosScreenText(b.log) + b.qemuOutput;
+        return false;
+    }
+    for (auto& d : back) d.first->copyBack(d.second);
+    out.rc = machine.get("RC.TXT");
+    out.screen = machine.get("SCREEN.TXT");
+    return true;
+}
