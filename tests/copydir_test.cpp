@@ -296,6 +296,7 @@ TEST_F(CopyDir, ShortSpaceWarnsInEveryCycleAndNamesTheMenuEntries) {
 // Sizes are summed in 32 bits; a sum past 2 GiB must not wrap negative
 // and hide the warning.
 TEST_F(CopyDir, ASourceOfMoreThanTwoGigabytesStillWarns) {
+    SKIP_WHERE_DOS_CANNOT(LargeFixture);
     c.file("DATA/BIG1.WK3");
     c.file("DATA/BIG2.WK3");
     c.dir("SAVE");

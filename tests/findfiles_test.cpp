@@ -300,6 +300,7 @@ TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkSto
 }
 
 TEST_F(FindFilesTest, DatesTimesAndSizes) {
+    SKIP_WHERE_DOS_CANNOT(LargeFixture);
     struct Case {
         const char* name;
         int year, month, day, hour, minute;
@@ -345,6 +346,7 @@ TEST_F(FindFilesTest, ScreenCountsInThreeColumns) {
 
 // A signed 16-bit total would turn negative past 32,767.
 TEST_F(FindFilesTest, TotalIsRightBeyond32767Files) {
+    SKIP_WHERE_DOS_CANNOT(LargeFixture);
     const unsigned perDir = 8200, dirs = 4;
     for (unsigned d = 0; d < dirs; ++d) {
         std::string dd = c / ("TOP/D" + std::to_string(d));

@@ -406,13 +406,25 @@ TEST_F(DosContract, FilesAreWrittenReadAndCut) {
     // Creating over a file starts it afresh with ordinary attributes and
     // keeps the host name it had.
     c.file("old.txt", "old content");
-    c.dosattr("old.txt", 0x2);
+    c.dosattr("old.txt", 0x0);
     EXPECT_EQ(WriteDos("C:\\OLD.TXT", "new"), DOS_OK);
     EXPECT_EQ(c.read("old.txt"), "new");
     EXPECT_FALSE(c.exists("OLD.TXT"));
     uint8_t attr = 0;
     EXPECT_EQ(DosGetAttr(ToStr("C:\\OLD.TXT"), attr), DOS_OK);
     EXPECT_EQ(attr, 32);
+
+    // DOS creates over an ordinary file only: a hidden or a system one is
+    // refused as a read-only one is, and stays as it was.
+    for (unsigned bits : {0x2u, 0x4u, 0x22u}) {
+        SCOPED_TRACE(bits);
+        c.file("KEPT.TXT", "kept");
+        c.dosattr("KEPT.TXT", bits);
+        EXPECT_EQ(WriteDos("C:\\KEPT.TXT", "new"), DOS_ACCESS_DENIED);
+        EXPECT_EQ(c.read("KEPT.TXT"), "kept");
+        EXPECT_EQ(DosGetAttr(ToStr("C:\\KEPT.TXT"), attr), DOS_OK);
+        EXPECT_EQ(attr, bits);
+    }
 }
 
 TEST_F(DosContract, SameFileSeesThroughSpellingsAndDrives) {

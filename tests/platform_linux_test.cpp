@@ -754,7 +754,7 @@ TEST_F(LinuxMapping, SambaBinaryValuesKeepReadOnlyAndSettingAttributesKeepsTheRe
 
 // A file created, or created over, carries the archive bit as DOS gives
 // it: in a Samba binary value its word alone changes, anything else
-// becomes the hex text.
+// becomes the hex text. (A hidden or system file is never created over.)
 TEST_F(LinuxMapping, ACreatedFileCarriesTheArchiveBit) {
     struct Case {
         const char* what;
@@ -762,9 +762,9 @@ TEST_F(LinuxMapping, ACreatedFileCarriesTheArchiveBit) {
         std::string after;
     } cases[] = {
         {"a new file", "", "0x20"},
-        {"over a hidden file", "0x2", "0x20"},
+        {"over a file without archive", "0x0", "0x20"},
         {"over an unknown value", "junk", "0x20"},
-        {"over a Samba hidden system file", SambaDosAttrib(5, 0x26), SambaDosAttrib(5, 0x20)},
+        {"over a Samba ordinary file", SambaDosAttrib(5, 0x00), SambaDosAttrib(5, 0x20)},
         {"over a Samba version 3 value", SambaDosAttrib(3, 0x80, 0x11, "0x80"), SambaDosAttrib(3, 0xA0, 0x11, "0x80")},
         {"over a Samba version 4 value without a word", SambaDosAttrib(4, 0, 0x10), SambaDosAttrib(4, 0x20, 0x11)},
     };

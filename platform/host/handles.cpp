@@ -234,6 +234,9 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
         // hard link of a copy's own source, whatever its name).
         struct stat st;
         bool statted = fstatat(t.dirFd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        // DOS creates over an ordinary file only: a hidden or system one
+        // is refused, as a read-only one is.
+        if (statted && (AttrAt(t.dirFd(), name, st) & (ATTR_HIDDEN | ATTR_SYSTEM))) return DOS_ACCESS_DENIED;
         if (statted && HeldForReading(st.st_dev, st.st_ino, -1)) return DOS_ACCESS_DENIED;
         if (statted && st.st_nlink > 1) {
             // The name is one of several of one file (a hard link; DOS has

@@ -92,15 +92,18 @@ std::pair<char, std::string> StartDirectory(const DriveFolders& drives, const st
     return {drives.front().first, "\\"};
 }
 
-// Files this large are not written into a disk image for each run.
+// Files this large, or this many, are not written into a disk image for
+// each run.
 const off_t kHugeFile = 64 << 20;
+const size_t kManyEntries = 5000;
 
 // What the fixture holds that a DOS machine may not show as DOS would
 // (see DosLimit). A scenario whose fixture holds one the machine cannot
 // show cannot pass there, or passes for the wrong reason, and must say so
 // with SKIP_WHERE_DOS_CANNOT; the machine turns the facts into failures
 // that ask for it.
-void Survey(const std::string& dir, const std::string& dosPath, char drive, std::vector<FixtureFact>& found) {
+void Survey(const std::string& dir, const std::string& dosPath, char drive, std::vector<FixtureFact>& found,
+            size_t& entries) {
     DIR* d = opendir(dir.c_str());
     if (!d) return;
     std::vector<std::string> names, upper;
@@ -125,7 +128,7 @@ void Survey(const std::string& dir, const std::string& dosPath, char drive, std:
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) fact(DosLimit::HostNames, shown + " is a device");
         if (S_ISREG(st.st_mode) && st.st_nlink > 1) fact(DosLimit::HostNames, shown + " has hard links");
         if (S_ISREG(st.st_mode) && st.st_size > kHugeFile)
-            fact(DosLimit::HugeFiles, shown + " holds " + std::to_string((long long)st.st_size) + " bytes");
+            fact(DosLimit::LargeFixture, shown + " holds " + std::to_string((long long)st.st_size) + " bytes");
         if (!(st.st_mode & S_IWUSR)) fact(DosLimit::HostAttributes, shown + " is read-only");
         char value[64];
         ssize_t n2 = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
@@ -143,7 +146,8 @@ void Survey(const std::string& dir, const std::string& dosPath, char drive, std:
                 fact(DosLimit::HostFaults, shown + " is immutable");
             close(fd);
         }
-        if (S_ISDIR(st.st_mode)) Survey(path, shown, drive, found);
+        ++entries;
+        if (S_ISDIR(st.st_mode)) Survey(path, shown, drive, found, entries);
     }
 }
 
@@ -249,7 +253,14 @@ bool DosSkipsCase(DosLimit limit) {
 
 std::vector<FixtureFact> SurveyFixture(const DriveFolders& table) {
     std::vector<FixtureFact> facts;
-    for (auto& d : table) Survey(d.second, std::string(1, d.first) + ":", d.first, facts);
+    for (auto& d : table) {
+        size_t entries = 0;
+        Survey(d.second, std::string(1, d.first) + ":", d.first, facts, entries);
+        if (entries > kManyEntries)
+            facts.push_back({DosLimit::LargeFixture,
+                             std::string(1, d.first) + ": holds " + std::to_string(entries) + " files and directories",
+                             d.first});
+    }
     return facts;
 }
 
@@ -267,7 +278,7 @@ const char* DosLimitName(DosLimit limit) {
     case DosLimit::LinuxFaults: return "LinuxFaults";
     case DosLimit::FullFirstWrite: return "FullFirstWrite";
     case DosLimit::SambaAttributes: return "SambaAttributes";
-    case DosLimit::HugeFiles: return "HugeFiles";
+    case DosLimit::LargeFixture: return "LargeFixture";
     }
     return "?";
 }

@@ -81,7 +81,7 @@ const char* MachineCannot(DosLimit limit) {
                "entries, a small disk, an empty drive) cannot be two drives: two mounts of one image are "
                "two disks that write over each other (one plain folder mounted twice is one directory "
                "to DOS, and runs)";
-    case DosLimit::HugeFiles:
+    case DosLimit::LargeFixture:
         return nullptr;  // a host folder holds them as they are
     case DosLimit::FullFirstWrite:
         return "DOSBox limit: on a FAT image with no cluster free it reports the first write of an "
@@ -137,7 +137,7 @@ bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>&
         for (auto& candidate : mounts)
             if (candidate.letter == f.drive) m = &candidate;
         // An image keeps attributes; a folder holds files of any size.
-        if ((f.limit == DosLimit::HostAttributes && m && m->image) || f.limit == DosLimit::HugeFiles) continue;
+        if ((f.limit == DosLimit::HostAttributes && m && m->image) || f.limit == DosLimit::LargeFixture) continue;
         ReportUnfaithful(f.limit, f.text);
     }
     for (auto& u : unfaithful) ReportUnfaithful(DosLimit::SharedFolder, u.substr(u.find(':') + 2));

@@ -152,7 +152,7 @@ FatDisk::FatDisk(Kind kind, unsigned long long bytes) : kind_(kind) {
     if (bootable) bytes = kOwnDiskBytes;
     unsigned long long want = (bytes + 511) / 512;
     unsigned long long total = (want + kPartitionStart + kCylinder - 1) / kCylinder * kCylinder;
-    unsigned long long sectors = total - kPartitionStart;
+    unsigned long long sectors = want;  // the disk is whole cylinders, the partition what was asked
     cylinders_ = (unsigned)(total / kCylinder);
     if (FILE* f = fopen(image_.c_str(), "wb")) fclose(f);
     if (truncate(image_.c_str(), (off_t)(total * 512)) != 0) throw std::runtime_error("FreeDOS runner: truncate");

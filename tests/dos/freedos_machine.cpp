@@ -73,6 +73,11 @@ unsigned long long FolderBytes(const std::string& dir) {
     return bytes;
 }
 
+bool MountPoint(const std::string& folder) {
+    struct stat st, parent;
+    return stat(folder.c_str(), &st) == 0 && stat((folder + "/..").c_str(), &parent) == 0 && st.st_dev != parent.st_dev;
+}
+
 bool Inside(const std::string& path, const std::string& folder) {
     return path.compare(0, folder.size() + 1, folder + "/") == 0;
 }
@@ -104,7 +109,7 @@ const char* MachineCannot(DosLimit limit) {
     case DosLimit::PathLength:
         return "DOS limit: DOS refuses a path longer than it holds (80 characters, a current directory of "
                "at most 64) where the Linux layer takes it";
-    case DosLimit::HugeFiles:
+    case DosLimit::LargeFixture:
         return "FreeDOS runner: files of many MiB (sparse on Linux) would be written whole into a disk image "
                "for every run";
     default:
@@ -115,32 +120,41 @@ const char* MachineCannot(DosLimit limit) {
 bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>& start, const std::string& command,
                   const RunSpec& runSpec, const std::vector<FixtureFact>& facts, MachineRun& out, std::string& error) {
     FreedosMachine& machine = Machine();
+    bool faithful = true;
     for (auto& f : facts)
-        if (f.limit != DosLimit::HostAttributes) ReportUnfaithful(f.limit, f.text);
+        if (f.limit != DosLimit::HostAttributes) {
+            ReportUnfaithful(f.limit, f.text);
+            faithful = false;
+        }
+    if (!faithful) {
+        error = "not run";
+        return false;
+    }
     std::vector<std::unique_ptr<FatDisk>> disks;
     std::vector<std::pair<const FatDisk*, std::string>> back;  // each image and its folder
     std::vector<FreedosDrive> drives;
     for (size_t i = 0; i < table.size(); ++i) {
         const char letter = table[i].first;
         const std::string& folder = table[i].second;
-        // A folder that is another drive's, or lies in one, is that drive's
-        // SUBST; the outermost folder (the first of equals) has the disk.
-        size_t owner = i;
-        for (size_t j = 0; j < table.size(); ++j) {
-            const std::string& other = table[j].second;
-            if (Inside(folder, other) || (other == folder && j < i))
-                if (owner == i || Inside(table[owner].second, other)) owner = j;
-        }
-        if (owner != i) {
-            drives.push_back({letter, nullptr, SubstPath(table[owner].first, table[owner].second, folder)});
-            continue;
-        }
         struct stat st;
         const bool floppy = letter == 'A' || letter == 'B';
         if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             // A floppy drive without a disk; a hard disk letter without a
             // folder is no drive.
             if (floppy) drives.push_back({letter, nullptr, ""});
+            continue;
+        }
+        // A folder that is another drive's, or lies in one, is that drive's
+        // SUBST; the outermost folder (the first of equals) has the disk. A
+        // file system of its own (a small disk mounted there) is a disk.
+        size_t owner = i;
+        for (size_t j = 0; j < table.size() && !MountPoint(folder); ++j) {
+            const std::string& other = table[j].second;
+            if (Inside(folder, other) || (other == folder && j < i))
+                if (owner == i || Inside(table[owner].second, other)) owner = j;
+        }
+        if (owner != i) {
+            drives.push_back({letter, nullptr, SubstPath(table[owner].first, table[owner].second, folder)});
             continue;
         }
         const bool small = DosImage::IsSmallDisk(folder);

@@ -93,7 +93,7 @@ enum class DosLimit {
     LinuxFaults,      // a fault made inside the Linux run (injected, or struck mid-run)
     FullFirstWrite,   // the first write of an empty file on a FAT image with no cluster free
     SambaAttributes,  // Samba's binary user.DOSATTRIB value: how the Linux layer stores attributes
-    HugeFiles,        // files of many MiB (sparse on Linux), too large to write into a disk image each run
+    LargeFixture,     // files of many MiB (sparse on Linux) or thousands of files: too much for a disk image each run
 };
 // Its reason in a DOS suite whose machine has the limit; nullptr in the
 // Linux suite and where the machine has not.
