@@ -110,8 +110,8 @@ const char* MachineCannot(DosLimit limit) {
         return "DOS limit: DOS refuses a path longer than it holds (80 characters, a current directory of "
                "at most 64) where the Linux layer takes it";
     case DosLimit::LargeFixture:
-        return "FreeDOS runner: files of many MiB (sparse on Linux) would be written whole into a disk image "
-               "for every run";
+        return "FreeDOS runner: files of many MiB (sparse on Linux) or thousands of files would be written "
+               "whole into a disk image for every run";
     default:
         return nullptr;
     }
