@@ -8,6 +8,22 @@ namespace {
 
 const uint16_t kLargestFree = 0x7FFF;   // high word of 2,147,483,647
 
+// The room every path buffer that DOS fills is given: as much as any DOS
+// may write there, whatever the call's documented limit. DOS keeps a
+// current directory to 64 bytes and a canonical name to 128, but DOSBox
+// 0.74 takes a current directory of up to 78 characters below the root
+// and writes all of it, and DOSBox-X and dosbox-staging keep paths of
+// 255: the drive, a root and such a path with its zero fit here.
+const uint16_t kPathRoom = 260;
+
+// The length of the text DOS wrote into a buffer of n bytes, or n when it
+// wrote no zero there.
+uint16_t TextLength(const char* p, uint16_t n) {
+    uint16_t i = 0;
+    while (i < n && p[i]) ++i;
+    return i;
+}
+
 uint16_t PathCall(uint8_t function, uint8_t al, const Str& path, DosRegs& r) {
     r = Call(function, al);
     r.dx = Offset(path.c_str());
@@ -70,14 +86,17 @@ char DriveOf(const Str& path) {
 // The full name DOS itself uses for a path (INT 21h 60h): drive, root and
 // every name in capitals, "." and ".." resolved, without a final
 // backslash unless it is a root.
-uint16_t CanonicalName(const Str& path, char (&name)[128]) {
+// A name that could only be used cut (with a backslash and an 8.3 name
+// after it, it would not fit a string) is refused as one that is not
+// there (3): a cut name is another file's or directory's.
+uint16_t CanonicalName(const Str& path, char (&name)[kPathRoom]) {
     DosRegs r = Call(0x60);
     r.si = Offset(path.c_str());
     r.di = Offset(name);
     uint16_t err = Dos(r);
     if (err) return err;
-    uint8_t n = 0;
-    while (n < 127 && name[n]) ++n;
+    uint16_t n = TextLength(name, kPathRoom);
+    if (n + 1 + 12 > Str::Capacity) return DOS_PATH_NOT_FOUND;
     if (n > 3 && name[n - 1] == '\\') name[n - 1] = '\0';
     return 0;
 }
@@ -265,7 +284,7 @@ uint16_t DosRename(const Str& from, const Str& to) {
 
 uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
     same = false;
-    char na[128], nb[128];
+    char na[kPathRoom], nb[kPathRoom];
     bool dirA, dirB;
     uint16_t err = CanonicalName(a, na);
     if (!err) err = CanonicalName(b, nb);
@@ -322,16 +341,21 @@ uint8_t DosGetDrive() {
     return (uint8_t)((r.ax & 0xFF) + 1);
 }
 
+// A current directory that does not fit a string with its drive and root
+// is refused (3), never handed out cut: a cut one names another
+// directory (one letter fewer is the sibling's name).
 uint16_t DosGetCurDir(uint8_t drive, Str& path) {
+    path.clear();
     if (drive == 0) drive = DosGetDrive();
-    char dir[64];
+    char dir[kPathRoom];
     DosRegs r = Call(0x47);
     r.dx = drive;
     r.si = Offset(dir);
     uint16_t err = Dos(r);
     if (err) return err;
-    dir[63] = '\0';
-    path.clear().add((char)('A' + drive - 1)).add(":\\").add(dir);
+    uint16_t n = TextLength(dir, kPathRoom);
+    if (3 + n > Str::Capacity) return DOS_PATH_NOT_FOUND;
+    path.add((char)('A' + drive - 1)).add(":\\").add(dir, n);
     return 0;
 }
 

@@ -329,7 +329,11 @@ RunResult RunVarninst(const RunSpec& runSpec) { return Run("VARNINST.EXE", runSp
 // Linux build's run of the scenario left, which the comparison has
 // found equal to the DOS build's.
 
-const char* DosCannot(DosLimit limit) { return DosLimitText(limit); }
+// DOSBox takes a current directory longer than DOS keeps, so the
+// scenarios that need one run here.
+const char* DosCannot(DosLimit limit) {
+    return limit == DosLimit::CurrentDirLength ? nullptr : DosLimitText(limit);
+}
 
 // A case left out is said in the log, so the count of what did not run
 // on DOS stays visible.

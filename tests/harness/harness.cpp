@@ -279,8 +279,11 @@ const char* DosLimitText(DosLimit limit) {
     case DosLimit::SetDates:
         return "DOSBox limit: it does not keep the date and time a program sets on a file";
     case DosLimit::PathLength:
-        return "DOS limit: DOSBox, like DOS, refuses a path longer than it holds (80 characters, a "
-               "current directory of at most 64) where the Linux layer takes it";
+        return "DOS limit: DOSBox, like DOS, refuses a path longer than it holds (80 characters) where "
+               "the Linux layer takes it";
+    case DosLimit::CurrentDirLength:
+        return "DOS limit: DOS keeps a current directory of at most 63 characters below the root (DOSBox "
+               "takes one of up to 78 and runs these)";
     case DosLimit::HostNames:
         return "DOSBox limit: it maps long host names, names differing only in case, links and devices "
                "its own way; these cases are the Linux layer's";
