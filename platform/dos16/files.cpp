@@ -24,7 +24,15 @@ uint16_t TextLength(const char* p, uint16_t n) {
     return i;
 }
 
+// Whether a path ends in a separator after a name (C:\DATA\): refused
+// here with 3, as DOS refuses it, before DOSBox opens or creates the name
+// before the separator.
+bool EndsInSeparator(const Str& path) { return PathEndsInSeparator(path.c_str(), path.length()); }
+
+// A DOS call on one path in DX; a path that ends in a separator names no
+// entry (only the change of directory takes one, and does not come here).
 uint16_t PathCall(uint8_t function, uint8_t al, const Str& path, DosRegs& r) {
+    if (EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
     r = Call(function, al);
     r.dx = Offset(path.c_str());
     return Dos(r);
@@ -174,8 +182,10 @@ bool OneDirectory(const Str& made, const Str& seen) {
 // ------------------------------------------------------- directory search
 
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
-    // Refused here as DOSBox refuses it, whatever DOS it runs on.
+    // Refused here as DOSBox refuses it, whatever DOS it runs on; and a
+    // pattern ending in a separator as DOS refuses it (DOSBox says 18).
     if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
+    if (EndsInSeparator(pattern)) return DOS_PATH_NOT_FOUND;
     // The search state lives in the transfer area DOS is given; each search
     // has its own, so it is set again before every call.
     SetTransferArea(st);
@@ -257,6 +267,7 @@ uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
 }
 
 uint16_t DosSetAttr(const Str& path, uint8_t attr) {
+    if (EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
     DosRegs r = Call(0x43, 1);
     r.cx = attr;
     r.dx = Offset(path.c_str());
@@ -266,7 +277,8 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
 uint16_t DosDelete(const Str& path) { return PathCall(0x41, path); }
 
 uint16_t DosRename(const Str& from, const Str& to) {
-    if (NewNameRefused(to)) {
+    if (EndsInSeparator(from)) return DOS_PATH_NOT_FOUND;
+    if (NewNameRefused(to) || EndsInSeparator(to)) {
         // Refused as the Linux layer refuses it: a source that is not
         // there first, then a target on another drive, then the name.
         uint8_t attr;
@@ -317,19 +329,19 @@ uint16_t DosRmDir(const Str& path) { return PathCall(0x3A, path); }
 uint16_t DosChDir(const Str& path) {
     if (path.empty()) return DOS_PATH_NOT_FOUND;
     bool hasDrive = path.at(1) == ':';
-    uint16_t err;
-    if (hasDrive && path.length() == 2) {
-        // A bare drive is its current directory.
-        Str here;
-        here.set(path).add('.');
-        err = PathCall(0x3B, here);
-    } else {
-        err = PathCall(0x3B, path);
-    }
+    // A bare drive is its current directory.
+    Str here;
+    const Str* dir = &path;
+    if (hasDrive && path.length() == 2) dir = &here.set(path).add('.');
+    // DOS takes a path that ends in a separator here, as the directory
+    // before it: PathCall, which refuses one, is not used.
+    DosRegs r = Call(0x3B);
+    r.dx = Offset(dir->c_str());
+    uint16_t err = Dos(r);
     if (err || !hasDrive) return err;
     char letter = path.first();
     if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
-    DosRegs r = Call(0x0E);
+    r = Call(0x0E);
     r.dx = (uint16_t)(letter - 'A');
     DosCall(&r);
     return 0;
