@@ -110,7 +110,7 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     g_field.set("Searching ").add(g_line).add("  ");
     ConWrite(g_field);
 
-    // Cut to 79 characters, as the Part forms it, on every target: near
+    // Cut to 79 characters, as the search forms it, on every target: near
     // that length the cut pattern selects other files or none (a text of
     // 75 with "*.WK3" searches "*.WK"), but one tree gives one list file,
     // where each DOS would otherwise answer a longer path its own way.

@@ -300,7 +300,7 @@ TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkSto
 }
 
 // Each directory's search path (its text and "*." and the type) is cut to
-// 79 characters, as the Part forms it, on every target: near that length
+// 79 characters, as the search forms it, on every target: near that length
 // the cut pattern selects other files, and at 79 the directory alone
 // selects none. One tree gives one list file whatever DOS lists longer
 // paths with, and none of these paths is longer than DOS takes.
