@@ -28,6 +28,14 @@ bool PatternHasSecondDot(const char* pattern, uint16_t n) {
     return dots > 1 && others > 0;  // ".." is the directory above
 }
 
+bool PathEndsInSeparator(const char* path, uint16_t n) {
+    uint16_t from = n >= 2 && path[1] == ':' ? 2 : 0;
+    if (n == from || (path[n - 1] != '\\' && path[n - 1] != '/')) return false;
+    for (uint16_t i = from; i < n; ++i)
+        if (path[i] != '\\' && path[i] != '/') return true;
+    return false;  // a root
+}
+
 bool NameRefused(const char* name, uint16_t n) {
     if (n == 0 || name[0] == '.') return true;   // no base name
     bool dot = false;

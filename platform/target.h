@@ -66,6 +66,14 @@ bool NameRefused(const char* name, uint16_t n);
 // no name can match it, and DOS refuses such a search as a path not found
 // (3) where a lenient reading would cut it to another pattern.
 bool PatternHasSecondDot(const char* pattern, uint16_t n);
+// Whether a path ends in a separator (a backslash or a slash) after a
+// name, as C:\DATA\ does; a root (C:\, \) does not count. Such a path
+// names no entry: DOS refuses it with 3 (path not found) in every service
+// but the change of directory, which takes it as the directory before
+// the separator (measured on FreeDOS; DOSBox finds nothing there, 18, but
+// opens, creates and reads the attributes of the name before it), so
+// both layers refuse it with 3 themselves.
+bool PathEndsInSeparator(const char* path, uint16_t n);
 
 // The most DOS passes to a program as its command tail.
 const uint8_t kTailCapacity = 126;

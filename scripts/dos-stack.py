@@ -147,7 +147,7 @@ def reach(entry, target, frames, edges):
 def need(cis):
     frames, names, edges = load(cis)
     main = deepest("DosStart", frames, names, edges)
-    brk = deepest("OnBreak", frames, names, edges)
+    brk = deepest("OnDosBreak", frames, names, edges)
     return main, brk, frames, names, edges
 
 

@@ -7,7 +7,8 @@
 #
 #   bash scripts/make-floppy.sh FOLDER [IMAGE]     (IMAGE default build-dos/VARNEL.IMG)
 #
-# In DOSBox:  imgmount a VARNEL.IMG -t floppy   then   A:\VARNINST
+# In DOSBox:  imgmount a HOST-PATH-OF-THE-IMAGE -t floppy   then   A:\VARNINST
+# (the path the script prints; a bare VARNEL.IMG is looked for on Z:)
 # Needs mtools (mformat, mcopy).
 set -euo pipefail
 usage() { echo "usage: bash scripts/make-floppy.sh FOLDER [IMAGE]" >&2; exit 2; }
@@ -44,4 +45,4 @@ for s in "${sources[@]}"; do
   mcopy -m -i "$image" "${s%%:*}" "::${s##*:}" || { rm -f "$image"; echo "make-floppy: the files do not fit" >&2; exit 1; }
 done
 mdir -i "$image" ::
-echo "make-floppy: $image (in DOSBox: imgmount a $(basename "$image") -t floppy, then A:\\VARNINST)"
+echo "make-floppy: $image (in DOSBox: imgmount a $image -t floppy, then A:\\VARNINST)"

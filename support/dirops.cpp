@@ -257,12 +257,16 @@ void CollectEntries(const Str& type) {
 
 // Makes a directory current. A path that does not begin with its drive and
 // root is replaced by the full path it names, so that every later path built
-// from it means the same directory whatever is current by then.
+// from it means the same directory whatever is current by then; a current
+// directory that DOS cannot tell in full is refused like a missing one,
+// before anything is touched.
 bool EnterDirectory(Str& dir) {
     if (DosChDir(dir) != DOS_OK) return false;
     bool full = dir.length() >= 3 && dir.at(1) == ':' && dir.at(2) == '\\';
+    if (full) return true;
     Str resolved;
-    if (!full && DosGetCurDir(0, resolved) == DOS_OK) dir.set(resolved);
+    if (DosGetCurDir(0, resolved) != DOS_OK) return false;
+    dir.set(resolved);
     return true;
 }
 

@@ -32,6 +32,7 @@ Str g_searchPath;        // directory text and type pattern
 FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
 
 const uint8_t kPatternLimit = 79;
+const uint8_t kSearchPathLimit = 79;   // directory text and type pattern
 const uint16_t kBlock = sizeof g_block;
 
 // The list file goes out a block at a time, not a line at a time; a block
@@ -109,9 +110,11 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     g_field.set("Searching ").add(g_line).add("  ");
     ConWrite(g_field);
 
-    // Not cut to 79 characters: the whole pattern is needed to list the
-    // right files of a directory whose text is near that length.
-    g_searchPath.set(dirText).add(typePattern);
+    // Cut to 79 characters, as the search forms it, on every target: near
+    // that length the cut pattern selects other files or none (a text of
+    // 75 with "*.WK3" searches "*.WK"), but one tree gives one list file,
+    // where each DOS would otherwise answer a longer path its own way.
+    g_searchPath.set(dirText).add(typePattern).cut(kSearchPathLimit);
     uint32_t count = 0;
     for (uint16_t err = DosFindFirst(g_searchPath, kMaskAllButVolumes, g_fileSearch); err == DOS_OK;
          err = DosFindNext(g_fileSearch)) {

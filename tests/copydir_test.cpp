@@ -419,6 +419,39 @@ TEST_F(CopyDir, ARelativeDestinationMeansOneDirectoryThroughout) {
     EXPECT_EQ(c.read("DATA/SAVE/SAVE/DECOY.WK3"), "decoy");
 }
 
+// A relative destination that makes a directory of 67 characters: DOS
+// hands back the whole of it, and the listing, the erase and the copies
+// act on it, never on the sibling whose name is the path cut by one
+// letter. DOSBox takes such a current directory, where DOS keeps one of
+// at most 63 characters below the root.
+TEST_F(CopyDir, ADeepRelativeDestinationIsTheOneListedErasedAndFilledNeverItsSibling) {
+    SKIP_WHERE_DOS_CANNOT(CurrentDirLength);
+    std::string src = "C:\\D\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF";
+    std::string dst = src + "\\GGGGGGGG";
+    std::string host = "D/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";
+    ASSERT_EQ(dst.size(), 67u);
+    auto names = files(host, 1);
+    c.file(host + "/GGGGGGGG/OLD.WK3", "old");
+    c.file(host + "/GGGGGGG/KEEP.WK3", "keep");  // the destination cut to 66
+    RunResult r = RunVarnhlp(runSpec("L\nEY" "1\nE\n", "WK3", "", src, "C:GGGGGGGG"));
+    auto seg = Segments(r.screen);
+    ASSERT_EQ(seg.size(), 4u) << r.screen;
+    Screen s;
+    s.src = src;
+    s.dst = dst;
+    s.menu(1, names).answer("L").clear();
+    s.lines({"", "The following is a list of files on " + dst, "", "OLD.WK3", "", "",
+             "Press enter to return to the previous menu,", "or enter \"E\" to erase the files on " + dst, "E",
+             "Do you really want to erase all files on " + dst + "?", "Y", "Erasing " + dst + "\\OLD.WK3"});
+    EXPECT_EQ("\f" + seg[0] + "\f" + seg[1], s.text) << r.screen;
+    EXPECT_NE(seg[2].find("F01.WK3 copied from " + src + " to " + dst), std::string::npos) << seg[2];
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(c.list(host + "/GGGGGGGG"), std::vector<std::string>{"F01.WK3"});
+    EXPECT_EQ(c.read(host + "/GGGGGGGG/F01.WK3"), "F01.WK3");
+    EXPECT_EQ(c.list(host + "/GGGGGGG"), std::vector<std::string>{"KEEP.WK3"});
+    EXPECT_EQ(c.read(host + "/GGGGGGG/KEEP.WK3"), "keep");
+}
+
 // -------------------------------------------------------- the list file
 
 TEST_F(CopyDir, ModeAWritesTheListFileOnLeaving) {

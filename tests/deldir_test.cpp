@@ -253,9 +253,10 @@ TEST_F(DelDir, APathThatDoesNotExistIsReportedWithNothingListed) {
 }
 
 // A search pattern longer than DOS allows would have to be cut, and a cut
-// pattern names other files: such a path is refused like a missing one.
+// pattern names other files: such a path is refused like a missing one
+// (on every DOS too: DOSBox makes it current and the program refuses its
+// pattern, DOS refuses to make it current).
 TEST_F(DelDir, APathTooLongForItsSearchPatternIsRefused) {
-    SKIP_WHERE_DOS_CANNOT(PathLength);
     std::string host = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH/II";
     std::string dos = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH\\II";
     ASSERT_EQ(dos.size(), 77u);  // with "\*.*" 81 characters
@@ -265,6 +266,53 @@ TEST_F(DelDir, APathTooLongForItsSearchPatternIsRefused) {
     EXPECT_NE(r.screen.find("Directory " + dos + " not found."), std::string::npos) << r.screen;
     EXPECT_EQ(r.screen.find("Deleting"), std::string::npos);
     EXPECT_EQ(c.list(host), (std::vector<std::string>{"A.WK3", "DATA"}));
+}
+
+// A directory of 67 characters: DOS hands back its current directory
+// (67 less the drive and root) whole, and DELDIR lists and deletes that
+// directory's files, never those of the sibling whose name is the path
+// cut by one letter. DOSBox takes such a current directory, where DOS
+// keeps one of at most 63 characters below the root.
+TEST_F(DelDir, ADeepDirectoryIsTheOneListedAndDeletedNeverItsSibling) {
+    SKIP_WHERE_DOS_CANNOT(CurrentDirLength);
+    std::string host = "D/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG";
+    std::string dos = "C:\\D\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG";
+    ASSERT_EQ(dos.size(), 67u);
+    std::string sibling = host.substr(0, host.size() - 1);  // ...\GGGGGGG, the path cut to 66
+    c.file(host + "/MINE.WK3", "mine");
+    c.file(sibling + "/KEEP.WK3", "keep");
+    RunResult r = RunVarnhlp(runSpec(dos, "Y"));
+    std::vector<std::string> l = Head(dos);
+    l.push_back("  MINE.WK3");
+    Question(l, dos, "Y");
+    Add(l, {"Deleting " + dos + "\\MINE.WK3", "", "Directory " + dos + " deleted.", "", kReturning});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_FALSE(c.exists(host));
+    EXPECT_EQ(c.list(sibling), std::vector<std::string>{"KEEP.WK3"});
+    EXPECT_EQ(c.read(sibling + "/KEEP.WK3"), "keep");
+    EXPECT_EQ(c.read("OUT/RES.OK"), kCompletion);
+}
+
+// A directory of 76 characters is one DOS could make current only by
+// cutting its search pattern ("\\*.*" makes 80): it is reported as not
+// found, before anything is listed or touched, on every DOS as on Linux.
+TEST_F(DelDir, ADirectoryWhosePatternDoesNotFitIsNotFoundAndNothingIsTouched) {
+    std::string host = "D/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HHHHHHHH";
+    std::string dos = "C:\\D\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH";
+    ASSERT_EQ(dos.size(), 76u);
+    std::string sibling = host.substr(0, host.size() - 1);
+    c.file(host + "/MINE.WK3", "mine");
+    c.file(sibling + "/KEEP.WK3", "keep");
+    RunResult r = RunVarnhlp(runSpec(dos, "\rY"));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, VarnhlpScreen({"Directory " + dos + " not found.", "", "Some possible reasons are:",
+                                       "    - Disk can not be accessed",
+                                       "    - If a floppy, the wrong floppy is in the drive",
+                                       "    - Directory has already been deleted", "", "Press enter to exit."}));
+    EXPECT_EQ(c.read(host + "/MINE.WK3"), "mine");
+    EXPECT_EQ(c.read(sibling + "/KEEP.WK3"), "keep");
+    EXPECT_FALSE(c.exists("OUT/RES.OK"));
 }
 
 // --------------------------------------------------- relative paths stay put

@@ -239,7 +239,8 @@ TEST(EndToEnd, LineInputFromAPipeIsEchoedWithItsEnd) {
 // small and no longer read once `until` has appeared on it, so that the
 // program is held in the middle of the copy; whileHeld looks at the drive
 // then, the signal comes, and the program's wait status is returned.
-int SignalAHeldCopy(TempTree& c, const std::string& until, int sig, const std::function<void()>& whileHeld) {
+int SignalAHeldCopy(TempTree& c, const std::string& until, int sig, const std::function<void()>& whileHeld,
+                    std::string* shown = nullptr) {
     int screen[2];
     if (pipe(screen) != 0) return -1;
     fcntl(screen[0], F_SETPIPE_SZ, 4096);
@@ -267,11 +268,11 @@ int SignalAHeldCopy(TempTree& c, const std::string& until, int sig, const std::f
     whileHeld();
     kill(pid, sig);
     char buf[4096];
-    while (read(screen[0], buf, sizeof buf) > 0) {
-    }
+    for (ssize_t n; (n = read(screen[0], buf, sizeof buf)) > 0;) out.append(buf, (size_t)n);
     close(screen[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (shown) *shown = out;
     return status;
 }
 
@@ -287,10 +288,21 @@ TEST(EndToEnd, ASignalInTheMiddleOfACopyLeavesNoPartialFile) {
         c.file("DATA/BUDGET.WK3", sheet);
         c.dir("SAVE");
         // The first dots: the copy is under way. Then the pipe fills.
+        std::string screen;
         int status = SignalAHeldCopy(c, "working..", sig, [&] {
             EXPECT_TRUE(c.exists("SAVE/BUDGET.WK3")) << "held in the middle of the copy";
-        });
+        }, &screen);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        // Ctrl-C shows "^C" on a line of its own after the dots, as DOS
+        // does; the other signals show nothing.
+        size_t echo = screen.find("^C");
+        if (sig == SIGINT) {
+            ASSERT_NE(echo, std::string::npos) << screen.substr(screen.size() > 200 ? screen.size() - 200 : 0);
+            EXPECT_EQ(screen.substr(echo - 2), ".\n^C\n");
+        } else {
+            EXPECT_EQ(echo, std::string::npos);
+            EXPECT_EQ(screen.back(), '.');
+        }
         EXPECT_FALSE(c.exists("SAVE/BUDGET.WK3"));
         EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{});
         EXPECT_FALSE(c.exists("RES.OK"));
@@ -670,6 +682,12 @@ TEST_F(Terminal, TheTerminalIsRestoredWhenASignalEndsTheProgram) {
         else run.send(w.keys);
         EXPECT_EQ(run.wait(), w.expected);
         EXPECT_TRUE(run.lineMode());
+        // Ctrl-C, not echoed by the terminal in single-key mode, is shown
+        // by the program on a line of its own, once, as DOS shows it.
+        EXPECT_EQ(Count(run.out(), "^C"), w.signal ? 0u : 1u) << run.out();
+        if (!w.signal) {
+            EXPECT_NE(run.out().find("\n^C\r\n"), std::string::npos) << run.out();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // small drive trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -252,7 +253,7 @@ TEST_F(FindFilesTest, ATypeWithADotOfItsOwnMatchesNoFile) {
 // --------------------------------------------------------- the columns
 
 TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkStopsAt79) {
-    SKIP_WHERE_DOS_CANNOT(PathLength);
+    SKIP_WHERE_DOS_CANNOT(CurrentDirLength);  // the start directory has 68 characters
     // C:\D1234567\...\D7234567\XY is 68 characters.
     std::string rel, dos = "C:";
     for (int i = 1; i <= 7; ++i) {
@@ -266,7 +267,7 @@ TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkSto
     std::string r68 = rel + "/XY", r70 = r68 + "/Z", r78 = r70 + "/ABCDEFG";
     file(r68 + "/F.WK3", "f");
     file(r70 + "/G.WK3", "gg");
-    file(r78 + "/H.WK3", "hhh");  // its search path is longer than 79
+    file(r78 + "/H.WK3", "hhh");  // its search path cut to 79 is the directory alone
     file(r78 + "/H.W", "wrong type");
     file(r78 + "/Q/I.WK3");       // C:\...\ABCDEFG\Q\ would be 81
     file(r70 + "/ABCDEFGH/J.WK3"); // 80
@@ -274,12 +275,11 @@ TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkSto
     RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", d68, "WK3", "1"}));
 
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.screen, Screen({Searching(d68 + "\\", 1), Searching(d70 + "\\", 1), Searching(d78 + "\\", 1)},
-                               Totals(3, "WK3")));
+    EXPECT_EQ(r.screen, Screen({Searching(d68 + "\\", 1), Searching(d70 + "\\", 1), Searching(d78 + "\\", 0)},
+                               Totals(2, "WK3")));
     std::string list = c.read("RES.LST");
     EXPECT_EQ(list, kHeader + DirLine(d68) + FileLine(d68, "F.WK3", kStamp, "1") + DirLine(d70) +
-                        FileLine(d70, "G.WK3", kStamp, "2") + DirLine(d78) +
-                        FileLine(d78, "H.WK3", kStamp, "3"));
+                        FileLine(d70, "G.WK3", kStamp, "2") + DirLine(d78));
 
     // The same, column by column.
     size_t at = kHeader.size();
@@ -292,11 +292,77 @@ TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkSto
     EXPECT_EQ(file68.substr(83, 8), "03/07/94");
     EXPECT_EQ(file68.substr(94, 5), "14:30");
     EXPECT_EQ(file68.substr(100), "           1");
-    at = list.find(d78 + "H.WK3");
+    at = list.find(d70 + "G.WK3");
     ASSERT_NE(at, std::string::npos);
-    std::string file78 = list.substr(at, list.find("\r\n", at) - at);
-    EXPECT_EQ(file78.size(), 112u + 10);  // pushed right by 10
-    EXPECT_EQ(file78.substr(93, 8), "03/07/94");
+    std::string file70 = list.substr(at, list.find("\r\n", at) - at);
+    EXPECT_EQ(file70.size(), 112u + 2);  // pushed right by 2
+    EXPECT_EQ(file70.substr(85, 8), "03/07/94");
+}
+
+// Each directory's search path (its text and "*." and the type) is cut to
+// 79 characters, as the search forms it, on every target: near that length
+// the cut pattern selects other files, and at 79 the directory alone
+// selects none. One tree gives one list file whatever DOS lists longer
+// paths with, and none of these paths is longer than DOS takes.
+TEST_F(FindFilesTest, EachSearchPathIsCutTo79Characters) {
+    std::string rel, dos = "C:";
+    std::vector<std::string> dirs;  // pre-order
+    for (int i = 1; i <= 7; ++i) {
+        std::string n = "D" + std::to_string(i) + "234567";
+        rel += (rel.empty() ? "" : "/") + n;
+        dos += "\\" + n;
+        dirs.push_back(dos);
+        dir(rel);
+    }
+    std::string d68 = dos + "\\XY";
+    ASSERT_EQ(d68.size(), 68u);
+    dirs.push_back(d68);
+    struct Case {
+        std::string dir;    // below C:\D1234567\...\XY
+        std::string found;  // the one file its cut pattern selects, or ""
+    } cases[] = {
+        {"ABCD", "F.WK3"},     // 74: "*.WK3" whole
+        {"ABCDE", "F.WK"},     // 75: "*.WK"
+        {"ABCDEF", "F.W"},     // 76: "*.W"
+        {"ABCDEFG", "F"},      // 77: "*."
+        {"ABCDEFGH", "F"},     // 78: "*", names without extension
+        {"Z/ABCDEFG", ""},     // 79: the directory alone
+    };
+    for (const Case& k : cases) {
+        for (const char* name : {"F.WK3", "F.WK", "F.W", "F"}) file(rel + "/XY/" + k.dir + "/" + name, name);
+    }
+    dirs.push_back(d68 + "\\ABCD");
+    dirs.push_back(d68 + "\\ABCDE");
+    dirs.push_back(d68 + "\\ABCDEF");
+    dirs.push_back(d68 + "\\ABCDEFG");
+    dirs.push_back(d68 + "\\ABCDEFGH");
+    dirs.push_back(d68 + "\\Z");
+    dirs.push_back(d68 + "\\Z\\ABCDEFG");
+    ASSERT_EQ(dirs.back().size() + 1, 79u);
+
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", dirs[0], "WK3", "1"}));
+
+    ASSERT_EQ(r.exitCode, 0);
+    std::vector<std::string> searching;
+    std::string list = kHeader;
+    unsigned total = 0;
+    for (const std::string& d : dirs) {
+        std::string found;
+        for (const Case& k : cases) {
+            std::string host = k.dir;
+            std::replace(host.begin(), host.end(), '/', '\\');
+            if (d == d68 + "\\" + host) found = k.found;
+        }
+        searching.push_back(Searching(d + "\\", found.empty() ? 0 : 1));
+        list += DirLine(d);
+        if (!found.empty()) {
+            list += FileLine(d, found, kStamp, std::to_string(found.size()));
+            ++total;
+        }
+    }
+    EXPECT_EQ(total, 5u);
+    EXPECT_EQ(r.screen, Screen(searching, Totals(total, "WK3")));
+    EXPECT_EQ(c.read("RES.LST"), list);
 }
 
 TEST_F(FindFilesTest, DatesTimesAndSizes) {

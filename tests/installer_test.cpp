@@ -466,6 +466,10 @@ TEST_F(Installer, DirectoryAnswerThatIsEmptyMalformedOrMissingStops) {
                                   "or can not be accessed."})},
         {"C:\\123\\SUB\\", Stopped({"The directory specified, C:\\123\\SUB either does not exist,",
                                      "or can not be accessed."})},
+        // One final backslash is dropped; the second is left, and DOS finds
+        // no directory named with a final backslash.
+        {"C:\\123\\\\", Stopped({"The directory specified, C:\\123\\ either does not exist,",
+                                  "or can not be accessed."})},
         {"q", Stopped({"The directory specified, Q: either does not exist,", "or can not be accessed."})},
         // Only a directory of exactly the name typed will do.
         {"C:\\12?", Stopped({"The directory specified, C:\\12? either does not exist,", "or can not be accessed."})},
@@ -655,6 +659,8 @@ TEST_F(Installer, SupportProgramAnswers) {
         {"C:\\BIN", Stopped({"The directory specified, C:\\BIN either does not exist,", "or can not be accessed."}),
          "-"},
         {"dos", Stopped({"Your response, DOS, is not a valid directory name."}), "-"},
+        {"C:\\DOS\\\\", Stopped({"The directory specified, C:\\DOS\\ either does not exist,", "or can not be accessed."}),
+         "-"},
         {"a", Lines({""}) + Stopped({"The location of the source files and the above directory",
                                      "should be different, however you entered the same location."}),
          "-"},

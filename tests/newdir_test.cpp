@@ -57,6 +57,25 @@ TEST(NewDir, ADirectoryThatCannotBeMadeIsExplained) {
     }
 }
 
+// A directory given with a final backslash (or slash) names no entry, as
+// on DOS: it is not found, whether it exists or not, and DOS does not
+// create it either.
+TEST(NewDir, ADirectoryWithAFinalBackslashIsNeitherFoundNorCreated) {
+    for (const char* target : {"C:\\DATA\\PLANS\\", "C:\\DATA\\NEW\\", "C:\\DATA\\NEW/", "C:NEW\\"}) {
+        SCOPED_TRACE(target);
+        TempTree t;
+        t.dir("DATA/PLANS");
+        auto before = t.list(), data = t.list("DATA");
+        RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", target}, "\n");
+        EXPECT_EQ(r.screen, VarnhlpScreen({std::string("Can not create directory ") + target, "", "Press enter to exit"}));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_EQ(t.list(), before);
+        EXPECT_EQ(t.list("DATA"), data);
+        EXPECT_FALSE(t.exists("RES.OK"));
+    }
+}
+
 // Any entry of that name, a plain or hidden file included, is "already
 // there"; nothing is made.
 TEST(NewDir, AnExistingEntryIsReportedWithAdvice) {
@@ -93,6 +112,28 @@ TEST(NewDir, AnExistingEntryIsReportedWithAdvice) {
 }
 
 // ---------------------------------------------------- not-found reports
+
+// A destination directory given with a final backslash is not found, as
+// on DOS, although the directory is there; nothing is copied or moved.
+TEST(NotFound, ADestinationWithAFinalBackslashIsNotFound) {
+    const std::string press = "Press enter to continue.";
+    for (const char* command : {"COPY", "MOVE"}) {
+        for (const char* dest : {"C:\\SAVE\\", "C:\\SAVE/"}) {
+            SCOPED_TRACE(std::string(command) + " " + dest);
+            TempTree t;
+            t.file("DATA/BUDGET.WK3", "s");
+            t.dir("SAVE");
+            RunResult r = Varnhlp(t, {command, "C:\\RES", "C:\\DATA", dest, "BUDGET", "WK3"}, "\n");
+            EXPECT_EQ(r.screen,
+                      VarnhlpScreen({std::string("Directory ") + dest + " not found.", "",
+                                     std::string(command) == "COPY" ? "No file copied." : "No file moved.", "", press,
+                                     "", kReturning}));
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(t.list("DATA"), std::vector<std::string>{"BUDGET.WK3"});
+            EXPECT_TRUE(t.list("SAVE").empty());
+        }
+    }
+}
 
 TEST(NotFound, EachMissingPartHasItsSectionAndKey) {
     struct Case {

@@ -349,6 +349,50 @@ TEST_F(DosContract, ErrorNumbersAreTheOnesDosGives) {
     EXPECT_FALSE(c.exists("EMPTY"));
 }
 
+// A path that ends in a separator after a name names no entry, as on DOS
+// (FreeDOS measured): every service refuses it with 3, whether the entry
+// before the separator is there or not; the change of directory takes it
+// as that directory, and so does the comparison of two spellings.
+TEST_F(DosContract, APathEndingInASeparatorNamesNoEntryButCanBeMadeCurrent) {
+    c.file("DATA/F.TXT", "f");
+    c.dir("DATA/SUB");
+    FileHandle h;
+    struct Case {
+        const char* what;
+        std::function<uint16_t()> op;
+    } cases[] = {
+        {"find, a directory", [] { FindState st; return DosFindFirst(ToStr("C:\\DATA\\"), 63, st); }},
+        {"find, a file", [] { FindState st; return DosFindFirst(ToStr("C:\\DATA\\F.TXT\\"), 63, st); }},
+        {"find, missing", [] { FindState st; return DosFindFirst(ToStr("C:\\NOPE\\"), 63, st); }},
+        {"find, a slash", [] { FindState st; return DosFindFirst(ToStr("C:/DATA/"), 63, st); }},
+        {"get attributes", [] { uint8_t a; return DosGetAttr(ToStr("C:\\DATA\\SUB\\"), a); }},
+        {"set attributes", [] { return DosSetAttr(ToStr("C:\\DATA\\F.TXT\\"), 0); }},
+        {"open", [] { return OpenClose("C:\\DATA\\F.TXT\\", OPEN_READ); }},
+        {"create", [&h] { return DosCreate(ToStr("C:\\DATA\\G.TXT\\"), h); }},
+        {"delete", [] { return DosDelete(ToStr("C:\\DATA\\F.TXT\\")); }},
+        {"mkdir, exists", [] { return DosMkDir(ToStr("C:\\DATA\\SUB\\")); }},
+        {"mkdir, new", [] { return DosMkDir(ToStr("C:\\DATA\\NEW\\")); }},
+        {"rmdir", [] { return DosRmDir(ToStr("C:\\DATA\\SUB\\")); }},
+        {"rename from", [] { return DosRename(ToStr("C:\\DATA\\F.TXT\\"), ToStr("C:\\DATA\\G.TXT")); }},
+        {"rename to", [] { return DosRename(ToStr("C:\\DATA\\F.TXT"), ToStr("C:\\DATA\\G.TXT\\")); }},
+    };
+    for (auto& k : cases) EXPECT_EQ(k.op(), 3) << k.what;
+    EXPECT_EQ(c.list("DATA"), (std::vector<std::string>{"F.TXT", "SUB"}));
+    EXPECT_EQ(c.read("DATA/F.TXT"), "f");
+
+    bool same = false;
+    EXPECT_EQ(DosSameFile(ToStr("C:\\DATA\\"), ToStr("C:\\DATA"), same), DOS_OK);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(DosChDir(ToStr("C:\\DATA\\SUB\\")), DOS_OK);
+    Str cur;
+    EXPECT_EQ(DosGetCurDir(0, cur), DOS_OK);
+    EXPECT_EQ(ToText(cur), "C:\\DATA\\SUB");
+    // A root keeps its one backslash.
+    EXPECT_EQ(DosChDir(ToStr("C:\\")), DOS_OK);
+    uint8_t attr;
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\DATA"), attr), DOS_OK);
+}
+
 TEST_F(DosContract, HandlesAreCheckedAndLimited) {
     c.file("F.TXT", "f");
     FileHandle h;

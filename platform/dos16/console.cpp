@@ -176,6 +176,19 @@ void ConStart() {
 
 void ConFlush() { FlushScreen(); }
 
+bool ConScreenIsConsole() { return g_screenIsConsole; }
+
+void ConShowBreak(bool dosShowedIt) {
+    // Screen output is held here only while it is being written, so a
+    // break found there came in the middle of that write (DOS checks for
+    // Ctrl-C in it): what DOS had not written yet is dropped, as DOS
+    // drops it, never written twice.
+    g_outUsed = 0;
+    if (dosShowedIt) return;
+    if (g_midLine) ScreenPut("\n", 1);
+    ScreenPut("^C\n", 3);
+}
+
 void ConClear() {
     if (g_screenIsConsole) {
         FlushScreen();

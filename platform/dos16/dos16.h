@@ -63,8 +63,17 @@ extern uint16_t g_inputTaken;   // bytes of redirected input taken
 
 void FarPutWord(uint16_t segment, uint16_t offset, uint16_t value);
 
-// Ctrl-C or Ctrl-Break: deletes the copy under way and ends the program.
+// Ctrl-C or Ctrl-Break: deletes the copy under way, shows "^C" on a line
+// of its own and ends the program. OnBreak is for a break the program
+// noticed itself; OnDosBreak for one DOS raised INT 23h for, which DOS
+// has already shown when the screen is the console.
 extern "C" [[noreturn]] void OnBreak();
+extern "C" [[noreturn]] void OnDosBreak();
+// The "^C" line of a break, unless DOS has shown it; screen output that
+// the break cut short is not written again.
+void ConShowBreak(bool dosShowedIt);
+// Whether the screen is the console device.
+bool ConScreenIsConsole();
 // Set by the Ctrl-Break interrupt; the program acts on it by calling
 // PollBreak, which also takes a Ctrl-C waiting at the keyboard.
 extern "C" volatile uint8_t g_breakKey;

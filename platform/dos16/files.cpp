@@ -8,7 +8,31 @@ namespace {
 
 const uint16_t kLargestFree = 0x7FFF;   // high word of 2,147,483,647
 
+// The room every path buffer that DOS fills is given: as much as any DOS
+// may write there, whatever the call's documented limit. DOS keeps a
+// current directory to 64 bytes and a canonical name to 128, but DOSBox
+// 0.74 takes a current directory of up to 78 characters below the root
+// and writes all of it, and DOSBox-X and dosbox-staging keep paths of
+// 255: the drive, a root and such a path with its zero fit here.
+const uint16_t kPathRoom = 260;
+
+// The length of the text DOS wrote into a buffer of n bytes, or n when it
+// wrote no zero there.
+uint16_t TextLength(const char* p, uint16_t n) {
+    uint16_t i = 0;
+    while (i < n && p[i]) ++i;
+    return i;
+}
+
+// Whether a path ends in a separator after a name (C:\DATA\): refused
+// here with 3, as DOS refuses it, before DOSBox opens or creates the name
+// before the separator.
+bool EndsInSeparator(const Str& path) { return PathEndsInSeparator(path.c_str(), path.length()); }
+
+// A DOS call on one path in DX; a path that ends in a separator names no
+// entry (only the change of directory takes one, and does not come here).
 uint16_t PathCall(uint8_t function, uint8_t al, const Str& path, DosRegs& r) {
+    if (EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
     r = Call(function, al);
     r.dx = Offset(path.c_str());
     return Dos(r);
@@ -70,14 +94,17 @@ char DriveOf(const Str& path) {
 // The full name DOS itself uses for a path (INT 21h 60h): drive, root and
 // every name in capitals, "." and ".." resolved, without a final
 // backslash unless it is a root.
-uint16_t CanonicalName(const Str& path, char (&name)[128]) {
+// A name that could only be used cut (with a backslash and an 8.3 name
+// after it, it would not fit a string) is refused as one that is not
+// there (3): a cut name is another file's or directory's.
+uint16_t CanonicalName(const Str& path, char (&name)[kPathRoom]) {
     DosRegs r = Call(0x60);
     r.si = Offset(path.c_str());
     r.di = Offset(name);
     uint16_t err = Dos(r);
     if (err) return err;
-    uint8_t n = 0;
-    while (n < 127 && name[n]) ++n;
+    uint16_t n = TextLength(name, kPathRoom);
+    if (n + 1 + 12 > Str::Capacity) return DOS_PATH_NOT_FOUND;
     if (n > 3 && name[n - 1] == '\\') name[n - 1] = '\0';
     return 0;
 }
@@ -155,8 +182,10 @@ bool OneDirectory(const Str& made, const Str& seen) {
 // ------------------------------------------------------- directory search
 
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
-    // Refused here as DOSBox refuses it, whatever DOS it runs on.
+    // Refused here as DOSBox refuses it, whatever DOS it runs on; and a
+    // pattern ending in a separator as DOS refuses it (DOSBox says 18).
     if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
+    if (EndsInSeparator(pattern)) return DOS_PATH_NOT_FOUND;
     // The search state lives in the transfer area DOS is given; each search
     // has its own, so it is set again before every call.
     SetTransferArea(st);
@@ -238,6 +267,7 @@ uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
 }
 
 uint16_t DosSetAttr(const Str& path, uint8_t attr) {
+    if (EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
     DosRegs r = Call(0x43, 1);
     r.cx = attr;
     r.dx = Offset(path.c_str());
@@ -247,7 +277,8 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
 uint16_t DosDelete(const Str& path) { return PathCall(0x41, path); }
 
 uint16_t DosRename(const Str& from, const Str& to) {
-    if (NewNameRefused(to)) {
+    if (EndsInSeparator(from)) return DOS_PATH_NOT_FOUND;
+    if (NewNameRefused(to) || EndsInSeparator(to)) {
         // Refused as the Linux layer refuses it: a source that is not
         // there first, then a target on another drive, then the name.
         uint8_t attr;
@@ -265,7 +296,7 @@ uint16_t DosRename(const Str& from, const Str& to) {
 
 uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
     same = false;
-    char na[128], nb[128];
+    char na[kPathRoom], nb[kPathRoom];
     bool dirA, dirB;
     uint16_t err = CanonicalName(a, na);
     if (!err) err = CanonicalName(b, nb);
@@ -298,19 +329,19 @@ uint16_t DosRmDir(const Str& path) { return PathCall(0x3A, path); }
 uint16_t DosChDir(const Str& path) {
     if (path.empty()) return DOS_PATH_NOT_FOUND;
     bool hasDrive = path.at(1) == ':';
-    uint16_t err;
-    if (hasDrive && path.length() == 2) {
-        // A bare drive is its current directory.
-        Str here;
-        here.set(path).add('.');
-        err = PathCall(0x3B, here);
-    } else {
-        err = PathCall(0x3B, path);
-    }
+    // A bare drive is its current directory.
+    Str here;
+    const Str* dir = &path;
+    if (hasDrive && path.length() == 2) dir = &here.set(path).add('.');
+    // DOS takes a path that ends in a separator here, as the directory
+    // before it: PathCall, which refuses one, is not used.
+    DosRegs r = Call(0x3B);
+    r.dx = Offset(dir->c_str());
+    uint16_t err = Dos(r);
     if (err || !hasDrive) return err;
     char letter = path.first();
     if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
-    DosRegs r = Call(0x0E);
+    r = Call(0x0E);
     r.dx = (uint16_t)(letter - 'A');
     DosCall(&r);
     return 0;
@@ -322,16 +353,21 @@ uint8_t DosGetDrive() {
     return (uint8_t)((r.ax & 0xFF) + 1);
 }
 
+// A current directory that does not fit a string with its drive and root
+// is refused (3), never handed out cut: a cut one names another
+// directory (one letter fewer is the sibling's name).
 uint16_t DosGetCurDir(uint8_t drive, Str& path) {
+    path.clear();
     if (drive == 0) drive = DosGetDrive();
-    char dir[64];
+    char dir[kPathRoom];
     DosRegs r = Call(0x47);
     r.dx = drive;
     r.si = Offset(dir);
     uint16_t err = Dos(r);
     if (err) return err;
-    dir[63] = '\0';
-    path.clear().add((char)('A' + drive - 1)).add(":\\").add(dir);
+    uint16_t n = TextLength(dir, kPathRoom);
+    if (3 + n > Str::Capacity) return DOS_PATH_NOT_FOUND;
+    path.add((char)('A' + drive - 1)).add(":\\").add(dir, n);
     return 0;
 }
 

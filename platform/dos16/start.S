@@ -152,7 +152,7 @@ BreakEntry:
         andl    $0xFFFFFFFC, %esp
         sti
         cld
-        calll   OnBreak
+        calll   OnDosBreak
         iret
 
 // INT 1Bh, the BIOS's Ctrl-Break: only noted here; the program acts on it

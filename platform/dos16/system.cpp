@@ -93,13 +93,24 @@ void HandlersStart() {
     __asm__ volatile("sti");
 }
 
-// Ctrl-C or Ctrl-Break, from inside one of the program's DOS calls: the
-// copy under way is deleted, so no cut file stays under the worksheet's
-// name, and the program ends.
-extern "C" void OnBreak() {
+namespace {
+// Ctrl-C or Ctrl-Break: the copy under way is deleted, so no cut file
+// stays under the worksheet's name, "^C" is shown as DOS shows it, and
+// the program ends.
+[[noreturn]] void EndOnBreak(bool dosShowedIt) {
     DosDiscardGuardedCopy();
+    ConShowBreak(dosShowedIt);
     ProgramExit(kBreakExitCode);
 }
+}  // namespace
+
+extern "C" void OnBreak() { EndOnBreak(false); }
+
+// INT 23h, from inside one of the program's DOS calls: DOS has written
+// "^C" and a line end to the console before calling it (MS-DOS and
+// FreeDOS do), so the program adds its own line only when the screen is
+// redirected away from the console.
+extern "C" void OnDosBreak() { EndOnBreak(ConScreenIsConsole()); }
 
 namespace {
 // DOS 3.0 brought the calls the programs rely on: the canonical name

@@ -78,12 +78,37 @@ void RestoreTerminal() {
 void OnEndingSignal(int sig) {
     int saved = errno;
     HostDiscardGuardedCopyOnSignal();  // a cut copy never stays behind
+    if (sig == SIGINT) HostShowBreakOnSignal();
     (void)WriteGathered();
     RestoreTerminal();
     signal(sig, SIG_DFL);
     raise(sig);
     errno = saved;
 }
+
+}  // namespace
+
+void HostShowBreakOnSignal() {
+    if (!WriteGathered()) return;
+    // A screen that is a terminal in line mode echoing control characters
+    // has shown the "^C" itself where the cursor was, and the shell starts
+    // a new line after it.
+    struct termios now;
+    const tcflag_t shows = ISIG | ECHO | ECHOCTL;
+    if (tcgetattr(STDOUT_FILENO, &now) == 0 && (now.c_lflag & shows) == shows) return;
+    static const char kEcho[] = "\n^C\n";
+    const char* p = g_midLine ? kEcho : kEcho + 1;
+    size_t n = strlen(p);
+    while (n) {
+        ssize_t w = write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= (size_t)w;
+    }
+}
+
+namespace {
 
 // A stop (Ctrl-Z): the terminal is put back while stopped and single-key
 // mode comes back when the program goes on.

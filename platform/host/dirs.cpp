@@ -108,9 +108,11 @@ uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
     WriteAllPending();
     same = false;
     Target ta, tb;
-    uint16_t err = ResolveExisting(a, ta);
+    // A directory spelled with a final separator is the directory (DOS's
+    // canonical name of C:\DATA\ is C:\DATA).
+    uint16_t err = ResolveExisting(a, ta, true);
     if (err) return err;
-    err = ResolveExisting(b, tb);
+    err = ResolveExisting(b, tb, true);
     if (err) return err;
     struct stat sa, sb;
     if (!StatEntry(ta, sa, 0) || !StatEntry(tb, sb, 0)) return DOS_FILE_NOT_FOUND;

@@ -43,6 +43,7 @@ HostVictim g_also;
 void OnEndingSignal(int sig) {
     int saved = errno;
     HostDiscardGuardedCopyOnSignal();
+    if (sig == SIGINT) HostShowBreakOnSignal();
     signal(sig, SIG_DFL);
     raise(sig);
     errno = saved;

@@ -45,6 +45,11 @@ int HostDescriptorOf(FileHandle h);
 // removes the copy under way and the copy guarded with it (see
 // DosGuardCopy, DosGuardAlso), if any. Async-signal-safe.
 void HostDiscardGuardedCopyOnSignal();
+// Called by the handler of SIGINT (Ctrl-C), before the program ends: the
+// screen output gathered so far, then "^C" on a line of its own, as DOS
+// shows it; not when the terminal has shown the "^C" itself (typed at a
+// terminal that echoes control characters). Async-signal-safe.
+void HostShowBreakOnSignal();
 
 // The host directory a DOS path resolves to (for tests and diagnostics);
 // empty when it does not resolve.

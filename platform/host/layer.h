@@ -98,6 +98,9 @@ private:
 struct Parsed {
     int drive = 0;
     bool hadDrive = false;
+    // The path ends in a separator after a name (C:\DATA\): it names no
+    // entry, and only the change of directory takes it (PathEndsInSeparator).
+    bool finalSeparator = false;
     std::vector<std::string> parts;
 };
 uint16_t Parse(const Str& path, Parsed& out);
@@ -138,10 +141,12 @@ struct Target {
     char type = 0;         // 'f', 'd' or 0
     int dirFd() const { return dir.fd.get(); }
 };
-uint16_t ResolveTarget(const Str& path, Target& t);
+// A path that ends in a separator names no entry (3, as on DOS), unless
+// finalSeparator says it may (DosSameFile: DOS's canonical name takes it).
+uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator = false);
 // An existing entry, a drive root included (its hostName is then empty
 // and its type 'd'); 2 when the entry is missing.
-uint16_t ResolveExisting(const Str& path, Target& t);
+uint16_t ResolveExisting(const Str& path, Target& t, bool finalSeparator = false);
 
 // The host type of an entry of a directory: 'd', 'f', or 0 when it is
 // missing or neither (links, devices, sockets are not part of a drive).

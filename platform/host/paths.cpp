@@ -6,6 +6,7 @@
 // link between two services leads a path outside its drive. What a
 // service then does, it does relative to the directory's descriptor.
 #include "layer.h"
+#include "target.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,6 +91,7 @@ uint16_t Parse(const Str& path, Parsed& out) {
     const char* p = path.c_str();
     size_t n = path.length();
     out.hadDrive = false;
+    out.finalSeparator = PathEndsInSeparator(p, (uint16_t)n);
     out.drive = g_currentDrive;
     size_t i = 0;
     if (n >= 2 && p[1] == ':') {
@@ -272,10 +274,11 @@ uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t cou
     return err;
 }
 
-uint16_t ResolveTarget(const Str& path, Target& t) {
+uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator) {
     Parsed p;
     uint16_t err = Parse(path, p);
     if (err) return err;
+    if (p.finalSeparator && !finalSeparator) return DOS_PATH_NOT_FOUND;  // as DOS: no entry is named
     t.drive = p.drive;
     t.dirParts.clear();
     t.typed.clear();
@@ -295,8 +298,8 @@ uint16_t ResolveTarget(const Str& path, Target& t) {
     return DOS_OK;
 }
 
-uint16_t ResolveExisting(const Str& path, Target& t) {
-    uint16_t err = ResolveTarget(path, t);
+uint16_t ResolveExisting(const Str& path, Target& t, bool finalSeparator) {
+    uint16_t err = ResolveTarget(path, t, finalSeparator);
     if (err) return err;
     if (t.typed.empty()) {
         // The root itself; when its directory is not there, every look at

@@ -151,6 +151,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     uint16_t err = Parse(pattern, p);
     if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
     if (p.parts.empty()) return DOS_PATH_NOT_FOUND;  // a root has no entry of its own
+    if (p.finalSeparator) return DOS_PATH_NOT_FOUND;  // nor a path ending in a separator, as on DOS
     bool wild = HasWildcards(p.parts.back());
     // The same directory as the last search's, whose entries are kept: it
     // is most likely unchanged, and then it need not be opened for reading.

@@ -270,6 +270,7 @@ const char* DosLimitName(DosLimit limit) {
     case DosLimit::ReadOnlyRefusal: return "ReadOnlyRefusal";
     case DosLimit::SetDates: return "SetDates";
     case DosLimit::PathLength: return "PathLength";
+    case DosLimit::CurrentDirLength: return "CurrentDirLength";
     case DosLimit::HostNames: return "HostNames";
     case DosLimit::SharedFolder: return "SharedFolder";
     case DosLimit::HostFaults: return "HostFaults";

@@ -184,7 +184,7 @@ TEST(DosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
     EXPECT_EQ(screen.find_first_not_of('.', screen.find("working") + 7), std::string::npos) << screen;
 }
 
-TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyAndEndsWith130) {
+TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyShowsItAndEndsWith130) {
     TempTree c;
     c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
     const std::string sheet = PseudoRandomBytes(8 << 20, 41), format = PseudoRandomBytes(3000, 42);
@@ -206,10 +206,55 @@ TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyAndEndsWith130) {
     EXPECT_GT(dots, 10u) << "Ctrl-C came before the copy began";
     EXPECT_LT(dots, 4000u) << "Ctrl-C came after the copy ended";
     EXPECT_EQ(screen.find("copied"), std::string::npos) << screen.substr(0, 300);
+    // The dots stop, and "^C" stands on a line of its own, once.
+    size_t echo = screen.find("^C");
+    ASSERT_NE(echo, std::string::npos) << screen.substr(screen.size() > 300 ? screen.size() - 300 : 0);
+    EXPECT_EQ(screen.substr(echo - 2), ".\n^C\n");
+    EXPECT_EQ(screen.find("^C", echo + 1), std::string::npos);
     EXPECT_TRUE(c.list("SAVE").empty());
     EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
     EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
     EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+// Ctrl-C typed while the program waits for a key at the console (the
+// COPYDIR menu's answer line, the replace question of a COPY) ends the
+// run with 130, copies nothing and shows "^C" on a line of its own, once,
+// after what was on the screen.
+TEST(DosOnly, CtrlCAtAQuestionShowsItOnALineOfItsOwnAndEndsWith130) {
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string before;  // the screen's end before the "^C" line
+    } cases[] = {
+        {"the COPYDIR menu", "C:\\VARNHLP.EXE X D C:\\RES C:\\DATA C:\\SAVE WK3",
+         "\"P\" for the previous list.\n\n           1  BUDGET.WK3\n\n"},
+        {"the replace question", "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3",
+         "Do you wish to replace it (Y/N)?\n"},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree c;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        c.file("DATA/BUDGET.WK3", "new");
+        c.file("SAVE/BUDGET.WK3", "old");
+        Start s;
+        s.y.file("CTRLC.COM", ReadFile(DOS_CTRLC_COM));
+        // The keys come from the console; the Ctrl-C some 0.4 s after the
+        // program has started, while it waits.
+        DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:", "Y:\\CTRLC.COM 8", k.command + " > Y:\\SCREEN.TXT"},
+                              "", 60);
+        ASSERT_TRUE(d.finished) << d.log;
+        EXPECT_EQ(s.exitCode(), 130);
+        std::string screen = s.screen();
+        const std::string end = k.before + "^C\n";
+        ASSERT_GE(screen.size(), end.size()) << screen;
+        EXPECT_EQ(screen.substr(screen.size() - end.size()), end) << screen;
+        EXPECT_EQ(screen.find("^C"), screen.size() - 3) << screen;
+        EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), "old");
+        EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{"BUDGET.WK3"});
+        EXPECT_FALSE(c.exists("RES.OK"));
+    }
 }
 
 // DOS hands a program at most 126 characters of command tail (the blank

@@ -74,8 +74,10 @@ const char* MachineCannot(DosLimit limit) {
     case DosLimit::SetDates:
         return "DOSBox limit: it does not keep the date and time a program sets on a file";
     case DosLimit::PathLength:
-        return "DOS limit: DOSBox, like DOS, refuses a path longer than it holds (80 characters, a "
-               "current directory of at most 64) where the Linux layer takes it";
+        return "DOS limit: DOSBox, like DOS, refuses a path longer than it holds (80 characters) where "
+               "the Linux layer takes it";
+    case DosLimit::CurrentDirLength:
+        return nullptr;  // DOSBox takes a current directory of up to 78 characters below the root
     case DosLimit::SharedFolder:
         return "DOSBox limit: a folder it can show only as a FAT image (hidden, system or read-only "
                "entries, a small disk, an empty drive) cannot be two drives: two mounts of one image are "

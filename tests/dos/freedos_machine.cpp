@@ -107,8 +107,10 @@ const char* MachineCannot(DosLimit limit) {
     if (const char* why = NotForDos(limit)) return why;
     switch (limit) {
     case DosLimit::PathLength:
-        return "DOS limit: DOS refuses a path longer than it holds (80 characters, a current directory of "
-               "at most 64) where the Linux layer takes it";
+        return "DOS limit: DOS refuses a path longer than it holds (80 characters) where the Linux layer "
+               "takes it";
+    case DosLimit::CurrentDirLength:
+        return "DOS limit: DOS keeps a current directory of at most 63 characters below the root";
     case DosLimit::LargeFixture:
         return "FreeDOS runner: files of many MiB (sparse on Linux) or thousands of files would be written "
                "whole into a disk image for every run";

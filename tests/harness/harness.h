@@ -85,6 +85,7 @@ enum class DosLimit {
     ReadOnlyRefusal,  // a read-only file written, created over or deleted
     SetDates,         // the date and time a program sets on a file
     PathLength,       // paths longer than DOS takes
+    CurrentDirLength, // a current directory of more than 63 characters below the root
     HostNames,        // Linux-only host names: long, twins in case, links, devices
     SharedFolder,     // one folder as two drives where it must be a FAT image
     HostFaults,       // host faults DOSBox reports in its own words (immutable files)
