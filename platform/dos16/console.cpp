@@ -61,8 +61,8 @@ void WriteScreen(const char* p, uint16_t n) {
             // screen): nothing can be shown there any more. A fatal end:
             // the copy under way, if any, goes first, so that no cut copy
             // stays under its real name.
-            DosDiscardGuardedCopy();
-            Str line;
+            Str line, also;
+            (void)DiscardGuardedFiles(line, also);
             ScreenFaultText(line);
             WriteError(line);
             DosTerminate((uint8_t)DOS_WRITE_FAULT);
@@ -201,6 +201,8 @@ void ConPutBytes(const char* p, uint16_t n) {
     ScreenPut(p, n);
     PollBreak();
 }
+
+void ConPutReport(const char* p, uint16_t n) { ScreenPut(p, n); }
 
 bool ConMidLine() { return g_midLine; }
 bool ConKeysTyped() { return g_keysTyped; }

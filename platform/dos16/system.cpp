@@ -31,13 +31,6 @@ const uint16_t kBreakKeyVector = 0x1B * 4;
 bool g_breakKeyHooked = false;
 uint16_t g_oldBreakKey[2];
 
-bool g_guarded = false;
-FileHandle g_guardHandle = 0;
-Str g_guardPath;
-// The complete, closed copy that goes with it (DosGuardAlso).
-bool g_alsoGuarded = false;
-Str g_alsoPath;
-
 void SetVector(uint8_t number, void (*entry)()) {
     DosRegs r = Call(0x25, number);
     r.dx = Offset((const void*)entry);
@@ -161,33 +154,67 @@ void ProgramExit(uint8_t code) {
 
 // ------------------------------------------------------ a copy under way
 
-void DosGuardCopy(FileHandle h, const Str& path) {
-    g_guarded = true;
-    g_guardHandle = h;
-    g_guardPath.set(path);
+namespace {
+// The name a copy is written under until it is whole: one of the programs'
+// own, which no user file has, so that a copy cut by a power cut is known
+// by it and the next copy into that directory takes it over.
+const char kCopyName[] = "VARNCOPY.$$$";
+
+bool g_copyMade = false;   // the temporary file exists
+bool g_copyOpen = false;   // and is open through g_copyHandle
+FileHandle g_copyHandle = 0;
+Str g_copyTemp;
+}  // namespace
+
+uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
+    // The temporary name in the destination's directory: what comes
+    // before its last name.
+    uint8_t end = dest.length();
+    while (end > 0 && dest.at((uint8_t)(end - 1)) != '\\' && dest.at((uint8_t)(end - 1)) != '/' &&
+           dest.at((uint8_t)(end - 1)) != ':')
+        --end;
+    g_copyTemp.set(dest).cut(end).add(kCopyName);
+    // A create over the file a cut copy left truncates it: it is taken over.
+    uint16_t err = DosCreate(g_copyTemp, h);
+    if (err) return err;
+    g_copyHandle = h;
+    g_copyMade = g_copyOpen = true;
+    return DOS_OK;
+}
+
+uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace, bool) {
+    // DOS sets the date at the close, and a file is renamed closed.
+    if (g_copyOpen) {
+        g_copyOpen = false;
+        uint16_t err = DosClose(h);
+        if (err) return err;
+    }
+    if (replace) {
+        uint16_t err = DosDelete(dest);
+        if (err && err != DOS_FILE_NOT_FOUND) return err;
+    }
+    uint16_t err = DosRename(g_copyTemp, dest);
+    if (err) return err;
+    g_copyMade = false;
+    return DOS_OK;
+}
+
+uint16_t TargetDiscardCopy(Str& left) {
+    if (!g_copyMade) return DOS_OK;
+    if (g_copyOpen) {
+        g_copyOpen = false;
+        (void)DosClose(g_copyHandle);
+    }
+    uint16_t err = DosDelete(g_copyTemp);
+    if (err && err != DOS_FILE_NOT_FOUND) {
+        left.set(g_copyTemp);
+        return err;
+    }
+    g_copyMade = false;
+    return DOS_OK;
 }
 
 // Ctrl-C acts only inside the program's DOS calls and console checks,
-// never between these stores, so their order does not matter here.
-void DosGuardAlso(const Str& path) {
-    g_alsoGuarded = true;
-    g_alsoPath.set(path);
-    g_guarded = false;
-}
-
-void DosReleaseCopy() {
-    g_guarded = false;
-    g_alsoGuarded = false;
-}
-
-void DosDiscardGuardedCopy() {
-    if (g_guarded) {
-        g_guarded = false;
-        (void)DosClose(g_guardHandle);
-        (void)DosDelete(g_guardPath);
-    }
-    if (g_alsoGuarded) {
-        g_alsoGuarded = false;
-        (void)DosDelete(g_alsoPath);
-    }
-}
+// which the shared guard never is in while it changes its state.
+void TargetWatch(FileHandle, const Str&) {}
+void TargetUnwatch() {}

@@ -307,6 +307,8 @@ void ConClear() {
 // Backspace is shown as ^ and its letter (^[ for Escape), as the terminal
 // itself echoes a key; written raw it would act on the terminal (an
 // Escape takes the next characters for a sequence).
+void ConPutReport(const char* p, uint16_t n) { ConPutBytes(p, n); }
+
 void ConPutBytes(const char* p, uint16_t n) {
     if (!OutputIsTerminal()) {
         WriteOut(p, n);

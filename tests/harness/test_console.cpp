@@ -63,6 +63,8 @@ void ConPutBytes(const char* p, uint16_t n) {
     if (n == 1 && g_script.afterChar) g_script.afterChar(p[0]);
 }
 
+void ConPutReport(const char* p, uint16_t n) { ConPutBytes(p, n); }
+
 bool ConMidLine() {
     const std::string& s = g_script.result->screen;
     return !s.empty() && s.back() != '\n' && s.back() != '\f';
