@@ -22,7 +22,9 @@ bool ConMidLine();
 // Whether keys are typed at a keyboard (single keys, echoed as they are
 // typed) rather than read from a file or pipe.
 bool ConKeysTyped();
-// Input from a file or pipe: the next byte, or -1 at its end.
+// Input from a file or pipe: the next byte, -1 at its end, or
+// kInputFault when reading it fails.
+const int16_t kInputFault = -2;
 int16_t ConInputByte();
 // A key typed at the keyboard, without echo; Enter gives 13. At the end of
 // the input the target ends the program itself.
@@ -70,7 +72,8 @@ void TargetUnwatch();
 bool DiscardGuardedFiles(Str& left, Str& alsoLeft);
 
 // The next key from a file or pipe: a CR, a LF and a CR LF pair are each
-// one Enter (13), so one key file serves every target; -1 at the end.
+// one Enter (13), so one key file serves every target; -1 at the end,
+// kInputFault when reading fails.
 int16_t ConPipedKey();
 // Forgets a CR just read (a new run starts reading afresh).
 void ConResetInput();

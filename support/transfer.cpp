@@ -172,22 +172,16 @@ void CopyOneFile(const Str& name, const Str& ext, Source& src, int16_t& copyResu
 
 // ------------------------------------------------- copy, move, duplicate
 
-// Deletes a file after making it writable; the DOS error of the deletion.
-uint16_t ForceDelete(const Str& path) {
-    (void)DosSetAttr(path, ATTR_ARCHIVE);
-    return DosDelete(path);
-}
-
 // Old copies of the worksheet and its companions go before a COPY or MOVE.
 void ClearDestination() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    if (Present(path) && ForceDelete(path) != 0) CannotWriteDestination(0);
+    if (Present(path) && DeleteAnyFile(path) != 0) CannotWriteDestination(0);
     CompanionList clear = CompanionsToClear(FileType);
     for (uint8_t i = 0; i < clear.count; ++i) {
         FilePath(path, DestDir, FileName, clear.ext[i]);
         if (!Present(path)) continue;
-        uint16_t err = ForceDelete(path);
+        uint16_t err = DeleteAnyFile(path);
         if (err) FatalFileError(err);
     }
 }

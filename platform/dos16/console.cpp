@@ -211,9 +211,10 @@ int16_t ConInputByte() {
     if (g_inUsed == g_inHave) {
         if (g_inEnded) return -1;
         uint16_t got = 0;
-        if (DosRead(kStdin, g_in, sizeof g_in, got) != 0 || got == 0) {
+        uint16_t err = DosRead(kStdin, g_in, sizeof g_in, got);
+        if (err || got == 0) {
             g_inEnded = true;
-            return -1;
+            return err ? kInputFault : -1;
         }
         g_inHave = got;
         g_inUsed = 0;

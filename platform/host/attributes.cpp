@@ -278,6 +278,10 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     if (n < 0 && errno == ERANGE) n = (ssize_t)sizeof old + 1;  // present, too long for any form
     DosAttrib parsed = ParseDosAttrib(old, n <= (ssize_t)sizeof old ? n : -1);
     if (n > (ssize_t)sizeof old) parsed.form = DosAttrib::kOther;
+    // A change that changes no DOS attribute writes nothing: setting 32 on
+    // a file without a stored value (every deletion does) must not give it
+    // one, nor give one to every other name of a hard-linked file.
+    if ((AttrFrom(st, parsed) & kStoredBits) == (attr & kStoredBits) && want == mode) return DOS_OK;
     std::string value = AttribValue(old, n, parsed, attr, dir);
     bool present = n >= 0;
     bool change = value.empty() ? present

@@ -226,7 +226,7 @@ int ReadByte() {
         ssize_t r = read(STDIN_FILENO, &c, 1);
         if (r == 1) return c;
         if (r < 0 && errno == EINTR) continue;
-        return -1;
+        return r < 0 ? kInputFault : -1;
     }
 }
 

@@ -234,6 +234,18 @@ void HostInjectFault(HostFault fault, int64_t afterBytes) {
     g_faultAfter = afterBytes;
 }
 
+namespace hostfs {
+bool SearchFaultStrikes() {
+    if (g_fault != HostFault::Search) return false;
+    if (g_faultAfter > 0) {
+        --g_faultAfter;
+        return false;
+    }
+    errno = EIO;
+    return true;
+}
+}  // namespace hostfs
+
 int HostDescriptorOf(FileHandle h) {
     Handle* hd = HandleOf(h);
     return hd ? hd->fd : -1;

@@ -28,8 +28,10 @@ void HostOverrideFreeSpace(uint8_t drive, int32_t bytes);
 // asked for (runs started meanwhile included). Write: every
 // write of file data that reaches past afterBytes of its file fails (a
 // write fault); Read: every read that reaches past afterBytes (a read
-// fault); Close: every close of a file open for writing fails.
-enum class HostFault { None, Write, Read, Close };
+// fault); Close: every close of a file open for writing fails; Search:
+// every reading of a directory by a search after the first afterBytes
+// fails (a read fault, EIO).
+enum class HostFault { None, Write, Read, Close, Search };
 void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
 
 // The console is about to wait for a key, a line or a pause: a disk may be

@@ -266,6 +266,10 @@ uint16_t FinishHandle(FileHandle h, int& fd);
 // one (1), or neither (0).
 int HoldsCurrent(const struct stat& dir);
 
+// Tests: whether an injected fault makes this reading of a directory by a
+// search fail (errno is then EIO).
+bool SearchFaultStrikes();
+
 // ------------------------------------------------------------ search.cpp
 
 void ForgetSearches();
