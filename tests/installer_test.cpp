@@ -891,6 +891,27 @@ TEST_F(Installer, AWholeCopyReplacesTheEarlierSupportProgram) {
     EXPECT_EQ(c.read("DOS/VARNHLP.EXE"), shipped["VARNHLP.EXE"]);
 }
 
+// A read that fails in the middle of an answer (a read fault on
+// redirected input) ends the installer as the end of the input does: the
+// part typed so far is no answer, so nothing is installed into C:\\ for
+// an answer meant as C:\\123.
+TEST_F(Installer, AReadErrorInTheMiddleOfAnAnswerEndsWithoutInstalling) {
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    Ship(a);
+    const std::string keys = Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""});
+    RunSpec s;
+    s.drives = "A=" + a.path() + ";C=" + c.path();
+    s.cwd = c.path();
+    s.keys = keys;
+    s.keyReadFailsAt = keys.find("123");  // after "C:\\"
+    const auto before = Snapshot(c);
+    RunResult r = RunVarninst(s);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.inputEnded);
+    EXPECT_EQ(r.screen.find("Copying"), std::string::npos) << r.screen;
+    EXPECT_EQ(Snapshot(c), before);
+}
+
 // ------------------------------------------------------ fatal file errors
 
 TEST_F(Installer, FileErrorWithoutAMessageOfItsOwnEndsAtOnceWithItsNumber) {

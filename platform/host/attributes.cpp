@@ -286,6 +286,11 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     bool present = n >= 0;
     bool change = value.empty() ? present
                                 : !(present && n == (ssize_t)value.size() && memcmp(old, value.data(), value.size()) == 0);
+    // Outside Samba's binary value the stored value holds hidden, system
+    // and archive only (the mode says read-only): when those stay, it is
+    // not written, so a file without one (archive) does not gain one.
+    const uint8_t kValueBits = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+    if (parsed.form != DosAttrib::kBinary && (AttrFrom(st, parsed) & kValueBits) == (attr & kValueBits)) change = false;
 
     // One of several names of one file: the change is for this name only.
     if (S_ISREG(st.st_mode) && st.st_nlink > 1 && AttrFrom(st, parsed) != (attr & kStoredBits) &&
