@@ -1121,6 +1121,41 @@ TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithI
     }
 }
 
+// A clean-up that itself fails is not silent: when the worksheet copy
+// that must go with a cut format file cannot be deleted (its directory
+// has been made immutable meanwhile), a line of its own names it as left
+// incomplete before the fatal report.
+TEST_F(Transfer, ACleanUpThatFailsNamesTheFileItLeft) {
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    TempTree t;
+    t.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 44));
+    t.file("DATA/BUDGET.FM3", PseudoRandomBytes(300 * 1024, 45));
+    t.dir("SAVE");
+    RunSpec s;
+    s.drives = "C=" + t.path();
+    s.cwd = t.path();
+    s.args = {"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+    const int strike = (int)Dots(5000).size() + 2;
+    int dots = 0;
+    bool broken = false;
+    std::unique_ptr<Immutable> locked;
+    s.afterChar = [&](char ch) {
+        if (ch != '.' || ++dots != strike) return;
+        broken = BreakDescriptorOf(t / "SAVE/BUDGET.FM3");
+        locked.reset(new Immutable(t / "SAVE"));
+    };
+    RunResult r = RunVarnhlp(s);
+    ASSERT_TRUE(broken);
+    if (!locked->set()) GTEST_SKIP() << "the immutable flag is not available here";
+    locked.reset();
+    EXPECT_EQ(r.exitCode, 29);
+    const std::string end = "\n" + Lines({"C:\\SAVE\\BUDGET.WK3 was left incomplete.",
+                                          "File error 29: write fault - program ended."});
+    EXPECT_EQ(r.screen.substr(r.screen.size() - std::min(r.screen.size(), end.size())), end) << r.screen;
+    EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{"BUDGET.WK3"}) << "the one file named stays";
+    EXPECT_FALSE(t.exists("RES.OK"));
+}
+
 // --------------------------------------------------- a disk that fills up
 
 struct FullDisk : Transfer {
