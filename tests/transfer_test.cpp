@@ -1156,6 +1156,53 @@ TEST_F(Transfer, ACleanUpThatFailsNamesTheFileItLeft) {
     EXPECT_FALSE(t.exists("RES.OK"));
 }
 
+// Where the file system has no unnamed files, a copy is written under the
+// dot name .varnel-copy, which DOS never shows, and renamed when whole:
+// never under its real name while cut; a fatal error in the middle takes
+// it away; one that a power cut left is taken over by the next copy.
+TEST_F(Transfer, WithoutUnnamedFilesACopyIsWrittenUnderADotNameAndRenamedWhenWhole) {
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    struct Restore {
+        ~Restore() {
+            HostNamedCopiesOnly(false);
+            HostInjectFault(HostFault::None);
+        }
+    } restore;
+    HostNamedCopiesOnly(true);
+    const std::string sheet = PseudoRandomBytes(300 * 1024, 46), format = PseudoRandomBytes(3000, 47);
+    for (bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "a write fault in the middle" : "whole");
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", sheet);
+        t.file("DATA/BUDGET.FM3", format);
+        t.file("SAVE/.varnel-copy", "what a power cut left");
+        RunSpec s;
+        s.drives = "C=" + t.path();
+        s.cwd = t.path();
+        s.args = {"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+        int dots = 0;
+        std::vector<std::string> midway;
+        s.afterChar = [&](char ch) {
+            if (ch == '.' && ++dots == 20) midway = t.list("SAVE");
+        };
+        if (fault) HostInjectFault(HostFault::Write, 100000);
+        RunResult r = RunVarnhlp(s);
+        HostInjectFault(HostFault::None);
+        EXPECT_EQ(midway, std::vector<std::string>{".varnel-copy"}) << "the cut copy under the dot name only";
+        if (fault) {
+            EXPECT_EQ(r.exitCode, 29);
+            EXPECT_TRUE(t.list("SAVE").empty());
+            EXPECT_FALSE(t.exists("RES.OK"));
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.screen;
+            EXPECT_EQ(t.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
+            EXPECT_TRUE(t.read("SAVE/BUDGET.WK3") == sheet);
+            EXPECT_EQ(t.read("SAVE/BUDGET.FM3"), format);
+            EXPECT_TRUE(t.exists("RES.OK"));
+        }
+    }
+}
+
 // --------------------------------------------------- a disk that fills up
 
 struct FullDisk : Transfer {

@@ -46,6 +46,8 @@ Victim g_copyVictim;
 // A file watched after it was named (CopyPlan::goesWithNext) or guarded
 // (DosGuardCopy).
 Victim g_watched;
+// Tests: as on a file system without unnamed files.
+bool g_namedOnly = false;
 
 // Ctrl-C, the end of the session and a request to end: unless the
 // console has hooked them itself (it also restores the terminal, and
@@ -164,8 +166,8 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     ForgetCopy();
     int dirFd = fcntl(t.dirFd(), F_DUPFD_CLOEXEC, 0);
     if (dirFd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-    int fd = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    bool named = fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT);
+    int fd = g_namedOnly ? -1 : openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    bool named = g_namedOnly || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT));
     if (named) {
         (void)unlinkat(dirFd, kCopyName, 0);  // what a cut copy left
         fd = openat(dirFd, kCopyName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -268,6 +270,8 @@ void TargetWatch(FileHandle h, const Str& path) {
 }
 
 void TargetUnwatch() { Disarm(g_watched); }
+
+void HostNamedCopiesOnly(bool on) { g_namedOnly = on; }
 
 void HostDiscardGuardedCopyOnSignal() {
     UnlinkOnSignal(g_copyVictim);

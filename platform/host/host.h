@@ -34,6 +34,10 @@ void HostOverrideFreeSpace(uint8_t drive, int32_t bytes);
 enum class HostFault { None, Write, Read, Close, Search };
 void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
 
+// Tests: copies are made as on a file system without unnamed files
+// (O_TMPFILE), under their temporary dot name, until told otherwise.
+void HostNamedCopiesOnly(bool on);
+
 // The console is about to wait for a key, a line or a pause: a disk may be
 // changed meanwhile, so nothing of a drive stays open, and each drive's
 // directory is looked for again by its path when it is used next (between
