@@ -48,8 +48,9 @@ void HostAfterWait();
 int HostDescriptorOf(FileHandle h);
 
 // Called by the handler of an ending signal, before the program ends:
-// removes the copy under way and the copy guarded with it (see
-// DosGuardCopy, DosGuardAlso), if any. Async-signal-safe.
+// removes the copy under way where it has a name, the whole copy kept
+// with it (see DosCopyFile) and a file of DosGuardCopy, if any.
+// Async-signal-safe.
 void HostDiscardGuardedCopyOnSignal();
 
 // The host directory a DOS path resolves to (for tests and diagnostics);
