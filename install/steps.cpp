@@ -13,10 +13,6 @@ const uint8_t kMaskPlainFiles = 32;   // ordinary and read-only files only
 // Below this many free bytes on the destination drive no copy starts.
 const int32_t kMinimumFreeSpace = 300;
 
-const uint16_t kCopyBlock = 2048;
-// One buffer for every copy; kept out of the stack, which is small on DOS.
-uint8_t g_copyBuffer[kCopyBlock];
-
 // The drive number (1 = A) of a drive letter; anything that is not a drive
 // letter gives a number no drive has, never 0 (the current drive).
 uint8_t DriveNumber(char letter) {
@@ -161,27 +157,14 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     ConWrite(destDir);
     ConEndLine();
 
-    FileHandle in, out;
+    // The copy replaces the earlier file only once it is whole: a cut
+    // program on the DOS path would crash the machine when it is started.
+    FileHandle in;
     uint16_t err = DosOpen(source, OPEN_READ, in);
     if (err) FatalFileError(err);
-    err = DosCreate(dest, out);
-    if (err) FatalFileError(err);
+    CopyPlan plan = {0, 0, true, false};
     bool complete = false;
-    for (;;) {
-        uint16_t got = 0, put = 0;
-        err = DosRead(in, g_copyBuffer, kCopyBlock, got);
-        if (err) FatalFileError(err);
-        if (got == 0) {
-            complete = true;
-            break;
-        }
-        err = DosWrite(out, g_copyBuffer, got, put);
-        if (err) FatalFileError(err);
-        if (put < got) break;  // the destination disk is full
-    }
-    err = DosClose(in);
-    if (err) FatalFileError(err);
-    err = DosClose(out);
+    err = DosCopyFile(in, dest, plan, complete);
     if (err) FatalFileError(err);
 
     if (!complete) {

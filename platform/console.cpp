@@ -17,6 +17,9 @@ void ReadPipedLine(Str& line, uint8_t maxLen) {
     bool any = false;
     for (;;) {
         int16_t c = ConPipedKey();
+        // A read that fails ends the program as the end of the input does:
+        // the part read so far is no answer.
+        if (c == kInputFault) ConInputEnded("a line");
         if (c < 0) {
             if (!any) ConInputEnded("a line");
             break;
@@ -95,7 +98,7 @@ void ConLine(const Str& s) { PutLine(s.c_str(), s.length()); }
 int16_t ConPipedKey() {
     for (;;) {
         int16_t c = ConInputByte();
-        if (c < 0) return -1;
+        if (c < 0) return c;
         bool afterCr = g_afterCr;
         g_afterCr = c == '\r';
         if (c == '\n') {

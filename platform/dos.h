@@ -98,27 +98,59 @@ uint16_t DosRename(const Str& from, const Str& to);
 // however they are spelled. An error when either does not exist.
 uint16_t DosSameFile(const Str& a, const Str& b, bool& same);
 
-// ------------------------------------------------------ a copy under way
-// The one file a copy is writing. While a copy is guarded, every end of
-// the program other than the copy's own completion (a fatal file error,
-// Ctrl-C or Ctrl-Break, an ending signal) closes and deletes that file
-// first, so a cut copy is never left under its real name. The source is
-// never touched. One copy being written at a time; guarding another
-// replaces it (a file guarded with DosGuardAlso stays guarded).
+// ------------------------------------------------------ a copy of a file
+// How DosCopyFile makes one copy.
+struct CopyPlan {
+    // Written to the screen after every pass of the copy loop, the last
+    // one (which reads nothing) included: a progress dot. 0 for none.
+    char passMark;
+    // The packed date and time the copy gets after its last block; 0
+    // leaves it the time of its making.
+    const uint32_t* dateTime;
+    // When the earlier file of the destination's name goes. False: before
+    // the copy is begun, as a create over it would take it (a read-only
+    // file or a directory refuses with DOS_ACCESS_DENIED), so the copy has
+    // the room it would have had on a full disk. True: only once the copy
+    // is whole; a copy that is not whole leaves it as it was.
+    bool replaceWhenWhole;
+    // A whole copy that goes with the next one (a worksheet while its
+    // format file is copied): it stays guarded, so that every end of the
+    // program but DosReleaseCopy deletes it too. Never together with
+    // replaceWhenWhole.
+    bool goesWithNext;
+};
+
+// Copies the open file in to the file dest, block by block through one
+// 2048-byte buffer, and closes in. The copy is written under a temporary
+// name in dest's directory (a name of the programs' own, which the next
+// copy into that directory takes over, or no name at all where the target
+// can make such a file) and gets the name dest only after its last block,
+// its date and its close: whatever stops the program, even a power cut,
+// no cut copy ever stands under a real name. While the copy is written,
+// every end of the program other than its own completion (a fatal file
+// error, Ctrl-C or Ctrl-Break, an ending signal) deletes it. The source is
+// never touched.
+// 0 when a copy was made: whole is then true when it stands complete under
+// dest, false when the disk ran out of room (it is deleted again; dest is
+// as it was before the copy began). Otherwise the DOS error of beginning
+// the copy: nothing was made (the earlier file may have gone), in is
+// closed. A read, write or close that fails, and a copy that cannot be
+// named or deleted, are fatal file errors.
+uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool& whole);
+
+// A file being written that must not outlive an unfinished step (DOS's
+// own probe file, say): until DosReleaseCopy, every end of the program
+// other than the step's own completion closes and deletes it. Guarding
+// another file replaces it.
 void DosGuardCopy(FileHandle h, const Str& path);
-// A complete, closed copy that goes with the one guarded next (the
-// worksheet copy while its format file is copied): from now until
-// DosReleaseCopy, the same ends delete it too, so neither copy is left
-// without the other. The copy guarded so far must be complete and closed:
-// it is no longer the file being written, and handing it over this way
-// leaves no moment in which it is unguarded.
-void DosGuardAlso(const Str& path);
-// The copies are complete and closed, or their writer deleted them:
-// forget them both.
+// The guarded files are complete and closed, or their writer deleted
+// them: forget them (the copy kept by goesWithNext among them).
 void DosReleaseCopy();
-// Closes and deletes the guarded copy and deletes the file guarded with
-// it, if any, and forgets them. Called on the way out by the fatal report
-// and by each target's interrupt handling.
+// Deletes every guarded file (the copy being written, the copy kept with
+// it, the file of DosGuardCopy) and forgets them. A file that cannot be
+// deleted is named on the screen, on a line of its own, as left
+// incomplete. Called on the way out by the fatal report and by each
+// target's interrupt handling.
 void DosDiscardGuardedCopy();
 
 // ------------------------------------------------------------ directories

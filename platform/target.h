@@ -7,18 +7,24 @@
 #define VARNEL_PLATFORM_TARGET_H
 
 #include <stdint.h>
+#include "dos.h"
 #include "str.h"
 
 // ------------------------------------------------ supplied by each target
 // Writes n bytes of text to the screen.
 void ConPutBytes(const char* p, uint16_t n);
+// The same on the way out of the program (a report of what a clean-up
+// left): never acting on a Ctrl-C that waits, as the end is under way.
+void ConPutReport(const char* p, uint16_t n);
 // Whether the screen's last character written is not a line end (a line
 // such as a row of progress dots is still open).
 bool ConMidLine();
 // Whether keys are typed at a keyboard (single keys, echoed as they are
 // typed) rather than read from a file or pipe.
 bool ConKeysTyped();
-// Input from a file or pipe: the next byte, or -1 at its end.
+// Input from a file or pipe: the next byte, -1 at its end, or
+// kInputFault when reading it fails.
+const int16_t kInputFault = -2;
 int16_t ConInputByte();
 // A key typed at the keyboard, without echo; Enter gives 13. At the end of
 // the input the target ends the program itself.
@@ -37,9 +43,37 @@ void ConTypedLineKey(LineKey& key);
 // the one-line report, exit code 1.
 [[noreturn]] void ConInputEnded(const char* what);
 
+// The copy being written (DosCopyFile), as each target makes and names it.
+// One at a time: the target keeps what it needs of it itself.
+// A new file for a copy that is to be named dest, open for writing: under a
+// temporary name of the programs' own in dest's directory (a file of that
+// name that a cut copy left behind is taken over), or under no name at all
+// where the target can make one. The name dest itself is not touched.
+uint16_t TargetCreateCopy(const Str& dest, FileHandle& h);
+// The copy is complete: closes it and gives it the name dest. With
+// replace, an earlier file of that name (which the caller has found to be
+// replaceable) goes in the same step, or just before it. keepWatched:
+// until TargetUnwatch, an ending signal deletes the named copy. A failure
+// leaves the copy the one being written, for TargetDiscardCopy.
+uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace, bool keepWatched);
+// Closes the copy being written (if it is still open) and deletes it. 0
+// (also when there is none), or the error of the deletion, with left the
+// name the file stays under.
+uint16_t TargetDiscardCopy(Str& left);
+// A file of DosGuardCopy: until TargetUnwatch, an ending signal deletes
+// it. Only the Linux target needs this; DOS has no signals.
+void TargetWatch(FileHandle h, const Str& path);
+void TargetUnwatch();
+
 // ------------------------------------------------- given by the shared part
+// DosDiscardGuardedCopy without a word on the screen, for an end because
+// the screen itself is gone: true when a file stayed (left, alsoLeft name
+// them).
+bool DiscardGuardedFiles(Str& left, Str& alsoLeft);
+
 // The next key from a file or pipe: a CR, a LF and a CR LF pair are each
-// one Enter (13), so one key file serves every target; -1 at the end.
+// one Enter (13), so one key file serves every target; -1 at the end,
+// kInputFault when reading fails.
 int16_t ConPipedKey();
 // Forgets a CR just read (a new run starts reading afresh).
 void ConResetInput();

@@ -35,7 +35,7 @@ compile() {  # source, object directory
   fi
 }
 
-shared=(platform/str.cpp platform/fatal.cpp platform/console.cpp platform/tail.cpp platform/names.cpp
+shared=(platform/str.cpp platform/fatal.cpp platform/console.cpp platform/tail.cpp platform/names.cpp platform/copy.cpp
         platform/dos16/start.S platform/dos16/system.cpp platform/dos16/files.cpp platform/dos16/console.cpp)
 varnhlp=(support/*.cpp)
 varninst=(install/*.cpp)

@@ -5,6 +5,24 @@ uint16_t FindError(const Str& path, uint8_t mask) {
     return DosFindFirst(path, mask, st);
 }
 
+bool SearchGoesOn(uint16_t err) {
+    if (err == DOS_OK) return true;
+    if (err == DOS_NO_MORE_FILES || err == DOS_FILE_NOT_FOUND || err == DOS_PATH_NOT_FOUND ||
+        err == DOS_ACCESS_DENIED)
+        return false;
+    FatalFileError(err);
+}
+
+uint16_t DeleteAnyFile(const Str& path) {
+    const uint8_t kKept = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+    uint8_t attr = ATTR_ARCHIVE;
+    bool known = DosGetAttr(path, attr) == DOS_OK;
+    (void)DosSetAttr(path, ATTR_ARCHIVE);  // a failure shows in the deletion
+    uint16_t err = DosDelete(path);
+    if (err && known && (attr & kKept) != ATTR_ARCHIVE) (void)DosSetAttr(path, (uint8_t)(attr & kKept));
+    return err;
+}
+
 void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) {
     path.set(dir).add('\\').add(name).add('.').add(ext);
 }

@@ -16,6 +16,20 @@ const uint8_t kMaskDirectories = 16;      // directories (and ordinary files)
 // The DOS error code of a find-first on one path (0 = an entry was found).
 uint16_t FindError(const Str& path, uint8_t mask);
 
+// Whether a find-first or find-next loop goes on after a search that gave
+// err: true for an entry. "No more files" and "not found" end it, and so
+// does a directory that cannot be read at all (it has nothing to show);
+// any other failure (a read fault, a drive gone) in the middle of a
+// listing is a fatal file error: the rest of it would go missing unseen,
+// and a list, a deletion or a copy would pass for complete.
+bool SearchGoesOn(uint16_t err);
+
+// Deletes a file whatever its attributes: they are set to 32 first
+// (archive only, which clears read-only, hidden and system), and put back
+// when the deletion then fails, so a file that stays keeps its
+// protection. The DOS error of the deletion.
+uint16_t DeleteAnyFile(const Str& path);
+
 // ------------------------------------------------------ names and drives
 // dir, "\", name, "." and ext: a file's path as the commands build it. An
 // empty extension still gets its dot.

@@ -35,18 +35,18 @@ void Line3(const char* a, const Str& b, const char* c) {
 
 // Deletes every file the search finds, each after its line: the label,
 // shownDir, "\" and the name. The attributes go first, so read-only and
-// hidden files are deleted too; a deletion that fails is a fatal file
-// error. filePrefix is the directory with its final backslash.
+// hidden files are deleted too (a file whose deletion fails keeps them);
+// a deletion that fails is a fatal file error. filePrefix is the
+// directory with its final backslash.
 void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const char* label, const Str& shownDir) {
     FindState st;
-    for (uint16_t e = DosFindFirst(pattern, mask, st); e == DOS_OK; e = DosFindNext(st)) {
+    for (uint16_t e = DosFindFirst(pattern, mask, st); SearchGoesOn(e); e = DosFindNext(st)) {
         Str line;
         line.set(label).add(shownDir).add('\\').add(st.name);
         ConLine(line);
         Str file;
         file.set(filePrefix).add(st.name);
-        (void)DosSetAttr(file, ATTR_ARCHIVE);  // a failure shows in the deletion
-        uint16_t err = DosDelete(file);
+        uint16_t err = DeleteAnyFile(file);
         if (err) FatalFileError(err);
     }
 }
@@ -59,7 +59,7 @@ bool ListPaged(const Str& pattern, uint8_t mask, uint8_t perPage, const char* in
     FindState st;
     uint8_t onPage = 0;
     bool any = false;
-    for (uint16_t e = DosFindFirst(pattern, mask, st); e == DOS_OK; e = DosFindNext(st)) {
+    for (uint16_t e = DosFindFirst(pattern, mask, st); SearchGoesOn(e); e = DosFindNext(st)) {
         if (onPage == perPage) {
             ConEndLine();
             ConLine(more);
@@ -249,7 +249,7 @@ void CollectEntries(const Str& type) {
     Str pattern;
     pattern.set(SourceDir).add("\\*.").add(type);
     FindState st;
-    for (uint16_t e = DosFindFirst(pattern, kCopyable, st); e == DOS_OK; e = DosFindNext(st)) {
+    for (uint16_t e = DosFindFirst(pattern, kCopyable, st); SearchGoesOn(e); e = DosFindNext(st)) {
         ++g_matching;
         InsertSorted(st.name);
     }
@@ -280,7 +280,7 @@ void EstimateSpace(const Str& source, const Str& dest, int32_t& needed, int32_t&
     Str pattern;
     AllFiles(pattern, source);
     FindState st;
-    for (uint16_t e = DosFindFirst(pattern, kCopyable, st); e == DOS_OK; e = DosFindNext(st)) {
+    for (uint16_t e = DosFindFirst(pattern, kCopyable, st); SearchGoesOn(e); e = DosFindNext(st)) {
         sum = st.size > (uint32_t)kMaxBytes - sum ? (uint32_t)kMaxBytes : sum + st.size;
     }
     needed = (int32_t)sum;

@@ -67,8 +67,7 @@ void RemoveStaleCompletionFile() {
     Str name;
     if (!CompletionName(name)) return;
     if (FindError(name, kMaskAnyEntry) != 0) return;
-    (void)DosSetAttr(name, ATTR_ARCHIVE);
-    uint16_t err = DosDelete(name);
+    uint16_t err = DeleteAnyFile(name);
     if (err) FatalFileError(err);
 }
 

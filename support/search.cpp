@@ -116,7 +116,7 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     // where each DOS would otherwise answer a longer path its own way.
     g_searchPath.set(dirText).add(typePattern).cut(kSearchPathLimit);
     uint32_t count = 0;
-    for (uint16_t err = DosFindFirst(g_searchPath, kMaskAllButVolumes, g_fileSearch); err == DOS_OK;
+    for (uint16_t err = DosFindFirst(g_searchPath, kMaskAllButVolumes, g_fileSearch); SearchGoesOn(err);
          err = DosFindNext(g_fileSearch)) {
         if (!Qualifies(g_fileSearch)) continue;
         WriteFileLine(dirText, g_fileSearch);
@@ -151,7 +151,7 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
     FindState st;
     uint16_t err = DosFindFirst(dirText, kMaskAllButVolumes, st);
     dirText.cut(base);
-    for (; err == DOS_OK; err = DosFindNext(st)) {
+    for (; SearchGoesOn(err); err = DosFindNext(st)) {
         if (st.name[0] == '.' || !(st.attr & ATTR_DIRECTORY)) continue;
         // A subdirectory whose text would not fit is not visited: a cut
         // text would name another directory (and could lead the walk back

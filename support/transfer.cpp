@@ -82,11 +82,6 @@ CompanionList CompanionsToRename(const Str& type) { return RuleFor(type).renamed
 const int16_t kCopyResultFailed = 0;
 const int16_t kCopyResultDone = 1;
 
-const uint16_t kBlock = 2048;
-
-// Kept outside the stack: the DOS build has a small one.
-uint8_t g_copyBuffer[kBlock];
-
 // The paths of a copy of SourceDir\name.ext and the base name it takes in
 // DestDir: the duplicate name, command-line argument 6, for DUPL, else the
 // same name.
@@ -97,6 +92,25 @@ void CopyPaths(const Str& name, const Str& ext, Str& source, Str& dest, Str& bas
     FilePath(dest, DestDir, base, ext);
 }
 
+// A source of a copy, opened before anything in the destination changes,
+// with its date and time as it was opened.
+struct Source {
+    FileHandle handle;
+    uint32_t stamp;
+    bool stamped;
+};
+
+// Opens SourceDir\name.ext for reading; false when it cannot be opened.
+bool OpenSource(const Str& name, const Str& ext, Source& src) {
+    Str source, dest, base;
+    CopyPaths(name, ext, source, dest, base);
+    src.handle = 0;
+    src.stamp = 0;
+    if (DosOpen(source, OPEN_READ, src.handle) != DOS_OK) return false;
+    src.stamped = DosGetFileTime(src.handle, src.stamp) == DOS_OK;
+    return true;
+}
+
 // Deletes the worksheet copy whose companion cannot follow, so that no
 // worksheet is left without its format file, and ends its guard.
 void TakeBack(const Str& sheetCopy) {
@@ -105,9 +119,10 @@ void TakeBack(const Str& sheetCopy) {
     DosReleaseCopy();
 }
 
-// The handled end of a copy that cannot start: the destination directory
-// cannot take the file. A file named by takeBack (a worksheet copy whose
-// companion cannot follow) is deleted first.
+// The handled end of a copy that cannot start: the source cannot be read
+// or the destination directory cannot take the file. A file named by
+// takeBack (a worksheet copy whose companion cannot follow) is deleted
+// first.
 [[noreturn]] void CannotWriteDestination(const Str* takeBack) {
     if (takeBack) TakeBack(*takeBack);
     ConClear();
@@ -117,78 +132,36 @@ void TakeBack(const Str& sheetCopy) {
     EndAfterKey(line);
 }
 
-// Copies SourceDir\name.ext to DestDir under the same name (under the
-// duplicate name, command-line argument 6, when CommandWord is DUPL), in
-// 2048-byte blocks with one console dot per block, and keeps the source's
-// date and time. kCopyResultDone when complete; kCopyResultFailed when
-// the destination ran out of room (the partial copy is then deleted, and
-// so is the file takeBack names). Ends the program when the source cannot
-// be opened or the destination cannot be created, after deleting the file
-// takeBack names (0 for none: the worksheet copy, when this is its
-// companion). From its creation until it is complete and closed, the copy
-// is guarded: an end of the program in between deletes it. A worksheet
-// copy whose companion follows (companionFollows) stays guarded when it
-// is complete, until the companion is complete too.
-void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str* takeBack, bool companionFollows) {
+// Copies the open source src (SourceDir\name.ext, closed here) to DestDir
+// under the same name (under the duplicate name, command-line argument 6,
+// when CommandWord is DUPL), in 2048-byte blocks with one console dot per
+// block, and keeps the source's date and time. kCopyResultDone when
+// complete; kCopyResultFailed when the destination ran out of room (the
+// partial copy is then deleted, and so is the file takeBack names). Ends
+// the program when the destination cannot be created, after deleting the
+// file takeBack names (0 for none: the worksheet copy, when this is its
+// companion). The copy gets its name only when complete, and an end of
+// the program before then deletes it. A worksheet copy whose companion
+// follows (companionFollows) stays guarded when it is complete, until the
+// companion is complete too.
+void CopyOneFile(const Str& name, const Str& ext, Source& src, int16_t& copyResult, const Str* takeBack,
+                 bool companionFollows) {
     Str source, dest, base;
     CopyPaths(name, ext, source, dest, base);
-
-    // The destination is created only once the source is open, so a source
-    // that cannot be read leaves no empty file behind.
-    FileHandle in = 0, out = 0;
-    uint32_t stamp = 0;
-    bool stamped = false;
-    uint16_t openErr = DosOpen(source, OPEN_READ, in);
-    if (openErr == 0) {
-        stamped = DosGetFileTime(in, stamp) == 0;
-        if (DosCreate(dest, out) != 0) {
-            (void)DosClose(in);
-            openErr = DOS_ACCESS_DENIED;
-        }
-    }
-    if (openErr) CannotWriteDestination(takeBack);
-    // From here until the copy is complete and closed, or deleted below,
-    // any end of the program deletes it: a cut copy under the real name
-    // would pass for the whole file.
-    DosGuardCopy(out, dest);
-
-    bool complete = false;
-    for (;;) {
-        uint16_t got = 0, put = 0;
-        uint16_t err = DosRead(in, g_copyBuffer, kBlock, got);
-        if (err) FatalFileError(err);
-        if (got) {
-            err = DosWrite(out, g_copyBuffer, got, put);
-            if (err) FatalFileError(err);
-        }
-        ConWriteChar('.');
-        if (got == 0) {
-            complete = true;
-            break;
-        }
-        if (put < got) break;
-    }
-
-    if (stamped) (void)DosSetFileTime(out, stamp);
-    uint16_t err = DosClose(in);
-    if (err) FatalFileError(err);
-    err = DosClose(out);
-    if (err) FatalFileError(err);
+    CopyPlan plan = {'.', src.stamped ? &src.stamp : 0, false, companionFollows};
+    bool whole = false;
+    if (DosCopyFile(src.handle, dest, plan, whole) != DOS_OK) CannotWriteDestination(takeBack);
     ConEndLine();
-
-    if (complete) {
+    if (whole) {
         // The transfer is whole only with both copies: until then an end
         // of the program takes the worksheet copy too.
-        if (companionFollows) DosGuardAlso(dest);
-        else DosReleaseCopy();
+        if (!companionFollows) DosReleaseCopy();
         copyResult = kCopyResultDone;
         return;
     }
     Str line;
     line.set("FILE ").add(name).add('.').add(ext).add(" NOT COPIED - There may be insufficient room");
     ConLine(line);
-    err = DosDelete(dest);
-    if (err) FatalFileError(err);
     // The worksheet copy goes now, before the caller awaits a key: an end
     // of the program during that wait must not leave it without its
     // format file.
@@ -199,22 +172,16 @@ void CopyOneFile(const Str& name, const Str& ext, int16_t& copyResult, const Str
 
 // ------------------------------------------------- copy, move, duplicate
 
-// Deletes a file after making it writable; the DOS error of the deletion.
-uint16_t ForceDelete(const Str& path) {
-    (void)DosSetAttr(path, ATTR_ARCHIVE);
-    return DosDelete(path);
-}
-
 // Old copies of the worksheet and its companions go before a COPY or MOVE.
 void ClearDestination() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    if (Present(path) && ForceDelete(path) != 0) CannotWriteDestination(0);
+    if (Present(path) && DeleteAnyFile(path) != 0) CannotWriteDestination(0);
     CompanionList clear = CompanionsToClear(FileType);
     for (uint8_t i = 0; i < clear.count; ++i) {
         FilePath(path, DestDir, FileName, clear.ext[i]);
         if (!Present(path)) continue;
-        uint16_t err = ForceDelete(path);
+        uint16_t err = DeleteAnyFile(path);
         if (err) FatalFileError(err);
     }
 }
@@ -279,17 +246,27 @@ void TransferWorksheet(const Str& operation) {
     ConEndLine();
     ConWrite("working");
 
+    // Both sources are opened before anything in the destination is
+    // cleared: a source that cannot be read must not cost the earlier copy.
+    Source sheetSource, companionSource;
+    if (!OpenSource(FileName, FileType, sheetSource)) CannotWriteDestination(0);
+    if (hasCompanion && !OpenSource(FileName, companion, companionSource)) {
+        (void)DosClose(sheetSource.handle);
+        CannotWriteDestination(0);
+    }
+
     if (!CommandWord.equals("DUPL")) ClearDestination();
 
     int16_t sheetResult = kCopyResultFailed;
-    CopyOneFile(FileName, FileType, sheetResult, 0, hasCompanion);
+    CopyOneFile(FileName, FileType, sheetSource, sheetResult, 0, hasCompanion);
     bool copied = sheetResult == kCopyResultDone;
+    if (!copied && hasCompanion) (void)DosClose(companionSource.handle);
 
     if (copied && hasCompanion) {
         Str source, sheetCopy, base;
         CopyPaths(FileName, FileType, source, sheetCopy, base);
         int16_t companionResult = kCopyResultFailed;
-        CopyOneFile(FileName, companion, companionResult, &sheetCopy, false);
+        CopyOneFile(FileName, companion, companionSource, companionResult, &sheetCopy, false);
         if (companionResult != kCopyResultDone) {
             // Both copies have already gone.
             ConEndLine();

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "disk_faults.h"
 #include "harness.h"
+#include "host.h"
 
 namespace {
 
@@ -387,6 +389,129 @@ TEST_F(DelDir, AFileThatCannotBeDeletedIsAFatalFileError) {
     EXPECT_EQ(r.screen, "\f" + Lines(l));
     EXPECT_EQ(c.list("DATA/OLD"), (std::vector<std::string>{"B.WK3", "C.WK3"}));
     EXPECT_FALSE(c.exists("OUT/RES.OK"));
+}
+
+// ------------------------------------------- deletions that fail
+
+// Every deletion clears read-only, hidden and system first; when the
+// deletion itself then fails (here a directory the user cannot write),
+// the file keeps what it had: DELDIR, COPYDIR's erase, COPY's clearing of
+// the destination and the start-up removal of a completion file. Run as
+// an unprivileged user who owns the file but not its directory.
+TEST(DeletionThatFails, KeepsReadOnlyAndHidden) {
+    SKIP_WHERE_DOS_CANNOT(OtherUser);
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        const char* keys;
+        const char* victim;
+        unsigned stored;  // user.DOSATTRIB (hex form); 0 for none
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"DELDIR", {"X", "DELDIR", "C:\\RES", "C:\\DATA\\OLD"}, "Y", "DATA/OLD/A.WK3", 0x22, 5},
+        {"COPYDIR's erase", {"X", "D", "C:\\RES", "C:\\DATA", "C:\\DATA\\OLD", "WK3", "X"}, "L\nEY", "DATA/OLD/A.WK3",
+         0x22, 5},
+        {"COPY's clearing", {"X", "C", "C:\\RES", "C:\\DATA", "C:\\DATA\\OLD", "BUDGET", "WK3"}, "y\n",
+         "DATA/OLD/BUDGET.WK3", 0, 0},
+        {"the completion file", {"X", "F", "C:\\DATA\\OLD\\RES", "C:\\DATA"}, "", "DATA/OLD/RES.OK", 0x22, 5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", "sheet");
+        t.file(k.victim, "kept");
+        if (k.stored) t.dosattr(k.victim, k.stored);
+        t.readOnly(k.victim);
+        const std::string stored = t.rawattr(k.victim);
+        ASSERT_EQ(chown((t / k.victim).c_str(), 65534, 65534), 0);
+        chmod(t.path().c_str(), 0777);
+        chmod((t / "DATA").c_str(), 0777);
+        chmod((t / "DATA/OLD").c_str(), 0755);  // root's: its entries stay
+        std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN};
+        args.insert(args.end(), k.words.begin(), k.words.end());
+        ProcessResult p = RunProcess("/usr/bin/setpriv", args, t.path(), "C=" + t.path(), k.keys);
+        EXPECT_EQ(p.exitCode, k.exitCode) << p.out << p.err;
+        ASSERT_TRUE(t.exists(k.victim));
+        EXPECT_EQ(t.read(k.victim), "kept");
+        struct stat st;
+        ASSERT_EQ(stat((t / k.victim).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IWUSR, 0u) << "still read-only";
+        EXPECT_EQ(t.rawattr(k.victim), stored) << "hidden kept, no value gained";
+    }
+}
+
+// Deleting one name of a hard-linked file that has no stored attribute
+// value gives the other name none either: Samba would show it as A where
+// it showed nothing.
+TEST_F(DelDir, DeletingALinkedNameWithoutAStoredValueGivesTheOtherNameNone) {
+    SKIP_WHERE_DOS_CANNOT(HostNames);
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "ordinary");
+        TempTree t;
+        t.file("KEEP/A.WK3", "shared");
+        t.dir("DATA/OLD");
+        if (readOnly) t.readOnly("KEEP/A.WK3");
+        ASSERT_EQ(link((t / "KEEP/A.WK3").c_str(), (t / "DATA/OLD/A.WK3").c_str()), 0);
+        RunSpec s;
+        s.drives = "C=" + t.path();
+        s.cwd = t.path();
+        s.args = {"X", "DELDIR", "C:\\RES", "C:\\DATA\\OLD"};
+        s.keys = "Y";
+        RunResult r = RunVarnhlp(s);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_FALSE(t.exists("DATA/OLD"));
+        EXPECT_EQ(t.read("KEEP/A.WK3"), "shared");
+        EXPECT_EQ(t.rawattr("KEEP/A.WK3"), "<none>");
+        struct stat st;
+        ASSERT_EQ(stat((t / "KEEP/A.WK3").c_str(), &st), 0);
+        EXPECT_EQ((st.st_mode & S_IWUSR) == 0, readOnly);
+    }
+}
+
+// A search that fails in the middle of DELDIR or COPYDIR (a read fault)
+// is a fatal file error: a listing that may be incomplete leads to no
+// deletion and no copy the user did not see.
+TEST(SearchThatFails, EndsDelDirAndCopyDirBeforeTheyAct) {
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* keys;
+        int succeeding;  // directory readings that succeed first
+    };
+    const Case cases[] = {
+        {"DELDIR's listing", {"X", "DELDIR", "C:\\RES", "C:\\DATA\\OLD"}, "Y", 0},
+        {"DELDIR's deletion", {"X", "DELDIR", "C:\\RES", "C:\\DATA\\OLD"}, "Y", 1},
+        {"COPYDIR's menu", {"X", "D", "C:\\RES", "C:\\DATA\\OLD", "C:\\SAVE", "WK3", "X"}, "A\ny", 0},
+        {"COPYDIR's erase", {"X", "D", "C:\\RES", "C:\\SAVE", "C:\\DATA\\OLD", "WK3", "X"}, "L\nEY", 3},
+    };
+    struct Clear {
+        ~Clear() { HostInjectFault(HostFault::None); }
+    } clear;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree t;
+        t.file("DATA/OLD/A.WK3", "a");
+        t.file("DATA/OLD/B.WK3", "b");
+        t.dir("SAVE");
+        RunSpec s;
+        s.drives = "C=" + t.path();
+        s.cwd = t.path();
+        s.args = k.args;
+        s.keys = k.keys;
+        HostInjectFault(HostFault::Search, k.succeeding);
+        RunResult r = RunVarnhlp(s);
+        HostInjectFault(HostFault::None);
+        EXPECT_EQ(r.exitCode, 30) << r.screen;
+        const std::string report = "File error 30: read fault - program ended.\n";
+        ASSERT_GT(r.screen.size(), report.size());
+        EXPECT_EQ(r.screen.substr(r.screen.size() - report.size()), report) << r.screen;
+        EXPECT_EQ(t.list("DATA/OLD"), (std::vector<std::string>{"A.WK3", "B.WK3"}));
+        EXPECT_TRUE(t.list("SAVE").empty());
+        EXPECT_FALSE(t.exists("RES.OK"));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "disk_faults.h"
 #include "harness.h"
+#include "host.h"
 
 namespace {
 
@@ -546,6 +547,43 @@ TEST_F(FindFilesTest, DirectoryThatCannotBeReadGetsItsLineAndACountOfZero) {
                                      DirLine("C:\\TOP\\LOCKED") + DirLine("C:\\TOP\\OPEN") +
                                      FileLine("C:\\TOP\\OPEN", "B.WK3", kStamp, "0"));
     EXPECT_EQ(c.read("RES.OK"), "FINDFILES procedure completed successfully\r\n");
+}
+
+// A directory search that fails in the middle of the walk (a read fault,
+// not "no more files" or a directory that cannot be read) ends the run
+// with the fatal report and its number, and no completion file: a list
+// with a subtree missing must never pass for complete. Each case lets
+// that many directory readings succeed first (the start directory's
+// files, its subdirectories, SUB's files, ...).
+TEST_F(FindFilesTest, ASearchThatFailsInTheMiddleOfTheWalkIsAFatalFileError) {
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    file("TOP/A.WK3");
+    file("TOP/SUB/B.WK3");
+    file("TOP/SUB/DEEP/C.WK3");
+    file("TOP/SUB/DEEP/D.WK3");
+    file("TOP/OTHER/E.WK3");
+    struct Clear {
+        ~Clear() { HostInjectFault(HostFault::None); }
+    } clear;
+    for (int succeeding : {0, 1, 2, 3, 5, 7}) {
+        SCOPED_TRACE(succeeding);
+        c.file("RES.OK", "an earlier run's");
+        HostInjectFault(HostFault::Search, succeeding);
+        RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
+        HostInjectFault(HostFault::None);
+        EXPECT_EQ(r.exitCode, 30);
+        const std::string report = "File error 30: read fault - program ended.\n";
+        ASSERT_GT(r.screen.size(), report.size());
+        EXPECT_EQ(r.screen.substr(r.screen.size() - report.size()), report) << r.screen;
+        EXPECT_EQ(r.screen.find("File search complete"), std::string::npos);
+        EXPECT_FALSE(c.exists("RES.OK"));
+    }
+    // All readings succeed: the whole tree.
+    HostInjectFault(HostFault::Search, 1000);
+    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.screen.find(Totals(5, "WK3")), std::string::npos) << r.screen;
+    EXPECT_TRUE(c.exists("RES.OK"));
 }
 
 }  // namespace

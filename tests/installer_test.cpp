@@ -849,7 +849,10 @@ TEST_F(Installer, FreeSpaceIsTestedOnTheSupportProgramsDrive) {
     EXPECT_TRUE(d.list("BIN").empty());
 }
 
-TEST_F(Installer, CopyThatRunsOutOfRoomLeavesItsPartialFileAndStops) {
+// A copy that runs out of room stops the installation and leaves no
+// partial file: the earlier file of that name is replaced only by a whole
+// copy, so a support program on the path is never a cut one.
+TEST_F(Installer, CopyThatRunsOutOfRoomKeepsTheEarlierFileAndStops) {
     shipped["VARNELWK.WK3"] = Bytes(200 * 1024, 9);
     Ship(a);
     TempTree small;
@@ -861,11 +864,58 @@ TEST_F(Installer, CopyThatRunsOutOfRoomLeavesItsPartialFileAndStops) {
     ExpectEnding(r.screen, LotusPrompt("C:\\123") + "\n" +
                                  Lines({"", "Copying A:\\VARNELWK.WK3 to C:\\123"}) +
                                  Stopped({"VARNELWK.WK3 was not successfully copied."}));
-    ASSERT_EQ(small.list("123"), std::vector<std::string>{"VARNELWK.WK3"});
-    std::string partial = small.read("123/VARNELWK.WK3");
-    EXPECT_GT(partial.size(), 0u);
-    EXPECT_LT(partial.size(), shipped["VARNELWK.WK3"].size());
-    EXPECT_EQ(partial, shipped["VARNELWK.WK3"].substr(0, partial.size()));
+    EXPECT_TRUE(small.list("123").empty());
+}
+
+// The disk fills while VARNHLP.EXE is written over an earlier one: the
+// earlier program stays byte for byte, and nothing else is left beside it.
+TEST_F(Installer, ASupportProgramThatDoesNotFitKeepsTheEarlierOneByteForByte) {
+    shipped["VARNHLP.EXE"] = Bytes(120 * 1024, 8);
+    Ship(a);
+    TempTree d;
+    SmallDisk disk(d.path(), "64k");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    const std::string earlier = Bytes(30 * 1024, 7);
+    d.file("BIN/VARNHLP.EXE", earlier);
+    RunResult r = Install(Keys({"y", "a", "C:\\123", "", "D:\\BIN", ""}), {},
+                          "A=" + a.path() + ";C=" + c.path() + ";D=" + d.path());
+    EXPECT_EQ(r.exitCode, 0);
+    ExpectEnding(r.screen, Lines({"", "Copying A:\\VARNHLP.EXE to D:\\BIN"}) +
+                               Stopped({"VARNHLP.EXE was not successfully copied."}));
+    EXPECT_EQ(d.list("BIN"), std::vector<std::string>{"VARNHLP.EXE"});
+    EXPECT_TRUE(d.read("BIN/VARNHLP.EXE") == earlier) << "the earlier program is kept whole";
+}
+
+// A whole copy replaces the earlier file of its name.
+TEST_F(Installer, AWholeCopyReplacesTheEarlierSupportProgram) {
+    Ship(a);
+    c.file("DOS/VARNHLP.EXE", "an earlier release");
+    RunResult r = Install(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
+    EXPECT_EQ(r.exitCode, 0);
+    ExpectEnding(r.screen, Completed());
+    EXPECT_EQ(c.list("DOS"), std::vector<std::string>{"VARNHLP.EXE"});
+    EXPECT_EQ(c.read("DOS/VARNHLP.EXE"), shipped["VARNHLP.EXE"]);
+}
+
+// A read that fails in the middle of an answer (a read fault on
+// redirected input) ends the installer as the end of the input does: the
+// part typed so far is no answer, so nothing is installed into C:\\ for
+// an answer meant as C:\\123.
+TEST_F(Installer, AReadErrorInTheMiddleOfAnAnswerEndsWithoutInstalling) {
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    Ship(a);
+    const std::string keys = Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""});
+    RunSpec s;
+    s.drives = "A=" + a.path() + ";C=" + c.path();
+    s.cwd = c.path();
+    s.keys = keys;
+    s.keyReadFailsAt = keys.find("123");  // after "C:\\"
+    const auto before = Snapshot(c);
+    RunResult r = RunVarninst(s);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.inputEnded);
+    EXPECT_EQ(r.screen.find("Copying"), std::string::npos) << r.screen;
+    EXPECT_EQ(Snapshot(c), before);
 }
 
 // ------------------------------------------------------ fatal file errors

@@ -590,7 +590,7 @@ TEST_F(LinuxMapping, SettingAttributesWritesTheModeAndTheHexForm) {
         uint8_t after;
         const char* stored;
     } cases[] = {
-        {"read-only", false, -1, false, 33, 33, "0x20"},  // archive, as DOS keeps it
+        {"read-only", false, -1, false, 33, 33, "<none>"},  // the mode alone: a file without a value has archive
         {"back to ordinary", false, 0x22, true, 32, 32, "0x20"},  // writable, hidden gone
         {"hidden", false, -1, false, 2, 2, "0x2"},
         {"hidden with archive", false, -1, false, 34, 34, "0x22"},

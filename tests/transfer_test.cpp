@@ -527,38 +527,39 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
     EXPECT_EQ(snapshot("DATA"), before);
 }
 
-// A source that cannot be opened ends the run before the destination is
-// created, so no empty copy is left to pass for the worksheet; a companion
-// that cannot be read takes the worksheet copy made before it with it.
-// Run as an unprivileged user, so that reading is really refused.
-TEST_F(Transfer, AnUnreadableSourceOrCompanionLeavesNoCopyBehind) {
+// A source or companion that cannot be opened ends the run before
+// anything in the destination is touched: no empty copy is left to pass
+// for the worksheet, and the earlier copy there (which the COPY would
+// clear) stays as it was. Run as an unprivileged user, so that reading is
+// really refused.
+TEST_F(Transfer, AnUnreadableSourceOrCompanionKeepsTheEarlierCopy) {
     SKIP_WHERE_DOS_CANNOT(OtherUser);
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
-    struct Case {
-        const char* unreadable;
-        std::string screen;
-    } cases[] = {
-        {"DATA/BUDGET.WK3", VarnhlpScreen({""}) + "working\f"},
-        {"DATA/BUDGET.FM3", VarnhlpScreen({"", "working" + Dots(5)}) + "\f"},
-    };
-    for (auto& k : cases) {
-        SCOPED_TRACE(k.unreadable);
+    for (const char* unreadable : {"DATA/BUDGET.WK3", "DATA/BUDGET.FM3"}) {
+        SCOPED_TRACE(unreadable);
         TempTree t;
         t.file("DATA/BUDGET.WK3", "sheet");
         t.file("DATA/BUDGET.FM3", "format");
-        t.dir("SAVE");
+        t.file("SAVE/BUDGET.WK3", "earlier sheet");
+        t.file("SAVE/BUDGET.FM3", "earlier format");
         chmod(t.path().c_str(), 0777);
         chmod((t / "SAVE").c_str(), 0777);
-        chmod((t / k.unreadable).c_str(), 0);
+        chmod((t / "SAVE/BUDGET.WK3").c_str(), 0666);
+        chmod((t / "SAVE/BUDGET.FM3").c_str(), 0666);
+        chmod((t / unreadable).c_str(), 0);
         ProcessResult p = RunProcess("/usr/bin/setpriv",
                                      {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "C",
                                       "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
-                                     t.path(), "C=" + t.path(), "\n");
+                                     t.path(), "C=" + t.path(), "y\n");
         EXPECT_EQ(p.exitCode, 0) << p.err;
-        EXPECT_EQ(p.out, k.screen + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
-        EXPECT_TRUE(t.list("SAVE").empty());
+        // After the replace question: no dot, the screen cleared at once.
+        const std::string end = "\nworking\f" + Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."});
+        EXPECT_EQ(p.out.substr(p.out.size() - std::min(p.out.size(), end.size())), end) << p.out;
+        EXPECT_EQ(t.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
+        EXPECT_EQ(t.read("SAVE/BUDGET.WK3"), "earlier sheet");
+        EXPECT_EQ(t.read("SAVE/BUDGET.FM3"), "earlier format");
         EXPECT_FALSE(t.exists("RES.OK"));
-        chmod((t / k.unreadable).c_str(), 0644);
+        chmod((t / unreadable).c_str(), 0644);
         EXPECT_EQ(t.read("DATA/BUDGET.WK3"), "sheet");
         EXPECT_EQ(t.read("DATA/BUDGET.FM3"), "format");
     }
@@ -987,17 +988,22 @@ TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
 // --------------------------------------------- a copy cut by a fatal error
 
 // Puts an epoll descriptor in the place of the program's descriptor for a
-// host file: every read or write through it then fails outright (EINVAL),
-// as a failing disk would. False when no descriptor is open on the file.
+// host file, or for the copy being written to that name (a file without a
+// name yet in its directory): every read or write through it then fails
+// outright (EINVAL), as a failing disk would. False when no descriptor is
+// open on the file.
 bool BreakDescriptorOf(const std::string& hostPath) {
     bool found = false;
+    const std::string unnamed = hostPath.substr(0, hostPath.rfind('/') + 1) + "#";
     for (int fd = 3; fd < 1024; ++fd) {
         char link[64], target[4096];
         snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
         ssize_t n = readlink(link, target, sizeof target - 1);
         if (n <= 0) continue;
         target[n] = '\0';
-        if (hostPath != target) continue;
+        const std::string t = target;
+        bool copy = t.compare(0, unnamed.size(), unnamed) == 0 && t.find(" (deleted)") != std::string::npos;
+        if (hostPath != t && !copy) continue;
         int broken = epoll_create1(EPOLL_CLOEXEC);
         if (broken < 0 || dup2(broken, fd) < 0) return false;
         close(broken);
@@ -1111,6 +1117,88 @@ TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithI
         EXPECT_EQ(Snapshot(t, "DATA"), data);
         if (!dupl) {
             EXPECT_TRUE(t.list("SAVE").empty()) << "no worksheet without its format file";
+        }
+    }
+}
+
+// A clean-up that itself fails is not silent: when the worksheet copy
+// that must go with a cut format file cannot be deleted (its directory
+// has been made immutable meanwhile), a line of its own names it as left
+// incomplete before the fatal report.
+TEST_F(Transfer, ACleanUpThatFailsNamesTheFileItLeft) {
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    TempTree t;
+    t.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 44));
+    t.file("DATA/BUDGET.FM3", PseudoRandomBytes(300 * 1024, 45));
+    t.dir("SAVE");
+    RunSpec s;
+    s.drives = "C=" + t.path();
+    s.cwd = t.path();
+    s.args = {"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+    const int strike = (int)Dots(5000).size() + 2;
+    int dots = 0;
+    bool broken = false;
+    std::unique_ptr<Immutable> locked;
+    s.afterChar = [&](char ch) {
+        if (ch != '.' || ++dots != strike) return;
+        broken = BreakDescriptorOf(t / "SAVE/BUDGET.FM3");
+        locked.reset(new Immutable(t / "SAVE"));
+    };
+    RunResult r = RunVarnhlp(s);
+    ASSERT_TRUE(broken);
+    if (!locked->set()) GTEST_SKIP() << "the immutable flag is not available here";
+    locked.reset();
+    EXPECT_EQ(r.exitCode, 29);
+    const std::string end = "\n" + Lines({"C:\\SAVE\\BUDGET.WK3 was left incomplete.",
+                                          "File error 29: write fault - program ended."});
+    EXPECT_EQ(r.screen.substr(r.screen.size() - std::min(r.screen.size(), end.size())), end) << r.screen;
+    EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{"BUDGET.WK3"}) << "the one file named stays";
+    EXPECT_FALSE(t.exists("RES.OK"));
+}
+
+// Where the file system has no unnamed files, a copy is written under the
+// dot name .varnel-copy, which DOS never shows, and renamed when whole:
+// never under its real name while cut; a fatal error in the middle takes
+// it away; one that a power cut left is taken over by the next copy.
+TEST_F(Transfer, WithoutUnnamedFilesACopyIsWrittenUnderADotNameAndRenamedWhenWhole) {
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    struct Restore {
+        ~Restore() {
+            HostNamedCopiesOnly(false);
+            HostInjectFault(HostFault::None);
+        }
+    } restore;
+    HostNamedCopiesOnly(true);
+    const std::string sheet = PseudoRandomBytes(300 * 1024, 46), format = PseudoRandomBytes(3000, 47);
+    for (bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "a write fault in the middle" : "whole");
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", sheet);
+        t.file("DATA/BUDGET.FM3", format);
+        t.file("SAVE/.varnel-copy", "what a power cut left");
+        RunSpec s;
+        s.drives = "C=" + t.path();
+        s.cwd = t.path();
+        s.args = {"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+        int dots = 0;
+        std::vector<std::string> midway;
+        s.afterChar = [&](char ch) {
+            if (ch == '.' && ++dots == 20) midway = t.list("SAVE");
+        };
+        if (fault) HostInjectFault(HostFault::Write, 100000);
+        RunResult r = RunVarnhlp(s);
+        HostInjectFault(HostFault::None);
+        EXPECT_EQ(midway, std::vector<std::string>{".varnel-copy"}) << "the cut copy under the dot name only";
+        if (fault) {
+            EXPECT_EQ(r.exitCode, 29);
+            EXPECT_TRUE(t.list("SAVE").empty());
+            EXPECT_FALSE(t.exists("RES.OK"));
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.screen;
+            EXPECT_EQ(t.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
+            EXPECT_TRUE(t.read("SAVE/BUDGET.WK3") == sheet);
+            EXPECT_EQ(t.read("SAVE/BUDGET.FM3"), format);
+            EXPECT_TRUE(t.exists("RES.OK"));
         }
     }
 }

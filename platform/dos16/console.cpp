@@ -61,8 +61,8 @@ void WriteScreen(const char* p, uint16_t n) {
             // screen): nothing can be shown there any more. A fatal end:
             // the copy under way, if any, goes first, so that no cut copy
             // stays under its real name.
-            DosDiscardGuardedCopy();
-            Str line;
+            Str line, also;
+            (void)DiscardGuardedFiles(line, also);
             ScreenFaultText(line);
             WriteError(line);
             DosTerminate((uint8_t)DOS_WRITE_FAULT);
@@ -215,6 +215,8 @@ void ConPutBytes(const char* p, uint16_t n) {
     PollBreak();
 }
 
+void ConPutReport(const char* p, uint16_t n) { ScreenPut(p, n); }
+
 bool ConMidLine() { return g_midLine; }
 bool ConKeysTyped() { return g_keysTyped; }
 
@@ -222,9 +224,10 @@ int16_t ConInputByte() {
     if (g_inUsed == g_inHave) {
         if (g_inEnded) return -1;
         uint16_t got = 0;
-        if (DosRead(kStdin, g_in, sizeof g_in, got) != 0 || got == 0) {
+        uint16_t err = DosRead(kStdin, g_in, sizeof g_in, got);
+        if (err || got == 0) {
             g_inEnded = true;
-            return -1;
+            return err ? kInputFault : -1;
         }
         g_inHave = got;
         g_inUsed = 0;

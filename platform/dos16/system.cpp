@@ -1,6 +1,6 @@
 // Start and end of a DOS run: the command tail from the program segment
-// prefix, the Ctrl-C and critical-error handlers, the copy under way, and
-// the end of the program.
+// prefix, the Ctrl-C and critical-error handlers, and the end of the
+// program.
 #include "dos.h"
 #include "dos16.h"
 #include "target.h"
@@ -30,13 +30,6 @@ const uint8_t kBreakExitCode = 130;
 const uint16_t kBreakKeyVector = 0x1B * 4;
 bool g_breakKeyHooked = false;
 uint16_t g_oldBreakKey[2];
-
-bool g_guarded = false;
-FileHandle g_guardHandle = 0;
-Str g_guardPath;
-// The complete, closed copy that goes with it (DosGuardAlso).
-bool g_alsoGuarded = false;
-Str g_alsoPath;
 
 void SetVector(uint8_t number, void (*entry)()) {
     DosRegs r = Call(0x25, number);
@@ -168,37 +161,4 @@ void ProgramExit(uint8_t code) {
     ConFlush();
     EndRecord(code);
     DosTerminate(code);
-}
-
-// ------------------------------------------------------ a copy under way
-
-void DosGuardCopy(FileHandle h, const Str& path) {
-    g_guarded = true;
-    g_guardHandle = h;
-    g_guardPath.set(path);
-}
-
-// Ctrl-C acts only inside the program's DOS calls and console checks,
-// never between these stores, so their order does not matter here.
-void DosGuardAlso(const Str& path) {
-    g_alsoGuarded = true;
-    g_alsoPath.set(path);
-    g_guarded = false;
-}
-
-void DosReleaseCopy() {
-    g_guarded = false;
-    g_alsoGuarded = false;
-}
-
-void DosDiscardGuardedCopy() {
-    if (g_guarded) {
-        g_guarded = false;
-        (void)DosClose(g_guardHandle);
-        (void)DosDelete(g_guardPath);
-    }
-    if (g_alsoGuarded) {
-        g_alsoGuarded = false;
-        (void)DosDelete(g_alsoPath);
-    }
 }

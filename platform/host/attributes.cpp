@@ -278,10 +278,19 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     if (n < 0 && errno == ERANGE) n = (ssize_t)sizeof old + 1;  // present, too long for any form
     DosAttrib parsed = ParseDosAttrib(old, n <= (ssize_t)sizeof old ? n : -1);
     if (n > (ssize_t)sizeof old) parsed.form = DosAttrib::kOther;
+    // A change that changes no DOS attribute writes nothing: setting 32 on
+    // a file without a stored value (every deletion does) must not give it
+    // one, nor give one to every other name of a hard-linked file.
+    if ((AttrFrom(st, parsed) & kStoredBits) == (attr & kStoredBits) && want == mode) return DOS_OK;
     std::string value = AttribValue(old, n, parsed, attr, dir);
     bool present = n >= 0;
     bool change = value.empty() ? present
                                 : !(present && n == (ssize_t)value.size() && memcmp(old, value.data(), value.size()) == 0);
+    // Outside Samba's binary value the stored value holds hidden, system
+    // and archive only (the mode says read-only): when those stay, it is
+    // not written, so a file without one (archive) does not gain one.
+    const uint8_t kValueBits = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
+    if (parsed.form != DosAttrib::kBinary && (AttrFrom(st, parsed) & kValueBits) == (attr & kValueBits)) change = false;
 
     // One of several names of one file: the change is for this name only.
     if (S_ISREG(st.st_mode) && st.st_nlink > 1 && AttrFrom(st, parsed) != (attr & kStoredBits) &&

@@ -251,7 +251,7 @@ int ReadByte() {
         ssize_t r = read(STDIN_FILENO, &c, 1);
         if (r == 1) return c;
         if (r < 0 && errno == EINTR) continue;
-        return -1;
+        return r < 0 ? kInputFault : -1;
     }
 }
 
@@ -332,6 +332,8 @@ void ConClear() {
 // Backspace is shown as ^ and its letter (^[ for Escape), as the terminal
 // itself echoes a key; written raw it would act on the terminal (an
 // Escape takes the next characters for a sequence).
+void ConPutReport(const char* p, uint16_t n) { ConPutBytes(p, n); }
+
 void ConPutBytes(const char* p, uint16_t n) {
     if (!OutputIsTerminal()) {
         WriteOut(p, n);

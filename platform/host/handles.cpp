@@ -174,6 +174,25 @@ void ReleaseReserve(Handle& hd) {
 
 }  // namespace
 
+uint16_t AdoptDescriptor(int fd, FileHandle& h) { return OpenHandle(fd, true, true, h); }
+
+uint16_t FinishHandle(FileHandle h, int& fd) {
+    fd = -1;
+    Handle* hd = HandleOf(h);
+    if (!hd) return DOS_INVALID_HANDLE;
+    uint16_t err = DOS_OK;
+    if (hd->writable) {
+        if (hd->pendingLen) err = WritePending(*hd);
+        if (hd->lost) err = DOS_WRITE_FAULT;
+        ReleaseReserve(*hd);
+        if (!err && g_verify && fsync(hd->fd) != 0) err = DOS_WRITE_FAULT;
+        if (!err && g_fault == HostFault::Close) err = DOS_WRITE_FAULT;
+    }
+    fd = hd->fd;
+    *hd = Handle();
+    return err;
+}
+
 void WriteAllPending() {
     for (auto& hd : g_handles)
         if (hd.open && hd.pendingLen) WritePending(hd);
@@ -214,6 +233,18 @@ void HostInjectFault(HostFault fault, int64_t afterBytes) {
     g_fault = fault;
     g_faultAfter = afterBytes;
 }
+
+namespace hostfs {
+bool SearchFaultStrikes() {
+    if (g_fault != HostFault::Search) return false;
+    if (g_faultAfter > 0) {
+        --g_faultAfter;
+        return false;
+    }
+    errno = EIO;
+    return true;
+}
+}  // namespace hostfs
 
 int HostDescriptorOf(FileHandle h) {
     Handle* hd = HandleOf(h);

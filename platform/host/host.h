@@ -28,9 +28,15 @@ void HostOverrideFreeSpace(uint8_t drive, int32_t bytes);
 // asked for (runs started meanwhile included). Write: every
 // write of file data that reaches past afterBytes of its file fails (a
 // write fault); Read: every read that reaches past afterBytes (a read
-// fault); Close: every close of a file open for writing fails.
-enum class HostFault { None, Write, Read, Close };
+// fault); Close: every close of a file open for writing fails; Search:
+// every reading of a directory by a search after the first afterBytes
+// fails (a read fault, EIO).
+enum class HostFault { None, Write, Read, Close, Search };
 void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
+
+// Tests: copies are made as on a file system without unnamed files
+// (O_TMPFILE), under their temporary dot name, until told otherwise.
+void HostNamedCopiesOnly(bool on);
 
 // The console is about to wait for a key, a line or a pause: a disk may be
 // changed meanwhile, so nothing of a drive stays open, and each drive's
@@ -42,8 +48,9 @@ void HostAfterWait();
 int HostDescriptorOf(FileHandle h);
 
 // Called by the handler of an ending signal, before the program ends:
-// removes the copy under way and the copy guarded with it (see
-// DosGuardCopy, DosGuardAlso), if any. Async-signal-safe.
+// removes the copy under way where it has a name, the whole copy kept
+// with it (see DosCopyFile) and a file of DosGuardCopy, if any.
+// Async-signal-safe.
 void HostDiscardGuardedCopyOnSignal();
 // Called by the handler of SIGINT (Ctrl-C), before the program ends: the
 // screen output gathered so far, then "^C" on a line of its own, as DOS

@@ -10,8 +10,11 @@
 //   dirs.cpp        the directory services, deletion and rename
 //   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
 //
-// Beside them, over host.h only: guard.cpp (the copy under way),
-// console.cpp (the screen and the keys) and main.cpp. Only host.h and
+//   guard.cpp       the copy under way: made unnamed or under a name DOS
+//                   never shows, named when whole, deleted by a signal
+//
+// Beside them, over host.h only: console.cpp (the screen and the keys)
+// and main.cpp. Only host.h and
 // dos.h are seen outside platform/host.
 #ifndef VARNEL_PLATFORM_HOST_LAYER_H
 #define VARNEL_PLATFORM_HOST_LAYER_H
@@ -253,12 +256,24 @@ bool WritePendingOf(const struct stat& st);
 void SettleOpenFiles();
 // Closes every handle (the start and end of a run).
 void ResetHandles();
+// A handle open for reading and writing over a descriptor just made.
+uint16_t AdoptDescriptor(int fd, FileHandle& h);
+// Everything a close does but the close itself: the gathered data is
+// written out, the reservation given back, the data flushed to the disk
+// while the verify flag is on. The handle is gone afterwards and its
+// descriptor, still open, is handed to the caller (in fd, also after a
+// failure), which names the file and closes it.
+uint16_t FinishHandle(FileHandle h, int& fd);
 
 // -------------------------------------------------------------- dirs.cpp
 
 // Whether a directory is the current directory of some drive (2), holds
 // one (1), or neither (0).
 int HoldsCurrent(const struct stat& dir);
+
+// Tests: whether an injected fault makes this reading of a directory by a
+// search fail (errno is then EIO).
+bool SearchFaultStrikes();
 
 // ------------------------------------------------------------ search.cpp
 

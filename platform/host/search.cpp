@@ -197,8 +197,15 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
             candidates.push_back(&own);
         }
     } else {
-        const std::vector<ListedEntry>* listing = ReadListing(dir, &dirFd);
-        if (!listing) return errno == ENOENT || errno == ENOTDIR ? DOS_PATH_NOT_FOUND : DOS_ACCESS_DENIED;
+        const std::vector<ListedEntry>* listing = SearchFaultStrikes() ? nullptr : ReadListing(dir, &dirFd);
+        if (!listing) {
+            // A directory that is gone, or that cannot be read at all, is
+            // not a fault of the disk; anything else (EIO) is.
+            int e = errno;
+            if (e == ENOENT || e == ENOTDIR) return DOS_PATH_NOT_FOUND;
+            if (e == EACCES || e == EPERM) return DOS_ACCESS_DENIED;
+            return FromErrno(e, DOS_READ_FAULT);
+        }
         for (const ListedEntry& e : *listing) {
             if (!MatchesExpanded(expanded, e.expanded)) continue;
             if (!TypeOfEntry(dirFd, e.host, e.dtype)) continue;

@@ -3,9 +3,10 @@
 // real closing pause; a floppy drive without a disk, answered by the
 // program's own retry prompt and never by DOS's "Abort, Retry, Fail?";
 // the installer installing from a floppy image in A: onto C:; Ctrl-C
-// typed in the middle of a copy, which leaves no cut copy behind; a screen
-// redirected to a disk that fills in the middle of a copy; a command line
-// that DOS may have cut.
+// typed in the middle of a copy, which leaves no cut copy behind; the
+// emulator killed in the middle of a copy onto a FAT image, as a power cut
+// would stop it; a screen redirected to a disk that fills in the middle
+// of a copy; a command line that DOS may have cut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +261,104 @@ TEST(DosOnly, CtrlCAtAQuestionShowsItOnALineOfItsOwnAndEndsWith130) {
         EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), "old");
         EXPECT_EQ(c.list("SAVE"), std::vector<std::string>{"BUDGET.WK3"});
         EXPECT_FALSE(c.exists("RES.OK"));
+    }
+}
+
+// What a shell command prints.
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The size mdir shows for a file of a directory of an image, or -1 when
+// it shows no such file.
+long ImageFileSize(const std::string& image, const std::string& dir, const std::string& base,
+                   const std::string& ext) {
+    std::istringstream lines(Output("mdir -i " + image + " ::/" + dir + " 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string b, e, size;
+        if (words >> b >> e >> size && b == base && e == ext) return atol(size.c_str());
+    }
+    return -1;
+}
+
+// The emulator killed (SIGKILL: nothing of it is flushed or closed) in
+// the middle of a COPY or MOVE onto a FAT floppy image, as a power cut
+// stops a DOS machine: the copy was written under VARNCOPY.$$$, so no cut
+// file stands under the worksheet's name; the file system checker finds
+// fault with nothing but that file; the source is whole; and the next
+// copy into that directory takes the cut file over.
+TEST(DosOnly, TheEmulatorKilledInTheMiddleOfACopyLeavesNoCutFileUnderARealName) {
+    if (system("command -v fsck.vfat >/dev/null 2>&1") != 0) GTEST_SKIP() << "fsck.vfat (dosfstools) missing";
+    const std::string sheet = PseudoRandomBytes(600 * 1024, 43);
+    for (const char* word : {"C", "M"}) {
+        SCOPED_TRACE(word);
+        TempTree c, e;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        std::string image = e / "E.IMG", error;
+        ASSERT_TRUE(MakeFatImage(image, 1474560, error)) << error;
+        e.file("BUDGET.WK3", sheet);
+        std::string fill = "mmd -i " + image + " ::/DATA ::/SAVE && mcopy -i " + image + " " + (e / "BUDGET.WK3") +
+                           " ::/DATA/BUDGET.WK3";
+        ASSERT_EQ(system(fill.c_str()), 0) << fill;
+        const std::string run = std::string("C:\\VARNHLP.EXE X ") + word + " E:\\RES E:\\DATA E:\\SAVE BUDGET WK3 < NUL > NUL";
+        Start s;
+        s.y.file("GO.BAT", "@echo off\r\nmount c " + c.path() + " > NUL\r\nimgmount e " + image +
+                               " -t floppy > NUL\r\nC:\r\n" + run + "\r\n");
+        s.y.file("DOSBOX.CNF", DosboxConf("fixed 1000"));
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setpgid(0, 0);
+            int none = open("/dev/null", O_RDWR);
+            dup2(none, 0);
+            dup2(none, 1);
+            dup2(none, 2);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execlp("timeout", "timeout", "-k", "5", "60", "dosbox", "-conf", (s.y / "DOSBOX.CNF").c_str(),
+                   "-noconsole", "-c", ("mount y " + s.y.path()).c_str(), "-c", "y:", "-c", "call GO.BAT", "-c",
+                   "exit", (char*)nullptr);
+            _exit(127);
+        }
+        setpgid(pid, pid);
+        // The copy is under way: its file holds more than a tenth of the
+        // worksheet and not all of it.
+        long held = -1;
+        for (int i = 0; i < 3000; ++i) {
+            held = ImageFileSize(image, "SAVE", "VARNCOPY", "$$$");
+            if (held > (long)sheet.size() / 10) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(-pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_GT(held, (long)sheet.size() / 10) << "killed before the copy was under way";
+        ASSERT_LT(held, (long)sheet.size()) << "killed after the copy was written";
+
+        EXPECT_EQ(ImageFileSize(image, "SAVE", "BUDGET", "WK3"), -1) << "a file under the worksheet's name";
+        EXPECT_EQ(ImageFileSize(image, "", "RES", "OK"), -1);
+        std::string fsck = Output("fsck.vfat -n " + image + " 2>&1");
+        for (const char* name : {"BUDGET", "RES"})
+            EXPECT_EQ(fsck.find(name), std::string::npos) << fsck;
+        std::string source = Output("mtype -i " + image + " ::/DATA/BUDGET.WK3");
+        EXPECT_TRUE(source == sheet) << "the source is whole";
+
+        // The next copy into SAVE takes the cut file over and completes.
+        Start again;
+        DosboxStart d = again.run({"mount c " + c.path() + " > NUL", "imgmount e " + image + " -t floppy > NUL",
+                                   "C:", "C:\\VARNHLP.EXE X C E:\\RES E:\\DATA E:\\SAVE BUDGET WK3 < NUL > NUL"},
+                                  "");
+        ASSERT_TRUE(d.finished) << d.log;
+        EXPECT_EQ(ImageFileSize(image, "SAVE", "VARNCOPY", "$$$"), -1);
+        EXPECT_TRUE(Output("mtype -i " + image + " ::/SAVE/BUDGET.WK3") == sheet);
+        EXPECT_NE(Output("fsck.vfat -n " + image + " 2>&1").find("Leaving filesystem unchanged"), std::string::npos);
     }
 }
 

@@ -63,6 +63,9 @@ struct RunSpec {
     std::string cwd;                   // host working directory
     std::vector<std::string> args;     // command-line words
     std::string keys;                  // keys, and lines ended by "\n"; "\n" is Enter
+    // The read of the key at this offset of keys fails (a read fault on
+    // redirected input); npos for none.
+    size_t keyReadFailsAt = std::string::npos;
     // Free space the platform reports, by drive letter (tests only).
     std::vector<std::pair<char, int32_t>> freeSpace;
     // Called after every write of a single character (a progress dot, a

@@ -20,11 +20,13 @@ struct ProgramEnded {
 struct Script {
     std::string keys;
     size_t pos = 0;
+    size_t failsAt = std::string::npos;
     RunResult* result = nullptr;
     std::function<void(char)> afterChar;
 } g_script;
 
 int NextByte() {
+    if (g_script.pos == g_script.failsAt) return kInputFault;
     if (g_script.pos >= g_script.keys.size()) return -1;
     return (unsigned char)g_script.keys[g_script.pos++];
 }
@@ -38,6 +40,7 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
     for (auto& fs : runSpec.freeSpace) HostOverrideFreeSpace((uint8_t)(fs.first - 'A' + 1), fs.second);
     g_script.keys = runSpec.keys;
     g_script.pos = 0;
+    g_script.failsAt = runSpec.keyReadFailsAt;
     ConResetInput();
     g_script.result = &result;
     g_script.afterChar = runSpec.afterChar;
@@ -62,6 +65,8 @@ void ConPutBytes(const char* p, uint16_t n) {
     g_script.result->screen.append(p, n);
     if (n == 1 && g_script.afterChar) g_script.afterChar(p[0]);
 }
+
+void ConPutReport(const char* p, uint16_t n) { ConPutBytes(p, n); }
 
 bool ConMidLine() {
     const std::string& s = g_script.result->screen;
