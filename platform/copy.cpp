@@ -35,12 +35,14 @@ void SayLeft(const Str& name) {
 bool Gone(uint16_t err) { return err == DOS_OK || err == DOS_FILE_NOT_FOUND || err == DOS_PATH_NOT_FOUND; }
 
 // Whether the earlier file of a name may make way for a copy, as a
-// create over it would: DOS refuses to create over a read-only file or a
-// directory. 0, or the error a create would give.
+// create over it would: DOS creates over an ordinary file only, and
+// refuses a read-only, hidden or system file and a directory. 0, or the
+// error a create would give.
 uint16_t CheckReplaceable(const Str& dest, bool& exists) {
     uint8_t attr = 0;
     exists = DosGetAttr(dest, attr) == DOS_OK;
-    if (exists && (attr & (ATTR_READONLY | ATTR_DIRECTORY | ATTR_VOLUME))) return DOS_ACCESS_DENIED;
+    const uint8_t refused = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_VOLUME;
+    if (exists && (attr & refused)) return DOS_ACCESS_DENIED;
     return DOS_OK;
 }
 
