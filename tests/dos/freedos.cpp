@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +199,12 @@ FatDisk::FatDisk(const FatDisk& from, CopyOf) : kind_(from.kind_), cylinders_(fr
     MustShell("cp --sparse=always " + Quoted(from.image_) + " " + Quoted(image_));
 }
 
+FatDisk* FatDisk::FromImage(const std::string& image) {
+    FatDisk* d = new FatDisk(Floppy, 0);
+    MustShell("cp " + Quoted(image) + " " + Quoted(d->image_));
+    return d;
+}
+
 FatDisk::~FatDisk() {
     if (!getenv("VARNEL_FREEDOS_KEEP")) RemoveTree(dir_);  // kept for finding faults in the runner
 }
@@ -295,7 +303,7 @@ void FreedosMachine::keep(const std::string& name, const std::string& content) {
 std::string FreedosMachine::get(const std::string& name) const { return run_ ? run_->read(name) : ""; }
 
 FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const std::vector<std::string>& batch,
-                                 int timeoutSeconds, const std::string& clock) {
+                                 int timeoutSeconds, const std::string& clock, const std::string& powerCutAt) {
     delete run_;
     run_ = nullptr;
     // The runner's disk of this boot: the template, then this run's files.
@@ -303,7 +311,7 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     const std::string runMtools = run_->mtools();
 
     std::vector<std::string> go = {"@ECHO OFF"};
-    std::vector<std::string> qemu = {"timeout", "-k", "5", std::to_string(timeoutSeconds), "qemu-system-i386",
+    std::vector<std::string> qemu = {"qemu-system-i386",
                                      "-accel", "tcg", "-m", "16", "-display", "none", "-no-reboot", "-nodefaults",
                                      "-vga", "none", "-machine", "graphics=off", "-device", "sga",
                                      "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-monitor", "none",
@@ -346,8 +354,14 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
         }
     }
     go.push_back("Y:\\LETTER C -");
-    for (int i = 0; i < 2; ++i)
-        if (!floppy[i]) go.push_back(std::string("Y:\\LETTER ") + (char)('A' + i) + " -");
+    // Both floppy drives are there (with one, DOS makes B: a second name
+    // of A: and asks for the other disk); a letter the run lacks goes.
+    for (int i = 0; i < 2; ++i) {
+        if (floppy[i]) continue;
+        qemu.push_back("-drive");
+        qemu.push_back("if=floppy,index=" + std::to_string(i));
+        go.push_back(std::string("Y:\\LETTER ") + (char)('A' + i) + " -");
+    }
     go.insert(go.end(), moves.begin(), moves.end());
     for (const FreedosDrive& d : drives)
         if (!d.subst.empty()) go.push_back("Y:\\SWSUBST " + std::string(1, d.letter) + ": " + d.subst);
@@ -366,17 +380,41 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     }
     pending_.clear();
 
-    std::string command;
-    for (auto& a : qemu) command += Quoted(a) + " ";
-    command += "> " + Quoted(dir_ + "/QEMU.LOG") + " 2>&1 < /dev/null";
     FreedosBoot b;
-    unlink((dir_ + "/SERIAL.LOG").c_str());
+    const std::string serial = dir_ + "/SERIAL.LOG";
+    unlink(serial.c_str());
     auto start = std::chrono::steady_clock::now();
-    int status = system(command.c_str());
-    b.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDONLY), log = open((dir_ + "/QEMU.LOG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(null, 0);
+        dup2(log, 1);
+        dup2(log, 2);
+        std::vector<char*> argv;
+        for (auto& a : qemu) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0) throw std::runtime_error("FreeDOS runner: fork");
+    int status = 0;
+    bool cut = false;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        // The power cut: the machine stopped the moment the marker shows.
+        if (!cut && (elapsed() > timeoutSeconds || (!powerCutAt.empty() && ReadFile(serial).find(powerCutAt) != std::string::npos))) {
+            kill(pid, SIGKILL);
+            cut = true;
+        }
+        usleep(5000);
+    }
+    b.seconds = elapsed();
     // QEMU's isa-debug-exit ends it with status 1 for the value 0.
     b.finished = WIFEXITED(status) && WEXITSTATUS(status) == 1;
-    b.log = ReadFile(dir_ + "/SERIAL.LOG");
+    b.powerCut = cut && !powerCutAt.empty() && elapsed() <= timeoutSeconds + 1;
+    b.log = ReadFile(serial);
     b.qemuOutput = ReadFile(dir_ + "/QEMU.LOG");
     return b;
 }

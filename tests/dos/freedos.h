@@ -60,6 +60,8 @@ public:
 
     // Leaves only so many bytes free (whole clusters).
     void keepFree(unsigned long long freeBytes);
+    // A copy of an image made elsewhere (a floppy).
+    static FatDisk* FromImage(const std::string& image);
     // Fills the image from a folder: entries in the order the Linux layer
     // lists them (DOS lists a directory in the order of its entries), with
     // their dates and DOS attributes.
@@ -87,6 +89,7 @@ struct FreedosDrive {
 };
 struct FreedosBoot {
     bool finished = false;      // powered off by the batch file in time
+    bool powerCut = false;      // killed where powerCutAt showed
     double seconds = 0;
     std::string log;            // the serial console: the screen as DOS showed it
     std::string qemuOutput;
@@ -112,9 +115,11 @@ public:
     void keep(const std::string& name, const std::string& content);
 
     // `clock`: the guest's date and time as QEMU takes it
-    // ("2026-12-25T11:00:00"); "" is the host's local time.
+    // ("2026-12-25T11:00:00"); "" is the host's local time. With
+    // `powerCutAt`, the machine is killed (SIGKILL, nothing of it written
+    // out) the moment that text shows on its serial port (COM1).
     FreedosBoot boot(const std::vector<FreedosDrive>& drives, const std::vector<std::string>& batch,
-                     int timeoutSeconds, const std::string& clock = "");
+                     int timeoutSeconds, const std::string& clock = "", const std::string& powerCutAt = "");
 
 private:
     std::string dir_;

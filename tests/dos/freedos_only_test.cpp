@@ -1,5 +1,271 @@
-// What only the real DOS build can show, on FreeDOS.
+// What only the real DOS build can show, on a real DOS kernel (FreeDOS
+// under QEMU), each in a boot of its own: the program found on the DOS
+// path from another directory, with its real closing pause; a floppy
+// drive without a disk, answered by the program's own retry prompt and
+// never by DOS's "Abort, Retry, Fail?"; the installer installing from a
+// floppy image in A: onto C:; Ctrl-C typed in the middle of a copy with
+// BREAK ON, so that DOS itself raises INT 23h, handled once; a screen
+// redirected to a disk that fills in the middle of a copy; and the
+// machine stopped dead in the middle of a copy, as by a power cut.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "freedos.h"
 #include "harness.h"
+
+#if !defined(DOS_PROGRAMS) || !defined(DOS_CTRLC_COM)
+#error "DOS_PROGRAMS must name the folder of the real DOS build, DOS_CTRLC_COM the assembled ctrlc.asm"
+#endif
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string Program(const char* name) {
+    std::string text = ReadFile(std::string(DOS_PROGRAMS) + "/" + name);
+    if (text.empty()) ADD_FAILURE() << "no " << DOS_PROGRAMS << "/" << name << " (bash scripts/build-dos.sh)";
+    return text;
+}
+
+// CR LF as "\n".
+std::string Unix(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    return out;
+}
+
+// One boot: the runner's Y: holds the keys, the screen and the exit code;
+// the drives are hard disks made from folders (and floppies given).
+struct Boot {
+    FreedosMachine machine;
+    std::vector<std::unique_ptr<FatDisk>> disks;
+    std::vector<std::pair<const FatDisk*, std::string>> folders;
+    std::vector<FreedosDrive> drives;
+    FreedosBoot result;
+
+    void hardDisk(char letter, const TempTree& folder) {
+        disks.emplace_back(new FatDisk(FatDisk::HardDisk, 40ull << 20));
+        disks.back()->fill(folder.path());
+        folders.push_back({disks.back().get(), folder.path()});
+        drives.push_back({letter, disks.back().get(), ""});
+    }
+    void floppy(char letter, FatDisk* disk) {
+        if (disk) disks.emplace_back(disk);
+        drives.push_back({letter, disk, ""});
+    }
+    // Runs the batch lines, the exit code of the last program kept.
+    const FreedosBoot& run(std::vector<std::string> batch, const std::string& keys, int seconds = 60,
+                           const std::string& powerCutAt = "") {
+        machine.put("KEYS.TXT", keys);
+        batch.push_back("ECHO %ERRORLEVEL% > Y:\\RC.TXT");
+        result = machine.boot(drives, batch, seconds, "", powerCutAt);
+        for (auto& f : folders) f.first->copyBack(f.second);
+        return result;
+    }
+    std::string screen() const { return Unix(machine.get("SCREEN.TXT")); }
+    int exitCode() const {
+        std::string rc = machine.get("RC.TXT");
+        return rc.empty() ? -1 : atoi(rc.c_str());
+    }
+};
+
+class FreedosOnly : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!FreedosAvailable(why)) GTEST_SKIP() << "FreeDOS cannot run here: " << why;
+    }
+};
+
+TEST_F(FreedosOnly, TheProgramIsFoundOnThePathFromAnotherDirectoryAndItsPauseIsReal) {
+    TempTree c;
+    c.file("BIN/VARNHLP.EXE", Program("VARNHLP.EXE"));
+    c.dir("WORK");
+    Boot b;
+    b.hardDisk('C', c);
+    const FreedosBoot& d =
+        b.run({"SET PATH=C:\\BIN", "C:", "CD \\WORK", "VARNHLP X C C:RES < NUL > Y:\\SCREEN.TXT"}, "");
+    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+    EXPECT_EQ(b.exitCode(), 0);
+    EXPECT_EQ(b.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3....."}));
+    // Found from C:\WORK, it wrote its completion file there.
+    EXPECT_EQ(c.read("WORK/RES.OK"), " procedure completed successfully\r\n");
+    // The boot takes about half a second; the rest is the 3,000 ms pause,
+    // waited on the BIOS clock.
+    EXPECT_GE(d.seconds, 3.0);
+}
+
+TEST_F(FreedosOnly, AFloppyDriveWithoutADiskGivesTheRetryPromptAndNeverTheSystemPrompt) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    Boot b;
+    b.hardDisk('C', c);
+    b.floppy('A', nullptr);  // the drive is there, without a disk: DOS calls INT 24h
+    const FreedosBoot& d =
+        b.run({"C:", "C:\\VARNHLP.EXE X F C:\\RES A:\\DATA < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, "\r\nxe", 30);
+    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+    std::vector<std::string> expected = {kRelease, ""};
+    for (const char* echo : {"\r", "X", "E"}) {
+        expected.push_back("Disk A:\\DATA could not be accessed.");
+        expected.push_back("Press enter to chk disk again or type \"E\" to EXIT.");
+        expected.push_back(echo);
+    }
+    EXPECT_EQ(b.exitCode(), 0);
+    EXPECT_EQ(b.screen(), "\f" + Lines(expected));
+    EXPECT_EQ(FreedosScreenText(d.log).find("Abort"), std::string::npos) << FreedosScreenText(d.log);
+    EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+TEST_F(FreedosOnly, TheInstallerInstallsFromAFloppyImageInAIntoC) {
+    // The distribution floppy, made by the script a user runs, from test
+    // files standing for the product's worksheet files.
+    TempTree ship;
+    const std::vector<std::pair<std::string, std::string>> sheets = {
+        {"VARNELWK.WK3", PseudoRandomBytes(5000, 1)},
+        {"VARNELWK.FM3", PseudoRandomBytes(700, 2)},
+        {"AUTO123.WK3", PseudoRandomBytes(300, 3)}};
+    for (auto& f : sheets) ship.file(f.first, f.second);
+    std::string image = ship / "VARNEL.IMG";
+    std::string make = "bash " SOURCE_DIR "/scripts/make-floppy.sh " + ship.path() + " " + image + " >/dev/null";
+    ASSERT_EQ(system(make.c_str()), 0) << make;
+
+    TempTree c;
+    c.file("CONFIG.SYS", "FILES=20\r\n");
+    c.dir("123");
+    Boot b;
+    b.hardDisk('C', c);
+    b.floppy('A', FatDisk::FromImage(image));
+    const FreedosBoot& d =
+        b.run({"C:", "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, Lines({"y", "a", "c:\\123", "", "c", ""}));
+    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+    EXPECT_EQ(b.exitCode(), 0);
+    std::string screen = b.screen();
+    EXPECT_NE(screen.find("VARNELWK.WK3 copied to C:\\123\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("VARNHLP.EXE copied to C:\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Installation program completed.  Press enter to exit."), std::string::npos) << screen;
+    EXPECT_EQ(c.list("123"), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3"}));
+    for (auto& f : sheets) EXPECT_EQ(c.read("123/" + f.first), f.second) << f.first;
+    EXPECT_EQ(c.read("VARNHLP.EXE"), Program("VARNHLP.EXE"));
+}
+
+// With BREAK ON, DOS looks for Ctrl-C at every call and raises INT 23h
+// itself; the program's own look at the keyboard (for DOSBox, which never
+// raises it) must not take the same Ctrl-C a second time: one "^C" line,
+// exit code 130, no cut copy.
+TEST_F(FreedosOnly, CtrlCInTheMiddleOfACopyThroughDossOwnBreakIsHandledOnce) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    const std::string sheet = PseudoRandomBytes(4 << 20, 41), format = PseudoRandomBytes(3000, 42);
+    c.file("DATA/BUDGET.WK3", sheet);
+    c.file("DATA/BUDGET.FM3", format);
+    c.dir("SAVE");
+    Boot b;
+    b.machine.put("CTRLC.COM", ReadFile(DOS_CTRLC_COM));
+    b.hardDisk('C', c);
+    const FreedosBoot& d = b.run({"BREAK ON", "C:", "Y:\\CTRLC.COM 6",
+                                  "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < NUL > Y:\\SCREEN.TXT"},
+                                 "");
+    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+    EXPECT_EQ(b.exitCode(), 130);
+    std::string screen = b.screen();
+    size_t dots = std::count(screen.begin(), screen.end(), '.');
+    EXPECT_GT(dots, 10u) << "Ctrl-C came before the copy began";
+    EXPECT_LT(dots, 2000u) << "Ctrl-C came after the copy ended";
+    EXPECT_EQ(screen.find("copied"), std::string::npos) << screen.substr(0, 300);
+    size_t echo = screen.find("^C");
+    ASSERT_NE(echo, std::string::npos) << screen.substr(screen.size() > 200 ? screen.size() - 200 : 0);
+    EXPECT_EQ(screen.find("^C", echo + 1), std::string::npos) << "one Ctrl-C, handled twice";
+    EXPECT_EQ(screen.substr(echo - 1), "\n^C\n");
+    EXPECT_TRUE(c.list("SAVE").empty());
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
+    EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
+    EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+// The screen redirected to a floppy that fills up while a copy is under
+// way: the program can show nothing more and ends with error 29, and the
+// copy it was writing goes with it.
+TEST_F(FreedosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    const std::string sheet = PseudoRandomBytes(600 * 2048, 11);
+    c.file("DATA/BUDGET.WK3", sheet);
+    c.file("DATA/BUDGET.FM3", "format");
+    c.dir("SAVE");
+    // A floppy with one 512-byte cluster free: its other clusters marked
+    // bad, so some 470 dots fit.
+    FatDisk* screenDisk = new FatDisk(FatDisk::Floppy, 0);
+    screenDisk->keepFree(512);
+    Boot b;
+    b.hardDisk('C', c);
+    b.floppy('B', screenDisk);
+    const FreedosBoot& d =
+        b.run({"C:", "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < NUL > B:\\SCREEN.TXT"}, "");
+    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+    EXPECT_EQ(b.exitCode(), 29);
+    EXPECT_TRUE(c.list("SAVE").empty()) << "a cut copy stayed behind";
+    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
+    EXPECT_FALSE(c.exists("RES.OK"));
+    std::string screen = Unix(screenDisk->read("SCREEN.TXT"));
+    EXPECT_EQ(screen.rfind("\f" + Lines({kRelease, "", ""}) + "working....", 0), 0u) << screen;
+    EXPECT_EQ(screen.find_first_not_of('.', screen.find("working") + 7), std::string::npos) << screen;
+}
+
+// The machine stopped dead in the middle of a COPY or a MOVE (QEMU killed
+// once the copy's dots show on COM1, as a power cut stops a machine):
+// nothing cut stands under the worksheet's name, the source is whole, and
+// what may stay is the copy's temporary file, which the next copy into
+// that directory takes over.
+TEST_F(FreedosOnly, APowerCutInTheMiddleOfACopyLeavesNoCutFileUnderARealName) {
+    for (const char* word : {"C", "M"}) {
+        SCOPED_TRACE(word);
+        TempTree c;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        const std::string sheet = PseudoRandomBytes(2 << 20, 43), format = PseudoRandomBytes(4000, 44);
+        c.file("DATA/BUDGET.WK3", sheet);
+        c.file("DATA/BUDGET.FM3", format);
+        c.file("SAVE/BUDGET.WK3", "earlier");
+        {
+            Boot b;
+            b.hardDisk('C', c);
+            const FreedosBoot& d = b.run({"C:", std::string("C:\\VARNHLP.EXE X ") + word +
+                                                    " C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < Y:\\KEYS.TXT > COM1"},
+                                         "y\n", 60, "working..........");
+            ASSERT_TRUE(d.powerCut) << FreedosScreenText(d.log);
+        }
+        std::vector<std::string> left = c.list("SAVE");
+        EXPECT_FALSE(std::find(left.begin(), left.end(), "BUDGET.FM3") != left.end());
+        if (c.exists("SAVE/BUDGET.WK3")) {
+            EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), "earlier");
+        }
+        EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
+        EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
+        EXPECT_FALSE(c.exists("RES.OK"));
+        // The next copy takes whatever the cut one left over.
+        Boot again;
+        again.hardDisk('C', c);
+        const FreedosBoot& d = again.run(
+            {"C:", "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
+            "y\n");
+        ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+        EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), sheet);
+        EXPECT_EQ(c.read("SAVE/BUDGET.FM3"), format);
+        EXPECT_EQ(c.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"})) << again.screen();
+    }
+}
+
+}  // namespace
