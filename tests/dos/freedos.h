@@ -6,8 +6,8 @@
 //   its configuration, the batch file, the programs, the keys, and the
 //   screen and exit code the run leaves. DOS boots it as C:.
 // - Each hard disk of the run is one more IDE disk (at most three), a
-//   master boot record and one FAT partition; each floppy drive (A:, B:)
-//   a floppy image or an empty drive.
+//   master boot record and one FAT partition; both floppy drives (A:, B:)
+//   are there, each with a floppy image or without a disk.
 // - DOS gives letters by the order of the disks, so before the batch runs
 //   tests/dos/letter.asm moves them: the runner's disk to Y:, each hard
 //   disk to the letter the run names, and takes every other letter away,
@@ -21,9 +21,11 @@
 // its configuration from the disk it boots only when that is C:; the
 // shell reads a batch file again for every line, from the drive it was
 // started from, so the runner's letter is moved before the batch file is
-// called by its new name; a table entry whose drive moves must take its
-// drive parameter block's drive number along, or the kernel reads the
-// wrong disk.
+// called by its new name; the kernel reads a disk through the table entry
+// of its drive parameter block's drive number and keeps its buffers by
+// that number, so a disk that moves takes the number along and the
+// buffers another disk left under it are dropped, or the kernel reads
+// the wrong disk; with one floppy drive, B: is a second name of A:.
 #ifndef VARNEL_TESTS_FREEDOS_H
 #define VARNEL_TESTS_FREEDOS_H
 
@@ -37,14 +39,15 @@ std::string FreedosFiles();
 bool FreedosAvailable(std::string& why);
 
 // A FAT disk image of a drive, made from a host folder and read back into
-// it. A floppy is 1.44 MB; a hard disk one partition of FAT16 at sector 63
+// it. A floppy is 1.44 MB; a hard disk one partition of FAT at sector 63
 // (16 heads, 63 sectors a track), 8 KiB clusters where its size allows.
-// A small disk keeps only `freeBytes` free: its other clusters are
-// marked bad, so it holds no file that the run could see.
+// keepFree() leaves a disk only so much room: its other clusters are
+// marked bad, so no file the run could see takes the room.
 class FatDisk {
 public:
+    // BootDisk: the runner's own, FAT16 with FreeDOS's boot sector (bytes
+    // is then not used); a floppy is always 1.44 MB.
     enum Kind { Floppy, HardDisk, BootDisk };
-    // bytes 0 for a hard disk: the runner's own, bootable.
     FatDisk(Kind kind, unsigned long long bytes);
     enum CopyOf { Copy };
     FatDisk(const FatDisk& from, CopyOf);
