@@ -148,6 +148,8 @@ TEST_F(ReplaceQuestion, IsAskedBeforeTheMissingSourceIsReported) {
     EXPECT_EQ(c.read("SAVE/GONE.WK3"), "old");
 }
 
+// Nor is it cleared away: DOS creates over an ordinary file only, so the
+// copy cannot be written and the file stays as it was.
 TEST_F(ReplaceQuestion, AHiddenOrSystemFileInTheWayIsNotAsked) {
     for (unsigned bits : {0x2u, 0x4u}) {
         SCOPED_TRACE(bits);
@@ -155,6 +157,10 @@ TEST_F(ReplaceQuestion, AHiddenOrSystemFileInTheWayIsNotAsked) {
         c.dosattr("SAVE/BUDGET.WK3", bits);
         RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n\n\n\n"));
         EXPECT_EQ(r.screen.find("Do you wish to replace it"), std::string::npos) << r.screen;
+        EXPECT_EQ(LastScreen(r.screen), Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
+        EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), "old");
+        EXPECT_EQ(c.read("DATA/BUDGET.WK3"), "new");
+        EXPECT_FALSE(c.exists("RES.OK"));
     }
 }
 
