@@ -313,10 +313,16 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     std::vector<std::string> go = {"@ECHO OFF"};
     std::vector<std::string> qemu = {"qemu-system-i386",
                                      "-accel", "tcg", "-m", "16", "-display", "none", "-no-reboot", "-nodefaults",
-                                     "-vga", "none", "-machine", "graphics=off", "-device", "sga",
+                                     "-vga", "none", "-machine", "graphics=off",
                                      "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-monitor", "none",
                                      "-serial", "file:" + dir_ + "/SERIAL.LOG", "-boot", "c",
                                      "-rtc", "base=" + (clock.empty() ? std::string("localtime") : clock)};
+    // sgabios copies the text screen to the serial log, at a quarter of a
+    // second a boot.
+    if (showScreen_ || getenv("VARNEL_FREEDOS_SCREEN")) {
+        qemu.push_back("-device");
+        qemu.push_back("sga");
+    }
     // DOS gives C: to the runner's disk (the first IDE disk: the kernel
     // takes its configuration only from C:) and the letters after it to
     // the run's hard disks. The runner's disk has moved to Y: before this

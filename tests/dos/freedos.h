@@ -94,7 +94,7 @@ struct FreedosBoot {
     bool finished = false;      // powered off by the batch file in time
     bool powerCut = false;      // killed where powerCutAt showed
     double seconds = 0;
-    std::string log;            // the serial console: the screen as DOS showed it
+    std::string log;            // the serial port, with the screen where shown (showScreen)
     std::string qemuOutput;
 };
 
@@ -116,6 +116,10 @@ public:
     std::string get(const std::string& name) const;
     // A file for Y:\ of every boot from now on.
     void keep(const std::string& name, const std::string& content);
+    // Whether the serial log holds the text screen as DOS showed it (also
+    // with $VARNEL_FREEDOS_SCREEN set); without it, only what was written
+    // to COM1.
+    void showScreen(bool on) { showScreen_ = on; }
 
     // `clock`: the guest's date and time as QEMU takes it
     // ("2026-12-25T11:00:00"); "" is the host's local time. With
@@ -128,6 +132,7 @@ private:
     std::string dir_;
     FatDisk* own_;       // the template
     FatDisk* run_ = nullptr;
+    bool showScreen_ = false;
     std::vector<std::pair<std::string, std::string>> pending_;
 };
 

@@ -198,7 +198,8 @@ bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>&
     machine.put("KEYS.TXT", runSpec.keys);
     FreedosBoot b = machine.boot(drives, batch, kRunTimeoutSeconds);
     if (!b.finished) {
-        error = "FreeDOS did not end the run in time; its screen:\n" + FreedosScreenText(b.log) + b.qemuOutput;
+        error = "FreeDOS did not end the run in time (VARNEL_FREEDOS_SCREEN=1 shows where it stopped); its serial "
+                "port:\n" + FreedosScreenText(b.log) + b.qemuOutput;
         return false;
     }
     for (auto& d : back) d.first->copyBack(d.second);

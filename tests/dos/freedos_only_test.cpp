@@ -52,6 +52,7 @@ std::string Unix(const std::string& s) {
 // the drives are hard disks made from folders (and floppies given).
 struct Boot {
     FreedosMachine machine;
+    Boot() { machine.showScreen(true); }
     std::vector<std::unique_ptr<FatDisk>> disks;
     std::vector<std::pair<const FatDisk*, std::string>> folders;
     std::vector<FreedosDrive> drives;
