@@ -340,7 +340,7 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     ide(0, *run_);
     unsigned unit = 1;
     bool floppy[2] = {false, false};
-    std::vector<std::string> moves;
+    std::vector<std::string> letters, moves;  // commands of one LETTER call
     for (const FreedosDrive& d : drives) {
         if (!d.subst.empty()) continue;
         std::string letter(1, d.letter);
@@ -353,22 +353,25 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
             if (unit >= 4) throw std::runtime_error("FreeDOS runner: at most three hard disks");
             std::string physical(1, (char)('C' + unit)), staged(1, (char)('T' + unit));
             ide(unit++, *d.disk);
-            go.push_back("Y:\\LETTER " + physical + " " + staged + " M");
-            go.push_back("Y:\\LETTER " + physical + " -");
-            moves.push_back("Y:\\LETTER " + staged + " " + letter + " M");
-            moves.push_back("Y:\\LETTER " + staged + " -");
+            letters.push_back(physical + " " + staged + " M");
+            letters.push_back(physical + " -");
+            moves.push_back(staged + " " + letter + " M");
+            moves.push_back(staged + " -");
         }
     }
-    go.push_back("Y:\\LETTER C -");
+    letters.push_back("C -");
     // Both floppy drives are there (with one, DOS makes B: a second name
     // of A: and asks for the other disk); a letter the run lacks goes.
     for (int i = 0; i < 2; ++i) {
         if (floppy[i]) continue;
         qemu.push_back("-drive");
         qemu.push_back("if=floppy,index=" + std::to_string(i));
-        go.push_back(std::string("Y:\\LETTER ") + (char)('A' + i) + " -");
+        letters.push_back(std::string(1, (char)('A' + i)) + " -");
     }
-    go.insert(go.end(), moves.begin(), moves.end());
+    letters.insert(letters.end(), moves.begin(), moves.end());
+    std::string call = "Y:\\LETTER ";
+    for (size_t i = 0; i < letters.size(); ++i) call += (i ? "," : "") + letters[i];
+    go.push_back(call);
     for (const FreedosDrive& d : drives)
         if (!d.subst.empty()) go.push_back("Y:\\SWSUBST " + std::string(1, d.letter) + ": " + d.subst);
     go.push_back("SET COMSPEC=Y:\\COMMAND.COM");

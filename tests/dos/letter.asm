@@ -1,9 +1,10 @@
 ; LETTER.COM: gives a drive a second letter or takes a letter away, for
-; the FreeDOS runner of the DOS suite (tests/dos/freedos.h).
-;   LETTER A Y M   Y:\ names drive A's disk, which moves there: its drive
-;                  parameter block takes Y's number
-;   LETTER B A     A:\ is a second name of drive B's disk
-;   LETTER A -     letter A is no drive
+; the FreeDOS runner of the DOS suite (tests/dos/freedos.h). One call
+; takes any number of commands, separated by commas:
+;   C Y M   Y:\ names drive C's disk, which moves there: its drive
+;           parameter block takes Y's number
+;   B A     A:\ is a second name of drive B's disk
+;   A -     letter A is no drive
 ; The kernel reads and writes a disk through the table entry of its
 ; parameter block's drive number, and keeps its buffers by that number:
 ; a second name leaves the number alone, and a disk that moves takes the
@@ -12,21 +13,41 @@
 ;   exit code 0 done, 1 bad arguments, 2 a letter past DOS's last drive
         org 100h
         mov si, 81h
-        call word_letter            ; the drive
+next:   call command
+        call blanks
+        lodsb
+        cmp al, ','
+        je next
+        cmp al, 0dh
+        jne bad
+        mov ax, 4C00h
+        int 21h
+bad:    mov ax, 4C01h
+        int 21h
+past:   mov ax, 4C02h
+        int 21h
+
+; One command at SI.
+command:
+        call letter                 ; the drive
         jc bad
         mov [src], al
-        call word_letter            ; its new letter, or "-"
+        mov byte [dst], 0ffh
+        mov byte [move], 0
+        call letter                 ; its new letter, or "-"
         jnc .to
-        cmp byte [si-1], '-'
+        cmp byte [si], '-'
         jne bad
-        mov al, 0ffh
+        inc si
+        jmp .go
 .to:    mov [dst], al
-        call word_letter
-        jc .args
+        call letter
+        jc .go
         cmp al, 'M' - 'A'
         jne bad
         mov byte [move], 1
-.args:  mov ah, 0Dh                 ; dirty buffers written out
+.go:    push si
+        mov ah, 0Dh                 ; dirty buffers written out
         int 21h
         mov ah, 52h                 ; ES:BX = DOS's list of lists
         int 21h
@@ -59,7 +80,7 @@
         add al, 'A'
         mov [es:di], al
         cmp byte [move], 0
-        je done
+        je .done
         mov al, [dst]
         les di, [es:di+45h]         ; the drive parameter block
         mov [es:di], al
@@ -69,35 +90,30 @@
         mov ah, 1Ch                 ; the disk afresh
         int 21h
         pop ds
-        jmp done
+        jmp .done
 .take:  mov word [es:si+43h], 0     ; flags: no drive
-done:   mov ax, 4C00h
-        int 21h
-bad:    mov ax, 4C01h
-        int 21h
-past:   mov ax, 4C02h
-        int 21h
+.done:  pop si
+        ret
 
-; The next word's letter as a drive index (0 = A) in AL; CF when the word
-; is no letter. SI moves past it.
-word_letter:
-.skip:  lodsb
-        cmp al, ' '
-        je .skip
-        cmp al, 0dh
-        je .no
+blanks: cmp byte [si], ' '
+        jne .end
+        inc si
+        jmp blanks
+.end:   ret
+
+; The next word's letter as a drive index (0 = A) in AL, SI past it; CF,
+; SI at what is there, when it is no letter.
+letter: call blanks
+        mov al, [si]
         and al, 0dfh
         sub al, 'A'
         jb .no
         cmp al, 26
         jae .no
+        inc si
         clc
         ret
-.no:    dec si                      ; the end of the tail stays the end
-        cmp byte [si], 0dh
-        je .end
-        inc si
-.end:   stc
+.no:    stc
         ret
 
 src:    db 0
