@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "dos.h"
+#include "hostfiles.h"
 #include "image.h"
 
 // The Linux build's runner (tests/dos/linux_runner.cpp).
@@ -23,11 +24,6 @@ RunResult LinuxRunVarninst(const RunSpec& runSpec);
 
 namespace {
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 bool Inside(const std::string& path, const std::string& folder) {
     return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
@@ -77,15 +73,15 @@ struct Mirror {
             struct stat st;
             if (Covered(table, i) || stat(d.second.c_str(), &st) != 0) continue;
             std::string to = root + d.second;
-            std::string cmd = "mkdir -p " + Quoted(to.substr(0, to.rfind('/'))) + " && cp -a " + Quoted(d.second) +
-                              " " + Quoted(to);
+            std::string cmd = "mkdir -p " + ShellQuoted(to.substr(0, to.rfind('/'))) + " && cp -a " + ShellQuoted(d.second) +
+                              " " + ShellQuoted(to);
             if (system(cmd.c_str()) != 0) throw std::runtime_error("DOS suite: " + cmd);
         }
-        std::string cmd = "mkdir -p " + Quoted(root + cwd);
+        std::string cmd = "mkdir -p " + ShellQuoted(root + cwd);
         if (system(cmd.c_str()) != 0) throw std::runtime_error("DOS suite: " + cmd);
     }
     ~Mirror() {
-        std::string cmd = "chmod -R u+w " + Quoted(root) + " 2>/dev/null; rm -rf " + Quoted(root);
+        std::string cmd = "chmod -R u+w " + ShellQuoted(root) + " 2>/dev/null; rm -rf " + ShellQuoted(root);
         if (system(cmd.c_str()) != 0) fprintf(stderr, "DOS suite: cannot remove %s\n", root.c_str());
     }
     RunSpec mirrored(const RunSpec& s, const DriveFolders& table) const {

@@ -26,6 +26,7 @@
 
 #include "dosbox.h"
 #include "harness.h"
+#include "hostfiles.h"
 #include "image.h"
 
 #if !defined(DOS_PROGRAMS) || !defined(DOS_CTRLC_COM)
@@ -35,26 +36,9 @@
 namespace {
 
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
-std::string Program(const char* name) {
-    std::string text = ReadFile(std::string(DOS_PROGRAMS) + "/" + name);
-    if (text.empty()) ADD_FAILURE() << "no " << DOS_PROGRAMS << "/" << name << " (bash scripts/build-dos.sh)";
-    return text;
-}
+std::string Program(const char* name) { return DosProgramImage(DOS_PROGRAMS, name); }
 
-// CR LF as "\n".
-std::string Unix(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
-    return out;
-}
 
 // One DOSBox start: Y: is a private folder (the keys, the screen, the exit
 // code), the batch mounts the rest.
@@ -67,7 +51,7 @@ struct Start {
         lines.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
         return RunDosboxOnce(y.path(), lines, seconds, cycles);
     }
-    std::string screen() const { return Unix(y.read("SCREEN.TXT")); }
+    std::string screen() const { return UnixLines(y.read("SCREEN.TXT")); }
     int exitCode() const { return y.exists("RC.TXT") ? atoi(y.read("RC.TXT").c_str()) : -1; }
 };
 
@@ -186,7 +170,7 @@ TEST(DosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
     // The screen holds what fitted: the start of the copy's dots.
     std::string show = "mtype -i " + image + " ::/SCREEN.TXT > " + (e / "SCREEN.TXT");
     ASSERT_EQ(system(show.c_str()), 0) << show;
-    std::string screen = Unix(e.read("SCREEN.TXT"));
+    std::string screen = UnixLines(e.read("SCREEN.TXT"));
     EXPECT_EQ(screen.rfind("\f" + Lines({kRelease, "", ""}) + "working....", 0), 0u) << screen;
     EXPECT_EQ(screen.find_first_not_of('.', screen.find("working") + 7), std::string::npos) << screen;
 }
@@ -199,7 +183,7 @@ TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyShowsItAndEndsWith130) {
     c.file("DATA/BUDGET.FM3", format);
     c.dir("SAVE");
     Start s;
-    s.y.file("CTRLC.COM", ReadFile(DOS_CTRLC_COM));
+    s.y.file("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
     // At a fixed speed of 3,000 cycles a millisecond (DOSBox's own for
     // real mode) the timer's second tick falls about an eighth of the way
     // through the worksheet's 4,096 blocks, the same point every time.
@@ -246,7 +230,7 @@ TEST(DosOnly, CtrlCAtAQuestionShowsItOnALineOfItsOwnAndEndsWith130) {
         c.file("DATA/BUDGET.WK3", "new");
         c.file("SAVE/BUDGET.WK3", "old");
         Start s;
-        s.y.file("CTRLC.COM", ReadFile(DOS_CTRLC_COM));
+        s.y.file("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
         // The keys come from the console; the Ctrl-C some 0.4 s after the
         // program has started, while it waits.
         DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:", "Y:\\CTRLC.COM 8", k.command + " > Y:\\SCREEN.TXT"},

@@ -14,6 +14,7 @@
 
 #include "dosbox.h"
 #include "image.h"
+#include "hostfiles.h"
 #include "machine.h"
 
 #ifndef DOS_TEST_PROGRAMS
@@ -32,23 +33,12 @@ struct Mount {
     bool mounted;
 };
 
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("DOS suite: cannot read " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 DosboxServer& Server() {
     static DosboxServer* server = [] {
         auto* s = new DosboxServer();
         for (const char* name : {"VARNHLP.EXE", "VARNINST.EXE"}) {
-            std::string from = std::string(DOS_TEST_PROGRAMS) + "/" + name;
-            struct stat st;
-            if (stat(from.c_str(), &st) != 0)
-                throw std::runtime_error("DOS suite: no " + from + " (bash scripts/build-dos.sh builds it)");
-            s->put(name, ReadHostFile(from));
+            s->put(name, DosProgramImage(DOS_TEST_PROGRAMS, name));
         }
         // Ended with the process, so no DOSBox outlives the suite.
         atexit([] { delete server; });

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "hostfiles.h"
 #include "image.h"
 
 #ifndef FREEDOS_LETTER_COM
@@ -32,39 +33,10 @@ const unsigned char kPowerOff[] = {0xBA, 0xF4, 0x00, 0xB0, 0x00, 0xEE, 0xFA, 0xF
 const unsigned long long kOwnDiskBytes = 16ull << 20;
 const char kMasterBootRecord[] = "/usr/lib/syslinux/mbr/mbr.bin";
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
-bool Shell(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return false;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    return pclose(p) == 0;
-}
 
-void MustShell(const std::string& command) {
-    std::string out;
-    if (!Shell(command, out)) throw std::runtime_error("FreeDOS runner: " + command + ": " + out);
-}
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) throw std::runtime_error("FreeDOS runner: cannot write " + path);
-}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -73,12 +45,12 @@ bool Exists(const std::string& path) {
 
 bool OnPath(const char* tool) {
     std::string out;
-    return Shell(std::string("command -v ") + tool, out);
+    return RunShell(std::string("command -v ") + tool, out);
 }
 
 void RemoveTree(const std::string& path) {
     std::string out;
-    Shell("rm -rf " + Quoted(path), out);
+    RunShell("rm -rf " + ShellQuoted(path), out);
 }
 
 std::string MakeTempDir() {
@@ -163,8 +135,8 @@ FatDisk::FatDisk(Kind kind, unsigned long long bytes) : kind_(kind) {
     std::string clusters;
     if (sectors / 16 >= 4200 && sectors / 16 < 65000) clusters = " -c 16";
     else if (sectors / 64 >= 4200) clusters = " -c 64";
-    std::string boot = bootable ? " -B " + Quoted(FreedosFiles() + "/BOOT16.BIN") : "";
-    MustShell("mformat -i " + Quoted(mtools()) + " -T " + std::to_string(sectors) + " -h " + std::to_string(kHeads) +
+    std::string boot = bootable ? " -B " + ShellQuoted(FreedosFiles() + "/BOOT16.BIN") : "";
+    MustRunShell("mformat -i " + ShellQuoted(mtools()) + " -T " + std::to_string(sectors) + " -h " + std::to_string(kHeads) +
               " -s " + std::to_string(kSectors) + " -H " + std::to_string(kPartitionStart) + clusters + boot + " ::");
     std::string type(5, '\0');
     if (FILE* f = fopen(image_.c_str(), "rb")) {
@@ -173,7 +145,7 @@ FatDisk::FatDisk(Kind kind, unsigned long long bytes) : kind_(kind) {
         fclose(f);
     }
     unsigned char id = type == "FAT12" ? 0x01 : sectors < 65536 ? 0x04 : 0x06;
-    std::string mbr = ReadFile(kMasterBootRecord);
+    std::string mbr = ReadHostFile(kMasterBootRecord);
     mbr.resize(512, '\0');
     unsigned char entry[16] = {0};
     entry[0] = bootable ? 0x80 : 0;
@@ -196,12 +168,12 @@ FatDisk::FatDisk(Kind kind, unsigned long long bytes) : kind_(kind) {
 FatDisk::FatDisk(const FatDisk& from, CopyOf) : kind_(from.kind_), cylinders_(from.cylinders_) {
     dir_ = MakeTempDir();
     image_ = dir_ + "/DISK.IMG";
-    MustShell("cp --sparse=always " + Quoted(from.image_) + " " + Quoted(image_));
+    MustRunShell("cp --sparse=always " + ShellQuoted(from.image_) + " " + ShellQuoted(image_));
 }
 
 FatDisk* FatDisk::FromImage(const std::string& image) {
     FatDisk* d = new FatDisk(Floppy, 0);
-    MustShell("cp " + Quoted(image) + " " + Quoted(d->image_));
+    MustRunShell("cp " + ShellQuoted(image) + " " + ShellQuoted(d->image_));
     return d;
 }
 
@@ -258,16 +230,16 @@ void FatDisk::copyBack(const std::string& folder) const { CopyBackFatImage(mtool
 std::string FatDisk::read(const std::string& name) const {
     std::string out = dir_ + "/READ.TMP", text;
     unlink(out.c_str());
-    if (!Shell("mcopy -n -i " + Quoted(mtools()) + " " + Quoted("::" + name) + " " + Quoted(out), text)) return "";
-    std::string content = ReadFile(out);
+    if (!RunShell("mcopy -n -i " + ShellQuoted(mtools()) + " " + ShellQuoted("::" + name) + " " + ShellQuoted(out), text)) return "";
+    std::string content = ReadHostFile(out);
     unlink(out.c_str());
     return content;
 }
 
 void FatDisk::put(const std::string& name, const std::string& content) const {
     std::string in = dir_ + "/" + name;
-    WriteFile(in, content);
-    MustShell("mcopy -o -i " + Quoted(mtools()) + " " + Quoted(in) + " " + Quoted("::" + name));
+    WriteHostFile(in, content);
+    MustRunShell("mcopy -o -i " + ShellQuoted(mtools()) + " " + ShellQuoted(in) + " " + ShellQuoted("::" + name));
     unlink(in.c_str());
 }
 
@@ -285,9 +257,9 @@ FreedosMachine::FreedosMachine() {
     own_->put("FDCONFIG.SYS", config);
     own_->put("AUTOEXEC.BAT", autoexec);
     own_->put("POWEROFF.COM", std::string((const char*)kPowerOff, sizeof kPowerOff));
-    own_->put("LETTER.COM", ReadFile(FREEDOS_LETTER_COM));
-    MustShell("mcopy -i " + Quoted(own_->mtools()) + " " + Quoted(files + "/KERNEL.SYS") + " " +
-              Quoted(files + "/COMMAND.COM") + " " + Quoted(files + "/SWSUBST.EXE") + " ::");
+    own_->put("LETTER.COM", ReadHostFile(FREEDOS_LETTER_COM));
+    MustRunShell("mcopy -i " + ShellQuoted(own_->mtools()) + " " + ShellQuoted(files + "/KERNEL.SYS") + " " +
+              ShellQuoted(files + "/COMMAND.COM") + " " + ShellQuoted(files + "/SWSUBST.EXE") + " ::");
 }
 
 FreedosMachine::~FreedosMachine() {
@@ -383,8 +355,8 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     pending_.push_back({"GO.BAT", text});
     for (auto& p : pending_) {
         std::string in = dir_ + "/" + p.first;
-        WriteFile(in, p.second);
-        MustShell("mcopy -o -i " + Quoted(runMtools) + " " + Quoted(in) + " " + Quoted("::" + p.first));
+        WriteHostFile(in, p.second);
+        MustRunShell("mcopy -o -i " + ShellQuoted(runMtools) + " " + ShellQuoted(in) + " " + ShellQuoted("::" + p.first));
         unlink(in.c_str());
     }
     pending_.clear();
@@ -413,7 +385,7 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         // The power cut: the machine stopped the moment the marker shows.
-        if (!cut && (elapsed() > timeoutSeconds || (!powerCutAt.empty() && ReadFile(serial).find(powerCutAt) != std::string::npos))) {
+        if (!cut && (elapsed() > timeoutSeconds || (!powerCutAt.empty() && ReadHostFile(serial).find(powerCutAt) != std::string::npos))) {
             kill(pid, SIGKILL);
             cut = true;
         }
@@ -423,7 +395,7 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     // QEMU's isa-debug-exit ends it with status 1 for the value 0.
     b.finished = WIFEXITED(status) && WEXITSTATUS(status) == 1;
     b.powerCut = cut && !powerCutAt.empty() && elapsed() <= timeoutSeconds + 1;
-    b.log = ReadFile(serial);
-    b.qemuOutput = ReadFile(dir_ + "/QEMU.LOG");
+    b.log = ReadHostFile(serial);
+    b.qemuOutput = ReadHostFile(dir_ + "/QEMU.LOG");
     return b;
 }

@@ -17,6 +17,7 @@
 
 #include "freedos.h"
 #include "image.h"
+#include "hostfiles.h"
 #include "machine.h"
 
 #ifndef DOS_TEST_PROGRAMS
@@ -31,23 +32,12 @@ const int kRunTimeoutSeconds = 60;
 const unsigned long long kSmallestHardDisk = 40ull << 20;
 const unsigned long long kFloppyRoom = 1400ull << 10;
 
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("DOS suite: cannot read " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 FreedosMachine& Machine() {
     static FreedosMachine* machine = [] {
         auto* m = new FreedosMachine();
         for (const char* name : {"VARNHLP.EXE", "VARNINST.EXE"}) {
-            std::string from = std::string(DOS_TEST_PROGRAMS) + "/" + name;
-            struct stat st;
-            if (stat(from.c_str(), &st) != 0)
-                throw std::runtime_error("DOS suite: no " + from + " (bash scripts/build-dos.sh builds it)");
-            m->keep(name, ReadHostFile(from));
+            m->keep(name, DosProgramImage(DOS_TEST_PROGRAMS, name));
         }
         atexit([] { delete machine; });
         return m;

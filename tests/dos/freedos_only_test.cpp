@@ -20,6 +20,7 @@
 
 #include "freedos.h"
 #include "harness.h"
+#include "hostfiles.h"
 
 #if !defined(DOS_PROGRAMS) || !defined(DOS_CTRLC_COM)
 #error "DOS_PROGRAMS must name the folder of the real DOS build, DOS_CTRLC_COM the assembled ctrlc.asm"
@@ -27,26 +28,9 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
-std::string Program(const char* name) {
-    std::string text = ReadFile(std::string(DOS_PROGRAMS) + "/" + name);
-    if (text.empty()) ADD_FAILURE() << "no " << DOS_PROGRAMS << "/" << name << " (bash scripts/build-dos.sh)";
-    return text;
-}
+std::string Program(const char* name) { return DosProgramImage(DOS_PROGRAMS, name); }
 
-// CR LF as "\n".
-std::string Unix(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
-    return out;
-}
 
 // One boot: the runner's Y: holds the keys, the screen and the exit code;
 // the drives are hard disks made from folders (and floppies given).
@@ -77,7 +61,7 @@ struct Boot {
         for (auto& f : folders) f.first->copyBack(f.second);
         return result;
     }
-    std::string screen() const { return Unix(machine.get("SCREEN.TXT")); }
+    std::string screen() const { return UnixLines(machine.get("SCREEN.TXT")); }
     int exitCode() const {
         std::string rc = machine.get("RC.TXT");
         return rc.empty() ? -1 : atoi(rc.c_str());
@@ -175,7 +159,7 @@ TEST_F(FreedosOnly, CtrlCInTheMiddleOfACopyThroughDossOwnBreakIsHandledOnce) {
     c.file("DATA/BUDGET.FM3", format);
     c.dir("SAVE");
     Boot b;
-    b.machine.put("CTRLC.COM", ReadFile(DOS_CTRLC_COM));
+    b.machine.put("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
     b.hardDisk('C', c);
     const FreedosBoot& d = b.run({"BREAK ON", "C:", "Y:\\CTRLC.COM 6",
                                   "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < NUL > Y:\\SCREEN.TXT"},
@@ -221,7 +205,7 @@ TEST_F(FreedosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
     EXPECT_TRUE(c.list("SAVE").empty()) << "a cut copy stayed behind";
     EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
     EXPECT_FALSE(c.exists("RES.OK"));
-    std::string screen = Unix(screenDisk->read("SCREEN.TXT"));
+    std::string screen = UnixLines(screenDisk->read("SCREEN.TXT"));
     EXPECT_EQ(screen.rfind("\f" + Lines({kRelease, "", ""}) + "working....", 0), 0u) << screen;
     EXPECT_EQ(screen.find_first_not_of('.', screen.find("working") + 7), std::string::npos) << screen;
 }

@@ -1,5 +1,7 @@
 #include "image.h"
 
+#include "hostfiles.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,26 +28,8 @@ const unsigned long kLargestFixture = 1ul << 20;
 
 const unsigned kReadOnly = 1, kHidden = 2, kSystem = 4, kArchive = 32;
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
-bool Shell(const std::string& command, std::string& output) {
-    output.clear();
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return false;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    return pclose(p) == 0;
-}
 
-void MustShell(const std::string& command) {
-    std::string out;
-    if (!Shell(command, out)) throw std::runtime_error("DOS suite: " + command + ": " + out);
-}
 
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
@@ -135,8 +119,8 @@ void CopyIn(const std::string& image, const std::string& dir, const std::string&
     auto flush = [&] {
         if (files.empty()) return;
         std::string sources;
-        for (auto& f : files) sources += " " + Quoted(dir + "/" + f);
-        MustShell("mcopy -m -i " + Quoted(image) + sources + " " + Quoted(img + "/"));
+        for (auto& f : files) sources += " " + ShellQuoted(dir + "/" + f);
+        MustRunShell("mcopy -m -i " + ShellQuoted(image) + sources + " " + ShellQuoted(img + "/"));
         files.clear();
     };
     std::vector<std::string> names = SortedEntries(dir);
@@ -148,8 +132,8 @@ void CopyIn(const std::string& image, const std::string& dir, const std::string&
             continue;
         }
         flush();
-        MustShell("SOURCE_DATE_EPOCH=" + std::to_string((long long)st.st_mtime) + " mmd -i " + Quoted(image) +
-                  " " + Quoted(img + "/" + n));
+        MustRunShell("SOURCE_DATE_EPOCH=" + std::to_string((long long)st.st_mtime) + " mmd -i " + ShellQuoted(image) +
+                  " " + ShellQuoted(img + "/" + n));
         CopyIn(image, dir + "/" + n, img + "/" + n);
     }
     flush();
@@ -164,7 +148,7 @@ void CopyIn(const std::string& image, const std::string& dir, const std::string&
         flags += a & kHidden ? " +h" : " -h";
         flags += a & kSystem ? " +s" : " -s";
         flags += a & kArchive ? " +a" : " -a";
-        MustShell("mattrib -i " + Quoted(image) + flags + " " + Quoted(img + "/" + n));
+        MustRunShell("mattrib -i " + ShellQuoted(image) + flags + " " + ShellQuoted(img + "/" + n));
     }
 }
 
@@ -173,7 +157,7 @@ void CopyIn(const std::string& image, const std::string& dir, const std::string&
 bool MakeFatImage(const std::string& image, unsigned long bytes, std::string& error) {
     std::string out;
     std::string geometry = bytes == kFloppy ? "-f 1440" : "-T " + std::to_string(bytes / 512) + " -h 1 -s 8";
-    if (!Shell("mformat -C -i " + Quoted(image) + " " + geometry + " ::", out)) {
+    if (!RunShell("mformat -C -i " + ShellQuoted(image) + " " + geometry + " ::", out)) {
         error = "mformat: " + out;
         return false;
     }
@@ -322,7 +306,7 @@ void FillFatImage(const std::string& image, const std::string& folder) { CopyIn(
 void CopyBackFatImage(const std::string& image, const std::string& work, const std::string& folder) {
     std::string listing;
     // Every entry with its attributes: "  A  R   ::/DIR/NAME".
-    Shell("mattrib -/ -i " + Quoted(image) + " '::*'", listing);
+    RunShell("mattrib -/ -i " + ShellQuoted(image) + " '::*'", listing);
     std::map<std::string, unsigned> attrs;
     std::stringstream lines(listing);
     std::string line;
@@ -339,7 +323,7 @@ void CopyBackFatImage(const std::string& image, const std::string& work, const s
     }
     std::string staged = work + "/out";
     mkdir(staged.c_str(), 0777);
-    if (!attrs.empty()) MustShell("mcopy -s -m -n -i " + Quoted(image) + " '::*' " + Quoted(staged + "/"));
+    if (!attrs.empty()) MustRunShell("mcopy -s -m -n -i " + ShellQuoted(image) + " '::*' " + ShellQuoted(staged + "/"));
     Sync(staged, folder, attrs, "");
     RemoveBelow(staged);
     rmdir(staged.c_str());
