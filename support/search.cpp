@@ -10,8 +10,9 @@
 //
 // Stack: the same code runs as a 16-bit DOS program, so each level of the
 // walk holds only its own find state. The directory text is one buffer
-// that grows and shrinks with the walk, and lines are built in buffers
-// shared by the whole run (only one line is ever being built).
+// that grows and shrinks with the walk; the list file's lines are written
+// field by field straight into the block that goes out to the file, and
+// the screen lines are built in one buffer shared by the whole run.
 #include "common.h"
 #include "varnhlp.h"
 
@@ -26,8 +27,8 @@ char g_block[2048];      // its lines not yet written
 uint16_t g_blockUsed;
 bool g_withSubdirs;      // argument 6 is exactly "1"
 Str g_dirText;           // the directory being visited
-Str g_line;              // the line being built
-Str g_field;             // one field of it
+Str g_line;              // a screen line or header line being built
+Str g_column;            // the directory column of the directory listed
 Str g_searchPath;        // directory text and type pattern
 FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
 
@@ -41,55 +42,60 @@ void FlushList() {
     g_blockUsed = 0;
 }
 
+// Lines are written straight into the block, field by field: room for a
+// line of n characters and its CR LF (the block goes out first when they
+// do not fit), and where the line begins.
+char* ListRoom(uint16_t n) {
+    if (g_blockUsed + n + 2 > kBlock) FlushList();
+    return g_block + g_blockUsed;
+}
+
+// The line that ends at p is complete: its CR LF, and it joins the block.
+void EndListLine(char* p) {
+    p[0] = '\r';
+    p[1] = '\n';
+    g_blockUsed = (uint16_t)(p + 2 - g_block);
+}
+
 void ListLine(const Str& line) {
-    if (g_blockUsed + line.length() + 2 > kBlock) FlushList();
-    for (uint8_t i = 0; i < line.length(); ++i) g_block[g_blockUsed++] = line.text[i];
-    g_block[g_blockUsed++] = '\r';
-    g_block[g_blockUsed++] = '\n';
+    EndListLine(PutBytes(ListRoom(line.length()), line.c_str(), line.length()));
 }
 const int16_t kDirColumn = 68;
 
-// out becomes exactly width characters: the lowest width decimal digits of
-// value with leading zeros (digits above the width are dropped).
-void ZeroPad(Str& out, uint32_t value, int16_t width) {
-    out.clear();
-    if (width > Str::Capacity) width = Str::Capacity;
-    for (int16_t i = 0; i < width; ++i) out.add('0');
-    for (int16_t i = width - 1; i >= 0; --i) {
-        out.text[i] = (char)('0' + value % 10);
-        value /= 10;
-    }
-}
-
-void AddZeroPadded(Str& line, uint32_t value, int16_t width) {
-    ZeroPad(g_field, value, width);
-    line.add(g_field);
-}
-
 // The directory column: the directory text without its final backslash,
-// filled to 68 characters.
-void StartLine(const Str& dirText) {
-    g_line.set(dirText).dropLast().padRight(kDirColumn);
+// filled to 68 characters. Built once for each directory, for its
+// directory line and its file lines.
+void StartLine(const Str& dirText) { g_column.set(dirText).dropLast().padRight(kDirColumn); }
+
+// A line of the directory listed: its column, then fields of n characters.
+char* StartListLine(uint16_t n) {
+    return PutBytes(ListRoom(g_column.length() + n), g_column.c_str(), g_column.length());
 }
 
-void WriteFileLine(const Str& dirText, const FindState& e) {
-    StartLine(dirText);
-    g_field.set(e.name).padRight(14);
-    g_line.add(g_field);
-    g_line.add(' ');
-    AddZeroPadded(g_line, (e.date >> 5) & 15, 2);   // month
-    g_line.add('/');
-    AddZeroPadded(g_line, e.date & 31, 2);          // day
-    g_line.add('/');
-    AddZeroPadded(g_line, (1980u + (e.date >> 9)) % 100, 2);
-    g_line.add("   ");
-    AddZeroPadded(g_line, e.time >> 11, 2);         // hour
-    g_line.add(':');
-    AddZeroPadded(g_line, (e.time >> 5) & 63, 2);   // minute
-    g_line.add(' ');
-    g_field.clear().addUnsigned(e.size).padLeft(12);
-    g_line.add(g_field);
-    ListLine(g_line);
+// The fields after the directory column of a file line.
+const uint8_t kNameColumn = 14;
+const uint8_t kLongestName = 12;   // 8.3
+const uint8_t kSizeColumn = 12;
+const uint8_t kFileFields = kNameColumn + 1 + 8 + 3 + 5 + 1 + kSizeColumn;
+
+// A file line of the directory whose column StartLine has built.
+void WriteFileLine(const FindState& e) {
+    char* p = StartListLine(kFileFields);
+    uint8_t n = 0;
+    while (n < kLongestName && e.name[n]) ++n;
+    p = PutPadded(p, e.name, n, kNameColumn);
+    *p++ = ' ';
+    p = PutZeroPadded(p, (e.date >> 5) & 15, 2);   // month
+    *p++ = '/';
+    p = PutZeroPadded(p, e.date & 31, 2);          // day
+    *p++ = '/';
+    p = PutZeroPadded(p, (1980u + (e.date >> 9)) % 100, 2);
+    p = PutBytes(p, "   ", 3);
+    p = PutZeroPadded(p, e.time >> 11, 2);         // hour
+    *p++ = ':';
+    p = PutZeroPadded(p, (e.time >> 5) & 63, 2);   // minute
+    *p++ = ' ';
+    EndListLine(PutRightAligned(p, e.size, kSizeColumn));
 }
 
 // A listed entry: not "." or "..", and not a plain directory. The test is
@@ -105,22 +111,24 @@ bool Qualifies(const FindState& e) { return e.name[0] != '.' && e.attr != ATTR_D
 void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     // "Searching ", the directory text in 30 columns, two blanks; the
     // line stays open while the directory is searched.
-    g_line.set(dirText).padRight(30);
-    g_field.set("Searching ").add(g_line).add("  ");
-    ConWrite(g_field);
+    const char kSearching[] = "Searching ";
+    const uint8_t kSearchingLength = sizeof kSearching - 1;
+    g_line.set(kSearching).add(dirText).padRight(kSearchingLength + 30).add("  ");
+    ConWrite(g_line);
 
     // Not cut to 79 characters: the whole pattern is needed to list the
     // right files of a directory whose text is near that length.
     g_searchPath.set(dirText).add(typePattern);
+    StartLine(dirText);
     uint32_t count = 0;
     for (uint16_t err = DosFindFirst(g_searchPath, kMaskAllButVolumes, g_fileSearch); err == DOS_OK;
          err = DosFindNext(g_fileSearch)) {
         if (!Qualifies(g_fileSearch)) continue;
-        WriteFileLine(dirText, g_fileSearch);
+        WriteFileLine(g_fileSearch);
         ++count;
     }
 
-    g_line.clear().addUnsigned(count).padLeft(3).add(" qualifying files found");
+    g_line.clear().addUnsigned(count, 3).add(" qualifying files found");
     ConLine(g_line);
     foundCount += count;
 }
@@ -133,8 +141,9 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
 // buffer serves every level.
 void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     StartLine(dirText);
-    g_line.add('0');
-    ListLine(g_line);
+    char* p = StartListLine(1);
+    *p++ = '0';
+    EndListLine(p);
     SearchDirectory(dirText, typePattern, foundCount);
     if (g_withSubdirs) SearchSubdirectories(dirText, typePattern, foundCount);
 }
