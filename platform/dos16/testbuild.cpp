@@ -93,10 +93,14 @@ bool FreeSpaceOverride(uint8_t drive, int32_t& bytes) {
     return false;
 }
 
+// Only when the stack is to be measured: the pattern takes a pass over
+// the whole free stack, which a run that is timed should not pay for.
 void StackPaint() {
-    volatile uint8_t* p = (volatile uint8_t*)__bss_end;
+    Str value;
+    if (!Environment(kStackVariable, value)) return;
+    uint16_t from = Offset(__bss_end);
     uint16_t end = (uint16_t)(Esp() - 64);
-    for (uint16_t at = Offset(__bss_end); at < end; ++at) p[at - Offset(__bss_end)] = kPaint;
+    if (from < end) __builtin_memset(__bss_end, kPaint, (uint16_t)(end - from));
 }
 
 void EndRecord(uint8_t code) {
