@@ -72,30 +72,69 @@ char* StartListLine(uint16_t n) {
     return PutBytes(ListRoom(g_column.length() + n), g_column.c_str(), g_column.length());
 }
 
-// The fields after the directory column of a file line.
+// The fields after the directory column of a file line, and where each
+// begins after it.
 const uint8_t kNameColumn = 14;
 const uint8_t kLongestName = 12;   // 8.3
+const uint8_t kDateAt = kNameColumn + 1;   // MM/DD/YY
+const uint8_t kTimeAt = kDateAt + 8 + 3;   // HH:MM
+const uint8_t kSizeAt = kTimeAt + 5 + 1;
 const uint8_t kSizeColumn = 12;
-const uint8_t kFileFields = kNameColumn + 1 + 8 + 3 + 5 + 1 + kSizeColumn;
+const uint8_t kFileFields = kSizeAt + kSizeColumn;
+const uint8_t kShortestFileLine = kDirColumn + kFileFields;
 
-// A file line of the directory whose column StartLine has built.
+// The file lines of one directory as far as they are alike: the column,
+// blanks where the name and the size go, the separators, the line end,
+// and the date and time of the file last written (the files of a
+// directory often share them). A file line is this copied whole, with
+// its name and size, and a date or time that differs, written over it.
+char g_fileLine[kDirTextLimit - 1 + kFileFields + 2];
+uint16_t g_fileLineLength;   // without the line end
+char* g_fields;              // where the fields after the column begin
+uint16_t g_lineDate, g_lineTime;
+
+void PutDate(char* fields, uint16_t date) {
+    PutZeroPadded(fields + kDateAt, (date >> 5) & 15, 2);       // month
+    PutZeroPadded(fields + kDateAt + 3, date & 31, 2);          // day
+    PutZeroPadded(fields + kDateAt + 6, (1980u + (date >> 9)) % 100, 2);
+}
+
+void PutTime(char* fields, uint16_t time) {
+    PutZeroPadded(fields + kTimeAt, time >> 11, 2);             // hour
+    PutZeroPadded(fields + kTimeAt + 3, (time >> 5) & 63, 2);   // minute
+}
+
+// The fields of a file line for the packed date and time 0, as PutDate
+// and PutTime write them, and the line end.
+const char kFieldsOfTimeZero[kFileFields + 3] = "               00/00/80   00:00             \r\n";
+static_assert(sizeof kFieldsOfTimeZero == kFileFields + 3, "fields of a file line");
+
+// The file line of the directory whose column StartLine has built.
+void StartFileLines() {
+    g_fields = PutBytes(g_fileLine, g_column.c_str(), g_column.length());
+    PutBytes(g_fields, kFieldsOfTimeZero, kFileFields + 2);
+    g_fileLineLength = (uint16_t)(g_column.length() + kFileFields);
+    g_lineDate = 0;
+    g_lineTime = 0;
+}
+
 void WriteFileLine(const FindState& e) {
-    char* p = StartListLine(kFileFields);
-    uint8_t n = 0;
-    while (n < kLongestName && e.name[n]) ++n;
-    p = PutPadded(p, e.name, n, kNameColumn);
-    *p++ = ' ';
-    p = PutZeroPadded(p, (e.date >> 5) & 15, 2);   // month
-    *p++ = '/';
-    p = PutZeroPadded(p, e.date & 31, 2);          // day
-    *p++ = '/';
-    p = PutZeroPadded(p, (1980u + (e.date >> 9)) % 100, 2);
-    p = PutBytes(p, "   ", 3);
-    p = PutZeroPadded(p, e.time >> 11, 2);         // hour
-    *p++ = ':';
-    p = PutZeroPadded(p, (e.time >> 5) & 63, 2);   // minute
-    *p++ = ' ';
-    EndListLine(PutRightAligned(p, e.size, kSizeColumn));
+    if (e.date != g_lineDate) PutDate(g_fields, g_lineDate = e.date);
+    if (e.time != g_lineTime) PutTime(g_fields, g_lineTime = e.time);
+    uint16_t n = g_fileLineLength;
+    char* line = ListRoom(n);
+    // The usual length as a constant, which the compiler copies in words.
+    if (n == kShortestFileLine) PutBytes(line, g_fileLine, kShortestFileLine + 2);
+    else PutBytes(line, g_fileLine, (uint16_t)(n + 2));
+    char* fields = line + (n - kFileFields);
+    for (uint8_t i = 0; i < kLongestName && e.name[i]; ++i) fields[i] = e.name[i];
+    char* digit = fields + kFileFields;
+    uint32_t size = e.size;
+    do {
+        *--digit = (char)('0' + size % 10);
+        size /= 10;
+    } while (size);
+    g_blockUsed = (uint16_t)(line + n + 2 - g_block);
 }
 
 // A listed entry: not "." or "..", and not a plain directory. The test is
@@ -113,13 +152,14 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     // line stays open while the directory is searched.
     const char kSearching[] = "Searching ";
     const uint8_t kSearchingLength = sizeof kSearching - 1;
-    g_line.set(kSearching).add(dirText).padRight(kSearchingLength + 30).add("  ");
+    g_line.clear().addBytes(kSearching, kSearchingLength).add(dirText).padRight(kSearchingLength + 30).addBytes("  ", 2);
     ConWrite(g_line);
 
     // Not cut to 79 characters: the whole pattern is needed to list the
     // right files of a directory whose text is near that length.
     g_searchPath.set(dirText).add(typePattern);
-    StartLine(dirText);
+    // SearchTree has built the directory column of dirText.
+    StartFileLines();
     uint32_t count = 0;
     for (uint16_t err = DosFindFirst(g_searchPath, kMaskAllButVolumes, g_fileSearch); err == DOS_OK;
          err = DosFindNext(g_fileSearch)) {
@@ -128,7 +168,8 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
         ++count;
     }
 
-    g_line.clear().addUnsigned(count, 3).add(" qualifying files found");
+    const char kFound[] = " qualifying files found";
+    g_line.clear().addUnsigned(count, 3).addBytes(kFound, sizeof kFound - 1);
     ConLine(g_line);
     foundCount += count;
 }
@@ -153,7 +194,7 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
     uint8_t given = dirText.length();
     if (dirText.last() != '\\') dirText.add('\\');
     uint8_t base = dirText.length();
-    dirText.add("*.");
+    dirText.addBytes("*.", 2);
     FindState st;
     uint16_t err = DosFindFirst(dirText, kMaskAllButVolumes, st);
     dirText.cut(base);
@@ -162,8 +203,9 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
         // A subdirectory whose text would not fit is not visited: a cut
         // text would name another directory (and could lead the walk back
         // into the same one for ever).
-        if (base + StrLen(st.name) + 1 > kDirTextLimit) continue;
-        dirText.add(st.name).add('\\');
+        uint16_t n = StrLen(st.name);
+        if (base + n + 1 > kDirTextLimit) continue;
+        dirText.addBytes(st.name, n).add('\\');
         SearchTree(dirText, typePattern, foundCount);
         dirText.cut(base);
     }
