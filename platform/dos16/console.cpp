@@ -55,7 +55,7 @@ void WriteError(const Str& line) {
 void WriteScreen(const char* p, uint16_t n) {
     while (n) {
         uint16_t put = 0;
-        uint16_t err = DosWrite(kStdout, p, n, put);
+        uint16_t err = QuickDos(0x4000, kStdout, n, Offset(p), put);
         if (err || put == 0) {
             // The screen itself is gone (a full disk under a redirected
             // screen): nothing can be shown there any more. A fatal end:
@@ -209,6 +209,12 @@ void ConClear() {
 }
 
 void ScreenPut(const char* p, uint16_t n) {
+    // One character, such as a copy's dot, at once.
+    if (n == 1 && g_outUsed == 0 && p[0] != '\n') {
+        g_midLine = true;
+        WriteScreen(p, 1);
+        return;
+    }
     if (n) g_midLine = p[n - 1] != '\n';
     // With nothing gathered before it, text without a line end is
     // written as it is (a copy's dots, the start of a progress line), and
