@@ -67,13 +67,17 @@ struct Str {
 uint16_t StrLen(const char* s);
 bool StrEq(const char* a, const char* b);
 
-// Writers of fixed-width fields into a buffer that the caller has made
-// large enough, for texts built in place (the list file's lines). Each
-// returns the position after what it wrote.
-//
+// Writers into a buffer that the caller has made large enough, for texts
+// built in place (the list file's lines), whole runs of bytes at a time.
+// Each returns the position after what it wrote.
 // n bytes from p.
 inline char* PutBytes(char* at, const char* p, uint16_t n) {
     __builtin_memcpy(at, p, n);
+    return at + n;
+}
+// n copies of c.
+inline char* PutFill(char* at, char c, uint16_t n) {
+    __builtin_memset(at, c, n);
     return at + n;
 }
 // The lowest width decimal digits of v with leading zeros: exactly width
@@ -82,11 +86,5 @@ inline char* PutZeroPadded(char* at, uint32_t v, uint8_t width) {
     for (char* p = at + width; p != at; v /= 10) *--p = (char)('0' + v % 10);
     return at + width;
 }
-// v in decimal, right-aligned in width columns with blanks on the left; a
-// number of more digits is written whole (at most 10 characters).
-char* PutRightAligned(char* at, uint32_t v, uint8_t width);
-// The n characters at s followed by blanks to width characters; longer,
-// all n of them.
-char* PutPadded(char* at, const char* s, uint8_t n, uint8_t width);
 
 #endif
