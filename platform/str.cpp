@@ -16,8 +16,8 @@ namespace {
 // Whole runs of bytes at a time: the compiler's memory functions (a
 // string instruction on the DOS build) instead of a checked store per
 // character.
-inline void Copy(char* to, const char* from, uint16_t n) { __builtin_memcpy(to, from, n); }
-inline void Fill(char* to, char c, uint16_t n) { __builtin_memset(to, c, n); }
+inline void Copy(char* to, const char* from, uint16_t n) { PutBytes(to, from, n); }
+inline void Fill(char* to, char c, uint16_t n) { PutFill(to, c, n); }
 
 // The decimal digits of v, written backwards so that they end at end;
 // where they begin.
@@ -32,27 +32,6 @@ inline char* Digits(char* end, uint32_t v) {
 const uint8_t kMostDigits = 10;   // of a 32-bit number
 
 }  // namespace
-
-char* PutRightAligned(char* at, uint32_t v, uint8_t width) {
-    char digits[kMostDigits];
-    char* first = Digits(digits + kMostDigits, v);
-    uint8_t n = (uint8_t)(digits + kMostDigits - first);
-    if (n < width) {
-        Fill(at, ' ', (uint16_t)(width - n));
-        at += width - n;
-    }
-    Copy(at, first, n);
-    return at + n;
-}
-
-char* PutPadded(char* at, const char* s, uint8_t n, uint8_t width) {
-    Copy(at, s, n);
-    if (n < width) {
-        Fill(at + n, ' ', (uint16_t)(width - n));
-        n = width;
-    }
-    return at + n;
-}
 
 Str& Str::clear() {
     len = 0;

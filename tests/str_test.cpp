@@ -168,13 +168,10 @@ TEST(Str, FieldWritersFillExactlyTheirWidth) {
         {"zero padded drops high digits", [](char* p) { return PutZeroPadded(p, 2107 % 100 + 100, 2); }, "07"},
         {"zero padded of no width", [](char* p) { return PutZeroPadded(p, 5, 0); }, ""},
         {"zero padded, all of 32 bits", [](char* p) { return PutZeroPadded(p, 4294967295u, 10); }, "4294967295"},
-        {"right-aligned 0", [](char* p) { return PutRightAligned(p, 0, 12); }, std::string(11, ' ') + "0"},
-        {"right-aligned nine digits", [](char* p) { return PutRightAligned(p, 123456789, 12); }, "   123456789"},
-        {"right-aligned, wider than the width", [](char* p) { return PutRightAligned(p, 4294967295u, 3); },
-         "4294967295"},
-        {"padded name", [](char* p) { return PutPadded(p, "BUDGET.WK3", 10, 14); }, "BUDGET.WK3    "},
-        {"padded, longer than the width", [](char* p) { return PutPadded(p, "ABCDEFGHIJKL", 12, 4); }, "ABCDEFGHIJKL"},
-        {"padded empty", [](char* p) { return PutPadded(p, "", 0, 3); }, "   "},
+        {"bytes", [](char* p) { return PutBytes(p, "AB\0CD", 5); }, std::string("AB\0CD", 5)},
+        {"no bytes", [](char* p) { return PutBytes(p, "AB", 0); }, ""},
+        {"fill", [](char* p) { return PutFill(p, ' ', 14); }, std::string(14, ' ')},
+        {"fill of nothing", [](char* p) { return PutFill(p, ' ', 0); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
