@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 
@@ -45,22 +46,49 @@ uint32_t g_lastSearch = 0;
 const size_t kMaxSearches = 256;
 const uint8_t kSearchMark = 0x5A;
 
-// dosrules::PackTime, remembering the last answer for the run: files
-// written together share their times.
+// dosrules::PackTime, remembering the last answer for the run (files
+// written together share their times) and the local day it fell on: a
+// time within that day, which has one offset from UTC throughout (no
+// change to or from summer time in it), is that day's date and the time
+// of day counted from its start, without asking the time zone again.
 struct PackedTime {
     bool known = false;
     time_t seconds = 0;
     uint32_t packed = 0;
+    bool dayKnown = false;
+    time_t dayStart = 0;   // local midnight, in host seconds
+    uint32_t dayDate = 0;  // its packed DOS date
 };
 PackedTime g_lastPacked;
 
+const time_t kDay = 24 * 60 * 60;
+
 uint32_t PackTime(time_t seconds) {
     PackedTime& l = g_lastPacked;
-    if (!l.known || seconds != l.seconds) {
+    if (l.known && seconds == l.seconds) return l.packed;
+    if (l.dayKnown && seconds >= l.dayStart && seconds - l.dayStart < kDay) {
+        uint32_t s = (uint32_t)(seconds - l.dayStart);
+        l.packed = (l.dayDate << 16) | ((s / 3600) << 11) | ((s / 60 % 60) << 5) | (s % 60 / 2);
+    } else {
         l.packed = dosrules::PackTime(seconds);
-        l.seconds = seconds;
-        l.known = true;
+        // The day, when it lies within the DOS calendar and keeps one
+        // offset from its first second to its last.
+        l.dayKnown = false;
+        struct tm first, last;
+        if (localtime_r(&seconds, &first) && first.tm_year + 1900 >= 1980 && first.tm_year + 1900 <= 2107 &&
+            first.tm_sec < 60) {
+            time_t start = seconds - (first.tm_hour * 3600 + first.tm_min * 60 + first.tm_sec);
+            time_t end = start + kDay - 1;
+            if (localtime_r(&end, &last) && last.tm_gmtoff == first.tm_gmtoff && last.tm_mday == first.tm_mday &&
+                last.tm_hour == 23 && last.tm_min == 59 && last.tm_sec == 59) {
+                l.dayKnown = true;
+                l.dayStart = start;
+                l.dayDate = l.packed >> 16;
+            }
+        }
     }
+    l.seconds = seconds;
+    l.known = true;
     return l.packed;
 }
 
