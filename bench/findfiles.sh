@@ -7,6 +7,11 @@
 #   bash bench/findfiles.sh [ROUNDS]      (default 7 rounds, after a warm-up)
 #
 # BENCH_FILES / BENCH_DIRS size the large tree (default 100000 / 5000).
+# BASE=/elsewhere/varnhlp times another build beside this one in the same
+# rounds (a build before a change). BENCH_TREES=DIR keeps the generated
+# trees in DIR and takes them from there when they are there already.
+# The contenders run interleaved, round after round, so that all of them
+# see the same machine; each ratio is the median of the rounds' own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-7}
@@ -23,10 +28,11 @@ timer=/usr/bin/time
 work=$(mktemp -d /tmp/varnel-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$bin" "$work" "$rounds" "$files" "$dirs" "$timer" <<'PY'
+python3 - "$bin" "$work" "$rounds" "$files" "$dirs" "$timer" "${BASE:-}" "${BENCH_TREES:-}" <<'PY'
 import os, random, shutil, statistics, string, subprocess, sys
 
 binary, work, rounds, nfiles, ndirs, timer = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), sys.argv[6]
+base, trees = sys.argv[7], sys.argv[8]
 EXTS = ["WK1", "FM3", "FMT", "TXT", "DOC", "DAT", "BAK", "PRN", "ALL"]
 
 def make_tree(root, nfiles, ndirs, seed):
@@ -87,24 +93,33 @@ def peak_rss(argv, env):
     with open(out) as f:
         return int(f.read().split()[-1])
 
-def varnhlp_cmd(tree, out):
+def varnhlp_cmd(tree, out, program=binary):
     env = dict(os.environ, VARNEL_DRIVES="C=%s;D=%s" % (tree, out))
-    return [binary, "X", "F", "D:\\RES", "C:", "WK3", "1"], env
+    return [program, "X", "F", "D:\\RES", "C:", "WK3", "1"], env
 
-big = os.path.join(work, "big")
-small = os.path.join(work, "small")
+place = os.path.join(trees, "%d-%d" % (nfiles, ndirs)) if trees else work
+big = os.path.join(place, "big")
+small = os.path.join(place, "small")
 out = os.path.join(work, "out")
 os.makedirs(out)
-print("generating %d files in %d directories ..." % (nfiles, ndirs), flush=True)
-nd, nwk3, depth = make_tree(big, nfiles, ndirs, 1)
-print("large tree: %d directories (depth %d), %d files, %d of them .WK3" % (nd, depth, nfiles, nwk3))
-snd, swk3, _ = make_tree(small, nfiles // 10, max(1, ndirs // 10), 2)
-print("small tree: %d directories, %d files, %d of them .WK3" % (snd, nfiles // 10, swk3))
+if os.path.isdir(big) and os.path.isdir(small):
+    print("trees of %d files in %d directories taken from %s" % (nfiles, ndirs, place))
+else:
+    for t in (big, small):
+        shutil.rmtree(t, ignore_errors=True)
+    print("generating %d files in %d directories ..." % (nfiles, ndirs), flush=True)
+    nd, nwk3, depth = make_tree(big, nfiles, ndirs, 1)
+    print("large tree: %d directories (depth %d), %d files, %d of them .WK3" % (nd, depth, nfiles, nwk3))
+    snd, swk3, _ = make_tree(small, nfiles // 10, max(1, ndirs // 10), 2)
+    print("small tree: %d directories, %d files, %d of them .WK3" % (snd, nfiles // 10, swk3))
 
 fmt = "%h %f %TY-%Tm-%Td %TH:%TM %s\n"
 contenders = []
 argv, env = varnhlp_cmd(big, out)
 contenders.append(("varnhlp", argv, env, None))
+if base:
+    argv, env = varnhlp_cmd(big, out, base)
+    contenders.append(("base", argv, env, None))
 contenders.append(("find", ["find", big, "-name", "*.WK3", "-printf", fmt], None, os.path.join(out, "find.txt")))
 bfs = shutil.which("bfs")
 if bfs:
@@ -145,9 +160,12 @@ print("processor time, user + system, median of %d warm rounds:" % rounds)
 med = {name: statistics.median(v) for name, v in cpu.items()}
 for name, v in cpu.items():
     print("  %-8s %7.1f ms   (min %.1f, max %.1f)" % (name, med[name] * 1000, min(v) * 1000, max(v) * 1000))
-for name in med:
-    if name != "varnhlp":
-        print("  ratio varnhlp / %-5s %.2f" % (name, med["varnhlp"] / med[name]))
+for mine in [n for n in ("varnhlp", "base") if n in cpu]:
+    for name in med:
+        if name in ("varnhlp", "base"):
+            continue
+        r = sorted(a / b for a, b in zip(cpu[mine], cpu[name]))
+        print("  ratio %-7s / %-5s %.2f   (rounds %.2f to %.2f)" % (mine, name, statistics.median(r), r[0], r[-1]))
 print("peak resident memory of varnhlp: large tree %.1f MiB, small tree %.1f MiB" %
       (statistics.median(rss) / 1024, statistics.median(small_rss) / 1024))
 PY

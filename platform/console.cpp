@@ -80,8 +80,7 @@ void PutLine(const char* p, uint16_t n) {
         return;
     }
     char buf[Str::Capacity + 1];
-    for (uint16_t i = 0; i < n; ++i) buf[i] = p[i];
-    buf[n] = '\n';
+    PutBytes(buf, p, n)[0] = '\n';
     ConPutBytes(buf, (uint16_t)(n + 1));
 }
 }  // namespace

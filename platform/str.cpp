@@ -11,6 +11,28 @@ bool StrEq(const char* a, const char* b) {
     return *a == *b;
 }
 
+namespace {
+
+// Whole runs of bytes at a time: the compiler's memory functions (a
+// string instruction on the DOS build) instead of a checked store per
+// character.
+inline void Copy(char* to, const char* from, uint16_t n) { PutBytes(to, from, n); }
+inline void Fill(char* to, char c, uint16_t n) { PutFill(to, c, n); }
+
+// The decimal digits of v, written backwards so that they end at end;
+// where they begin.
+inline char* Digits(char* end, uint32_t v) {
+    do {
+        *--end = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    return end;
+}
+
+const uint8_t kMostDigits = 10;   // of a 32-bit number
+
+}  // namespace
+
 Str& Str::clear() {
     len = 0;
     text[0] = '\0';
@@ -22,34 +44,28 @@ Str& Str::set(const char* s) { return clear().add(s); }
 Str& Str::set(const Str& s) {
     if (&s != this) {
         len = s.len;
-        for (uint16_t i = 0; i <= len; ++i) text[i] = s.text[i];
+        Copy(text, s.text, len);
         text[len] = '\0';
     }
     return *this;
 }
 
 Str& Str::add(const char* s) {
-    while (*s && len < Capacity) text[len++] = *s++;
-    text[len] = '\0';
-    return *this;
+    uint16_t room = (uint16_t)(Capacity - len), n = 0;
+    while (n < room && s[n]) ++n;
+    return addBytes(s, n);
 }
 
 Str& Str::add(const char* s, uint16_t n) {
-    for (uint16_t i = 0; i < n && s[i] && len < Capacity; ++i) text[len++] = s[i];
-    text[len] = '\0';
-    return *this;
+    uint16_t room = (uint16_t)(Capacity - len), i = 0;
+    if (n > room) n = room;
+    while (i < n && s[i]) ++i;
+    return addBytes(s, i);
 }
 
-Str& Str::add(const Str& s) {
-    if (&s == this) {
-        uint8_t n = len;
-        for (uint8_t i = 0; i < n && len < Capacity; ++i) text[len++] = text[i];
-    } else {
-        for (uint8_t i = 0; i < s.len && len < Capacity; ++i) text[len++] = s.text[i];
-    }
-    text[len] = '\0';
-    return *this;
-}
+// The source never overlaps the part written: added to itself, the text
+// is copied from its start to its end.
+Str& Str::add(const Str& s) { return addBytes(s.text, s.len); }
 
 Str& Str::add(char c) {
     if (len < Capacity) text[len++] = c;
@@ -57,14 +73,49 @@ Str& Str::add(char c) {
     return *this;
 }
 
+Str& Str::addBytes(const char* p, uint16_t n) {
+    uint16_t room = (uint16_t)(Capacity - len);
+    if (n > room) n = room;
+    Copy(text + len, p, n);
+    len = (uint8_t)(len + n);
+    text[len] = '\0';
+    return *this;
+}
+
+Str& Str::addFill(char c, uint16_t n) {
+    uint16_t room = (uint16_t)(Capacity - len);
+    if (n > room) n = room;
+    Fill(text + len, c, n);
+    len = (uint8_t)(len + n);
+    text[len] = '\0';
+    return *this;
+}
+
 Str& Str::addUnsigned(uint32_t v) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n) add(digits[--n]);
+    char digits[kMostDigits];
+    char* first = Digits(digits + kMostDigits, v);
+    return addBytes(first, (uint16_t)(digits + kMostDigits - first));
+}
+
+Str& Str::addUnsigned(uint32_t v, int16_t width) {
+    char digits[kMostDigits];
+    char* first = Digits(digits + kMostDigits, v);
+    int16_t n = (int16_t)(digits + kMostDigits - first);
+    if (width > n) addFill(' ', (uint16_t)(width - n));
+    return addBytes(first, (uint16_t)n);
+}
+
+Str& Str::addZeroPadded(uint32_t v, uint8_t width) {
+    uint16_t room = (uint16_t)(Capacity - len);
+    uint16_t n = width;
+    if (n > room) {
+        // Cut at the capacity like any append: the leading digits stay.
+        for (uint16_t drop = (uint16_t)(n - room); drop; --drop) v /= 10;
+        n = room;
+    }
+    PutZeroPadded(text + len, v, (uint8_t)n);
+    len = (uint8_t)(len + n);
+    text[len] = '\0';
     return *this;
 }
 
@@ -93,17 +144,16 @@ Str& Str::upper() {
 }
 
 Str& Str::padRight(int16_t width) {
-    while ((int16_t)len < width && len < Capacity) text[len++] = ' ';
-    text[len] = '\0';
+    if ((int16_t)len < width) addFill(' ', (uint16_t)(width - len));
     return *this;
 }
 
 Str& Str::padLeft(int16_t width) {
     if ((int16_t)len >= width) return *this;
     uint16_t target = width > (int16_t)Capacity ? (uint16_t)Capacity : (uint16_t)width;
-    uint16_t shift = target - len;
-    for (int16_t i = (int16_t)len - 1; i >= 0; --i) text[i + shift] = text[i];
-    for (uint16_t i = 0; i < shift; ++i) text[i] = ' ';
+    uint16_t shift = (uint16_t)(target - len);
+    __builtin_memmove(text + shift, text, len);
+    Fill(text, ' ', shift);
     len = (uint8_t)target;
     text[len] = '\0';
     return *this;
@@ -116,7 +166,10 @@ Str& Str::substr(const Str& s, uint8_t from, uint8_t count) {
         return substr(copy, from, count);
     }
     clear();
-    for (uint16_t i = from; i < s.len && (uint16_t)(i - from) < count; ++i) add(s.text[i]);
+    if (from < s.len) {
+        uint8_t n = (uint8_t)(s.len - from);
+        addBytes(s.text + from, n < count ? n : count);
+    }
     return *this;
 }
 

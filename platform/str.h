@@ -31,8 +31,16 @@ struct Str {
     Str& add(const char* s, uint16_t n);   // at most n characters of s
     Str& add(const Str& s);
     Str& add(char c);
+    Str& addBytes(const char* p, uint16_t n);  // exactly n bytes, zeros too
+    Str& addFill(char c, uint16_t n);          // n copies of c
     Str& addNum(int32_t v);        // decimal, '-' for negatives, no blanks
     Str& addUnsigned(uint32_t v);  // decimal, no blanks
+    // Decimal, right-aligned in width columns with blanks on the left; a
+    // number of more digits is added whole (never cut).
+    Str& addUnsigned(uint32_t v, int16_t width);
+    // Exactly width characters: the lowest width decimal digits of v with
+    // leading zeros (digits above the width are dropped).
+    Str& addZeroPadded(uint32_t v, uint8_t width);
     Str& cut(uint16_t n);          // keep at most the first n characters
     Str& dropLast();               // remove the last character, if any
     Str& upper();                  // ASCII a-z to A-Z, nothing else
@@ -58,5 +66,25 @@ struct Str {
 // C-string helpers for program code that may not use the C library.
 uint16_t StrLen(const char* s);
 bool StrEq(const char* a, const char* b);
+
+// Writers into a buffer that the caller has made large enough, for texts
+// built in place (the list file's lines), whole runs of bytes at a time.
+// Each returns the position after what it wrote.
+// n bytes from p.
+inline char* PutBytes(char* at, const char* p, uint16_t n) {
+    __builtin_memcpy(at, p, n);
+    return at + n;
+}
+// n copies of c.
+inline char* PutFill(char* at, char c, uint16_t n) {
+    __builtin_memset(at, c, n);
+    return at + n;
+}
+// The lowest width decimal digits of v with leading zeros: exactly width
+// characters.
+inline char* PutZeroPadded(char* at, uint32_t v, uint8_t width) {
+    for (char* p = at + width; p != at; v /= 10) *--p = (char)('0' + v % 10);
+    return at + width;
+}
 
 #endif

@@ -20,9 +20,13 @@ mkdir -p "$obj/core" "$obj/real" "$obj/test" "$out/bin" "$out/test"
 flags=(-m16 -march=i386 -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
        -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
        -fno-delete-null-pointer-checks -nostdlib -mpreferred-stack-boundary=2
-       -ffunction-sections -fdata-sections --param=min-pagesize=0
+       -ffunction-sections -fdata-sections --param=min-pagesize=0 -mstringop-strategy=rep_4byte
        -Wall -Wextra -Werror -fstack-usage -fcallgraph-info=su
        -Iplatform -Iplatform/dos16 -Isupport -Iinstall)
+
+# -mstringop-strategy=rep_4byte: the copies and fills the compiler writes
+# in place (the string type's, the list file's lines) move four bytes at a
+# time; a string instruction costs per repetition, on a 386 as in DOSBox.
 
 # Object name of a source: its path with / turned into _.
 objname() { echo "$1" | tr / _ | sed 's/\.[^.]*$/.o/'; }

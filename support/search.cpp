@@ -10,8 +10,9 @@
 //
 // Stack: the same code runs as a 16-bit DOS program, so each level of the
 // walk holds only its own find state. The directory text is one buffer
-// that grows and shrinks with the walk, and lines are built in buffers
-// shared by the whole run (only one line is ever being built).
+// that grows and shrinks with the walk; the list file's lines are written
+// field by field straight into the block that goes out to the file, and
+// the screen lines are built in one buffer shared by the whole run.
 #include "common.h"
 #include "varnhlp.h"
 
@@ -26,8 +27,8 @@ char g_block[2048];      // its lines not yet written
 uint16_t g_blockUsed;
 bool g_withSubdirs;      // argument 6 is exactly "1"
 Str g_dirText;           // the directory being visited
-Str g_line;              // the line being built
-Str g_field;             // one field of it
+Str g_line;              // a screen line or header line being built
+Str g_column;            // the directory column of the directory listed
 Str g_searchPath;        // directory text and type pattern
 FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
 
@@ -42,55 +43,99 @@ void FlushList() {
     g_blockUsed = 0;
 }
 
+// Lines are written straight into the block, field by field: room for a
+// line of n characters and its CR LF (the block goes out first when they
+// do not fit), and where the line begins.
+char* ListRoom(uint16_t n) {
+    if (g_blockUsed + n + 2 > kBlock) FlushList();
+    return g_block + g_blockUsed;
+}
+
+// The line that ends at p is complete: its CR LF, and it joins the block.
+void EndListLine(char* p) {
+    p[0] = '\r';
+    p[1] = '\n';
+    g_blockUsed = (uint16_t)(p + 2 - g_block);
+}
+
 void ListLine(const Str& line) {
-    if (g_blockUsed + line.length() + 2 > kBlock) FlushList();
-    for (uint8_t i = 0; i < line.length(); ++i) g_block[g_blockUsed++] = line.text[i];
-    g_block[g_blockUsed++] = '\r';
-    g_block[g_blockUsed++] = '\n';
+    EndListLine(PutBytes(ListRoom(line.length()), line.c_str(), line.length()));
 }
 const int16_t kDirColumn = 68;
 
-// out becomes exactly width characters: the lowest width decimal digits of
-// value with leading zeros (digits above the width are dropped).
-void ZeroPad(Str& out, uint32_t value, int16_t width) {
-    out.clear();
-    if (width > Str::Capacity) width = Str::Capacity;
-    for (int16_t i = 0; i < width; ++i) out.add('0');
-    for (int16_t i = width - 1; i >= 0; --i) {
-        out.text[i] = (char)('0' + value % 10);
-        value /= 10;
-    }
-}
-
-void AddZeroPadded(Str& line, uint32_t value, int16_t width) {
-    ZeroPad(g_field, value, width);
-    line.add(g_field);
-}
-
 // The directory column: the directory text without its final backslash,
-// filled to 68 characters.
-void StartLine(const Str& dirText) {
-    g_line.set(dirText).dropLast().padRight(kDirColumn);
+// filled to 68 characters. Built once for each directory, for its
+// directory line and its file lines.
+void StartLine(const Str& dirText) { g_column.set(dirText).dropLast().padRight(kDirColumn); }
+
+// A line of the directory listed: its column, then fields of n characters.
+char* StartListLine(uint16_t n) {
+    return PutBytes(ListRoom(g_column.length() + n), g_column.c_str(), g_column.length());
 }
 
-void WriteFileLine(const Str& dirText, const FindState& e) {
-    StartLine(dirText);
-    g_field.set(e.name).padRight(14);
-    g_line.add(g_field);
-    g_line.add(' ');
-    AddZeroPadded(g_line, (e.date >> 5) & 15, 2);   // month
-    g_line.add('/');
-    AddZeroPadded(g_line, e.date & 31, 2);          // day
-    g_line.add('/');
-    AddZeroPadded(g_line, (1980u + (e.date >> 9)) % 100, 2);
-    g_line.add("   ");
-    AddZeroPadded(g_line, e.time >> 11, 2);         // hour
-    g_line.add(':');
-    AddZeroPadded(g_line, (e.time >> 5) & 63, 2);   // minute
-    g_line.add(' ');
-    g_field.clear().addUnsigned(e.size).padLeft(12);
-    g_line.add(g_field);
-    ListLine(g_line);
+// The fields after the directory column of a file line, and where each
+// begins after it.
+const uint8_t kNameColumn = 14;
+const uint8_t kLongestName = 12;   // 8.3
+const uint8_t kDateAt = kNameColumn + 1;   // MM/DD/YY
+const uint8_t kTimeAt = kDateAt + 8 + 3;   // HH:MM
+const uint8_t kSizeAt = kTimeAt + 5 + 1;
+const uint8_t kSizeColumn = 12;
+const uint8_t kFileFields = kSizeAt + kSizeColumn;
+const uint8_t kShortestFileLine = kDirColumn + kFileFields;
+
+// The file lines of one directory as far as they are alike: the column,
+// blanks where the name and the size go, the separators, the line end,
+// and the date and time of the file last written (the files of a
+// directory often share them). A file line is this copied whole, with
+// its name and size, and a date or time that differs, written over it.
+char g_fileLine[kDirTextLimit - 1 + kFileFields + 2];
+uint16_t g_fileLineLength;   // without the line end
+char* g_fields;              // where the fields after the column begin
+uint16_t g_lineDate, g_lineTime;
+
+void PutDate(char* fields, uint16_t date) {
+    PutZeroPadded(fields + kDateAt, (date >> 5) & 15, 2);       // month
+    PutZeroPadded(fields + kDateAt + 3, date & 31, 2);          // day
+    PutZeroPadded(fields + kDateAt + 6, (1980u + (date >> 9)) % 100, 2);
+}
+
+void PutTime(char* fields, uint16_t time) {
+    PutZeroPadded(fields + kTimeAt, time >> 11, 2);             // hour
+    PutZeroPadded(fields + kTimeAt + 3, (time >> 5) & 63, 2);   // minute
+}
+
+// The fields of a file line for the packed date and time 0, as PutDate
+// and PutTime write them, and the line end.
+const char kFieldsOfTimeZero[kFileFields + 3] = "               00/00/80   00:00             \r\n";
+static_assert(sizeof kFieldsOfTimeZero == kFileFields + 3, "fields of a file line");
+
+// The file line of the directory whose column StartLine has built.
+void StartFileLines() {
+    g_fields = PutBytes(g_fileLine, g_column.c_str(), g_column.length());
+    PutBytes(g_fields, kFieldsOfTimeZero, kFileFields + 2);
+    g_fileLineLength = (uint16_t)(g_column.length() + kFileFields);
+    g_lineDate = 0;
+    g_lineTime = 0;
+}
+
+void WriteFileLine(const FindState& e) {
+    if (e.date != g_lineDate) PutDate(g_fields, g_lineDate = e.date);
+    if (e.time != g_lineTime) PutTime(g_fields, g_lineTime = e.time);
+    uint16_t n = g_fileLineLength;
+    char* line = ListRoom(n);
+    // The usual length as a constant, which the compiler copies in words.
+    if (n == kShortestFileLine) PutBytes(line, g_fileLine, kShortestFileLine + 2);
+    else PutBytes(line, g_fileLine, (uint16_t)(n + 2));
+    char* fields = line + (n - kFileFields);
+    for (uint8_t i = 0; i < kLongestName && e.name[i]; ++i) fields[i] = e.name[i];
+    char* digit = fields + kFileFields;
+    uint32_t size = e.size;
+    do {
+        *--digit = (char)('0' + size % 10);
+        size /= 10;
+    } while (size);
+    g_blockUsed = (uint16_t)(line + n + 2 - g_block);
 }
 
 // A listed entry: not "." or "..", and not a plain directory. The test is
@@ -106,24 +151,28 @@ bool Qualifies(const FindState& e) { return e.name[0] != '.' && e.attr != ATTR_D
 void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     // "Searching ", the directory text in 30 columns, two blanks; the
     // line stays open while the directory is searched.
-    g_line.set(dirText).padRight(30);
-    g_field.set("Searching ").add(g_line).add("  ");
-    ConWrite(g_field);
+    const char kSearching[] = "Searching ";
+    const uint8_t kSearchingLength = sizeof kSearching - 1;
+    g_line.clear().addBytes(kSearching, kSearchingLength).add(dirText).padRight(kSearchingLength + 30).addBytes("  ", 2);
+    ConWrite(g_line);
 
     // Cut to 79 characters, as the search forms it, on every target: near
     // that length the cut pattern selects other files or none (a text of
     // 75 with "*.WK3" searches "*.WK"), but one tree gives one list file,
     // where each DOS would otherwise answer a longer path its own way.
     g_searchPath.set(dirText).add(typePattern).cut(kSearchPathLimit);
+    // SearchTree has built the directory column of dirText.
+    StartFileLines();
     uint32_t count = 0;
     for (uint16_t err = DosFindFirst(g_searchPath, kMaskAllButVolumes, g_fileSearch); SearchGoesOn(err);
          err = DosFindNext(g_fileSearch)) {
         if (!Qualifies(g_fileSearch)) continue;
-        WriteFileLine(dirText, g_fileSearch);
+        WriteFileLine(g_fileSearch);
         ++count;
     }
 
-    g_line.clear().addUnsigned(count).padLeft(3).add(" qualifying files found");
+    const char kFound[] = " qualifying files found";
+    g_line.clear().addUnsigned(count, 3).addBytes(kFound, sizeof kFound - 1);
     ConLine(g_line);
     foundCount += count;
 }
@@ -136,8 +185,9 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
 // buffer serves every level.
 void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     StartLine(dirText);
-    g_line.add('0');
-    ListLine(g_line);
+    char* p = StartListLine(1);
+    *p++ = '0';
+    EndListLine(p);
     SearchDirectory(dirText, typePattern, foundCount);
     if (g_withSubdirs) SearchSubdirectories(dirText, typePattern, foundCount);
 }
@@ -147,7 +197,7 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
     uint8_t given = dirText.length();
     if (dirText.last() != '\\') dirText.add('\\');
     uint8_t base = dirText.length();
-    dirText.add("*.");
+    dirText.addBytes("*.", 2);
     FindState st;
     uint16_t err = DosFindFirst(dirText, kMaskAllButVolumes, st);
     dirText.cut(base);
@@ -156,8 +206,9 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
         // A subdirectory whose text would not fit is not visited: a cut
         // text would name another directory (and could lead the walk back
         // into the same one for ever).
-        if (base + StrLen(st.name) + 1 > kDirTextLimit) continue;
-        dirText.add(st.name).add('\\');
+        uint16_t n = StrLen(st.name);
+        if (base + n + 1 > kDirTextLimit) continue;
+        dirText.addBytes(st.name, n).add('\\');
         SearchTree(dirText, typePattern, foundCount);
         dirText.cut(base);
     }

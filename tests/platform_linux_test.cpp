@@ -903,6 +903,67 @@ TEST_F(LinuxMapping, DatesComeFromTheModificationTimeAndSetIt) {
     EXPECT_EQ(FindAll("C:\\NEW.TXT", 32)[0].dateTime, PackedDosTime(2001, 9, 8, 7, 6, 4));
 }
 
+// A search packs the times of many files in a row: times of one day, and
+// of the days summer time begins and ends (the hour that is skipped, the
+// hour that comes twice), each come out as the time zone gives them.
+TEST_F(LinuxMapping, SearchTimesFollowTheTimeZoneAcrossSummerTimeChanges) {
+    struct ZoneForTest {
+        std::string before;
+        bool had;
+        explicit ZoneForTest(const char* tz) {
+            const char* old = getenv("TZ");
+            had = old != nullptr;
+            if (had) before = old;
+            setenv("TZ", tz, 1);
+            tzset();
+        }
+        ~ZoneForTest() {
+            if (had) setenv("TZ", before.c_str(), 1);
+            else unsetenv("TZ");
+            tzset();
+        }
+    } zone("CET-1CEST,M3.5.0,M10.5.0/3");   // summer time from the last Sunday of March, 02:00, to that of October, 03:00
+    struct Case {
+        const char* name;
+        int y, mo, d, h, mi, s;   // UTC
+        int ly, lmo, ld, lh, lmi, ls;   // as the zone shows it
+    } cases[] = {
+        {"A1.TXT", 2021, 6, 10, 6, 0, 0, 2021, 6, 10, 8, 0, 0},
+        {"A2.TXT", 2021, 6, 10, 18, 30, 10, 2021, 6, 10, 20, 30, 10},
+        {"A3.TXT", 2021, 6, 10, 21, 59, 59, 2021, 6, 10, 23, 59, 58},
+        {"A4.TXT", 2021, 6, 10, 22, 0, 0, 2021, 6, 11, 0, 0, 0},
+        {"B1.TXT", 2021, 3, 27, 23, 0, 0, 2021, 3, 28, 0, 0, 0},
+        {"B2.TXT", 2021, 3, 28, 0, 30, 0, 2021, 3, 28, 1, 30, 0},
+        {"B3.TXT", 2021, 3, 28, 1, 30, 0, 2021, 3, 28, 3, 30, 0},
+        {"B4.TXT", 2021, 3, 28, 21, 0, 0, 2021, 3, 28, 23, 0, 0},
+        {"C1.TXT", 2021, 10, 30, 23, 0, 0, 2021, 10, 31, 1, 0, 0},
+        {"C2.TXT", 2021, 10, 31, 0, 30, 0, 2021, 10, 31, 2, 30, 0},
+        {"C3.TXT", 2021, 10, 31, 1, 30, 0, 2021, 10, 31, 2, 30, 0},
+        {"C4.TXT", 2021, 10, 31, 11, 0, 0, 2021, 10, 31, 12, 0, 0},
+        {"D1.TXT", 2021, 6, 10, 7, 0, 0, 2021, 6, 10, 9, 0, 0},   // the first day again
+    };
+    for (const Case& k : cases) {
+        c.file(k.name, "t");
+        struct tm utc = {};
+        utc.tm_year = k.y - 1900;
+        utc.tm_mon = k.mo - 1;
+        utc.tm_mday = k.d;
+        utc.tm_hour = k.h;
+        utc.tm_min = k.mi;
+        utc.tm_sec = k.s;
+        struct timespec times[2] = {{timegm(&utc), 0}, {timegm(&utc), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (c / k.name).c_str(), times, 0), 0);
+    }
+    auto found = FindAll("C:\\*.TXT", 32);
+    ASSERT_EQ(found.size(), sizeof cases / sizeof cases[0]);
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(found[i].name, k.name);
+        EXPECT_EQ(found[i].dateTime, PackedDosTime(k.ly, k.lmo, k.ld, k.lh, k.lmi, k.ls));
+    }
+}
+
 TEST_F(LinuxMapping, SizesBeyond32BitsReadAsTheLargest32BitValue) {
     struct Case {
         const char* name;

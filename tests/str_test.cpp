@@ -102,6 +102,88 @@ TEST(Str, PaddingFillsWithBlanksAndNeverCuts) {
     EXPECT_EQ(ToText(full), std::string(255, 'z'));
 }
 
+// The bulk operations move whole runs of bytes: each must stop at the
+// capacity, keep the terminator, and write nothing past the string (a
+// guard right behind it in memory stays untouched).
+TEST(Str, BulkOperationsStopAtTheCapacity) {
+    const std::string x250(250, 'x'), x255(255, 'x');
+    struct Case {
+        const char* what;
+        std::string start;
+        std::function<void(Str&)> op;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"bytes, zeros among them", "A", [](Str& s) { s.addBytes("B\0C", 3); }, std::string("AB\0C", 4)},
+        {"bytes past the end", x250, [](Str& s) { s.addBytes("0123456789", 10); }, x250 + "01234"},
+        {"bytes onto a full text", x255, [](Str& s) { s.addBytes("ABC", 3); }, x255},
+        {"no bytes", "AB", [](Str& s) { s.addBytes("CD", 0); }, "AB"},
+        {"fill", "AB", [](Str& s) { s.addFill('-', 3); }, "AB---"},
+        {"fill past the end", x250, [](Str& s) { s.addFill('-', 300); }, x250 + "-----"},
+        {"fill of nothing", "AB", [](Str& s) { s.addFill('-', 0); }, "AB"},
+        {"pad right to the capacity exactly", "AB", [](Str& s) { s.padRight(255); }, "AB" + std::string(253, ' ')},
+        {"pad right past the capacity", x250, [](Str& s) { s.padRight(32767); }, x250 + "     "},
+        {"pad left past the capacity", x250, [](Str& s) { s.padLeft(32767); }, "     " + x250},
+        {"number in a width", "N", [](Str& s) { s.addUnsigned(42, 5); }, "N   42"},
+        {"number wider than its width", "N", [](Str& s) { s.addUnsigned(123456, 3); }, "N123456"},
+        {"number in a width of 0 or less", "N", [](Str& s) { s.addUnsigned(7, -3); }, "N7"},
+        {"largest number in 12", "", [](Str& s) { s.addUnsigned(4294967295u, 12); }, "  4294967295"},
+        {"number in a width past the end", x250, [](Str& s) { s.addUnsigned(42, 12); }, x250 + "     "},
+        {"digits of a number in a width past the end", std::string(252, 'x'), [](Str& s) { s.addUnsigned(12345, 3); },
+         std::string(252, 'x') + "123"},
+        {"zero padded", "", [](Str& s) { s.addZeroPadded(7, 2); }, "07"},
+        {"zero padded drops the digits above the width", "", [](Str& s) { s.addZeroPadded(1995, 2); }, "95"},
+        {"zero padded to no width", "AB", [](Str& s) { s.addZeroPadded(5, 0); }, "AB"},
+        {"zero padded, wide", "", [](Str& s) { s.addZeroPadded(4294967295u, 12); }, "004294967295"},
+        {"zero padded past the end keeps the leading digits", std::string(252, 'x'),
+         [](Str& s) { s.addZeroPadded(123456, 6); }, std::string(252, 'x') + "123"},
+        {"zero padded onto a full text", x255, [](Str& s) { s.addZeroPadded(9, 2); }, x255},
+        {"part of a text", "", [](Str& s) { s.substr(ToStr("BUDGET.WK3"), 3, 250); }, "GET.WK3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Guarded {
+            Str s;
+            char guard[32];
+        } g;
+        memset(g.guard, 0x5C, sizeof g.guard);
+        g.s = ToStr(c.start);
+        c.op(g.s);
+        EXPECT_EQ(std::string(g.s.c_str(), g.s.length()), c.expected);
+        EXPECT_EQ(g.s.text[g.s.length()], '\0');
+        for (char b : g.guard) ASSERT_EQ(b, 0x5C);
+    }
+}
+
+// The field writers for texts built in place: exactly their width, or a
+// longer text whole, and nothing beyond what they return.
+TEST(Str, FieldWritersFillExactlyTheirWidth) {
+    struct Case {
+        const char* what;
+        std::function<char*(char*)> put;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"zero padded", [](char* p) { return PutZeroPadded(p, 5, 2); }, "05"},
+        {"zero padded drops high digits", [](char* p) { return PutZeroPadded(p, 2107 % 100 + 100, 2); }, "07"},
+        {"zero padded of no width", [](char* p) { return PutZeroPadded(p, 5, 0); }, ""},
+        {"zero padded, all of 32 bits", [](char* p) { return PutZeroPadded(p, 4294967295u, 10); }, "4294967295"},
+        {"bytes", [](char* p) { return PutBytes(p, "AB\0CD", 5); }, std::string("AB\0CD", 5)},
+        {"no bytes", [](char* p) { return PutBytes(p, "AB", 0); }, ""},
+        {"fill", [](char* p) { return PutFill(p, ' ', 14); }, std::string(14, ' ')},
+        {"fill of nothing", [](char* p) { return PutFill(p, ' ', 0); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char buf[40];
+        memset(buf, 0x5C, sizeof buf);
+        char* end = c.put(buf + 4);
+        EXPECT_EQ(std::string(buf + 4, end), c.expected);
+        for (char* p = buf; p < buf + 4; ++p) ASSERT_EQ(*p, 0x5C);
+        for (char* p = end; p < buf + sizeof buf; ++p) ASSERT_EQ(*p, 0x5C);
+    }
+}
+
 TEST(Str, ToIntAcceptsOnlyAWholeDecimalNumberWithin32Bits) {
     struct Case {
         const char* text;

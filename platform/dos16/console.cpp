@@ -55,7 +55,7 @@ void WriteError(const Str& line) {
 void WriteScreen(const char* p, uint16_t n) {
     while (n) {
         uint16_t put = 0;
-        uint16_t err = DosWrite(kStdout, p, n, put);
+        uint16_t err = QuickDos(0x4000, kStdout, n, Offset(p), put);
         if (err || put == 0) {
             // The screen itself is gone (a full disk under a redirected
             // screen): nothing can be shown there any more. A fatal end:
@@ -80,6 +80,28 @@ void FlushScreen() {
 void PutScreenByte(char c) {
     if (g_outUsed == sizeof g_out) FlushScreen();
     g_out[g_outUsed++] = c;
+}
+
+// n bytes for the screen, copied in runs as long as the buffer has room.
+void PutScreenBytes(const char* p, uint16_t n) {
+    while (n) {
+        if (g_outUsed == sizeof g_out) FlushScreen();
+        uint16_t room = (uint16_t)(sizeof g_out - g_outUsed);
+        uint16_t k = n < room ? n : room;
+        __builtin_memcpy(g_out + g_outUsed, p, k);
+        g_outUsed = (uint16_t)(g_outUsed + k);
+        p += k;
+        n = (uint16_t)(n - k);
+    }
+}
+
+// How many bytes from p come before the first line end (n when none does).
+uint16_t BeforeLineEnd(const char* p, uint16_t n) {
+    uint16_t left = n;
+    if (!left) return 0;
+    __asm__("repne scasb" : "+D"(p), "+c"(left) : "a"((uint8_t)'\n'), "m"(*(const char(*)[0xFFFF])p) : "cc");
+    // Past the line end when it was found: left counts what follows it.
+    return p[-1] == '\n' ? (uint16_t)(n - left - 1) : n;
 }
 
 // DOS hands Ctrl-C to the break handler only where it checks for it (and
@@ -200,11 +222,39 @@ void ConClear() {
 }
 
 void ScreenPut(const char* p, uint16_t n) {
-    for (uint16_t i = 0; i < n; ++i) {
-        if (p[i] == '\n') PutScreenByte('\r');
-        PutScreenByte(p[i]);
+    // One character, such as a copy's dot, at once.
+    if (n == 1 && g_outUsed == 0 && p[0] != '\n') {
+        g_midLine = true;
+        WriteScreen(p, 1);
+        return;
     }
     if (n) g_midLine = p[n - 1] != '\n';
+    // With nothing gathered before it, text without a line end is
+    // written as it is (a copy's dots, the start of a progress line), and
+    // a line whose only line end is its last character in one piece.
+    if (g_outUsed == 0) {
+        uint16_t run = BeforeLineEnd(p, n);
+        if (run == n) {
+            if (n) WriteScreen(p, n);
+            return;
+        }
+        if (run + 1 == n && n < sizeof g_out) {
+            char* end = PutBytes(g_out, p, run);
+            end[0] = '\r';
+            end[1] = '\n';
+            WriteScreen(g_out, (uint16_t)(n + 1));
+            return;
+        }
+    }
+    // Runs of text between line ends, each line end made CR LF.
+    while (n) {
+        uint16_t run = BeforeLineEnd(p, n);
+        PutScreenBytes(p, run);
+        if (run == n) break;
+        PutScreenBytes("\r\n", 2);
+        p += run + 1;
+        n = (uint16_t)(n - run - 1);
+    }
     // The screen is written before anything else happens: a key is awaited,
     // a pause taken, the program ends.
     FlushScreen();

@@ -28,6 +28,22 @@ inline DosRegs Call(uint8_t function, uint8_t al = 0) {
 // Calls DOS; the DOS error code (AX when the carry flag is set), or 0.
 uint16_t Dos(DosRegs& r);
 
+// INT 21h for the calls made for every entry and every block (set the
+// transfer area, find-first, find-next, read, write): AX, BX, CX and DX
+// in, AX and the carry out, without the register block that DosCall loads
+// and stores. DOS and resident programs are free to change the high
+// halves of the 32-bit registers, so every register counts as changed;
+// DS and ES are kept, as DosCall keeps them. The DOS error code, or 0.
+inline __attribute__((always_inline)) uint16_t QuickDos(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t& axOut) {
+    bool carry;
+    __asm__ volatile("pushw %%ds\n\tpushw %%es\n\tpushl %%ebp\n\tint $0x21\n\tpopl %%ebp\n\tpopw %%es\n\tpopw %%ds"
+                     : "+a"(ax), "=@ccc"(carry), "+b"(bx), "+c"(cx), "+d"(dx)
+                     :
+                     : "esi", "edi", "memory");
+    axOut = ax;
+    return carry ? ax : 0;
+}
+
 // An offset in the program's segment, as DOS takes it in DX, SI or DI.
 inline uint16_t Offset(const void* p) { return (uint16_t)(uintptr_t)p; }
 

@@ -44,10 +44,16 @@ uint16_t PathCall(uint8_t function, const Str& path) {
     return PathCall(function, 0, path, r);
 }
 
+// The transfer area DOS was last given (0: its own, at the start).
+const FindState* g_transferArea = 0;
+
+// Each search's state lives in the transfer area DOS is given, so it is
+// set again when another search's state has been current since.
 void SetTransferArea(FindState& st) {
-    DosRegs r = Call(0x1A);
-    r.dx = Offset(&st);
-    DosCall(&r);
+    if (g_transferArea == &st) return;
+    uint16_t ax;
+    (void)QuickDos(0x1A00, 0, 0, Offset(&st), ax);
+    g_transferArea = &st;
 }
 
 // DOS reports "file not found" when a search finds nothing at all; the
@@ -187,20 +193,15 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     // pattern ending in a separator as DOS refuses it (DOSBox says 18).
     if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
     if (EndsInSeparator(pattern)) return DOS_PATH_NOT_FOUND;
-    // The search state lives in the transfer area DOS is given; each search
-    // has its own, so it is set again before every call.
     SetTransferArea(st);
-    DosRegs r;
-    r = Call(0x4E);
-    r.cx = mask;
-    r.dx = Offset(pattern.c_str());
-    return SearchResult(Dos(r));
+    uint16_t ax;
+    return SearchResult(QuickDos(0x4E00, 0, mask, Offset(pattern.c_str()), ax));
 }
 
 uint16_t DosFindNext(FindState& st) {
     SetTransferArea(st);
-    DosRegs r = Call(0x4F);
-    return SearchResult(Dos(r));
+    uint16_t ax;
+    return SearchResult(QuickDos(0x4F00, 0, 0, 0, ax));
 }
 
 // ------------------------------------------------------------------ files
@@ -293,13 +294,10 @@ uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
 namespace {
 // Read (3Fh) or write (40h) of n bytes at buf through a handle; done gets
 // the count DOS moved (0 on an error).
-uint16_t Transfer(uint8_t function, FileHandle h, const void* buf, uint16_t n, uint16_t& done) {
-    DosRegs r = Call(function);
-    r.bx = (uint16_t)h;
-    r.cx = n;
-    r.dx = Offset(buf);
-    uint16_t err = Dos(r);
-    done = err ? 0 : r.ax;
+inline __attribute__((always_inline)) uint16_t Transfer(uint8_t function, FileHandle h, const void* buf, uint16_t n, uint16_t& done) {
+    uint16_t ax;
+    uint16_t err = QuickDos((uint16_t)(function << 8), (uint16_t)h, n, Offset(buf), ax);
+    done = err ? 0 : ax;
     return err;
 }
 }  // namespace

@@ -46,11 +46,16 @@ _start:
         cli
         movl    $0xFFF0, %esp
         sti
-        // Zero the BSS.
-        xor     %al, %al
+        // Zero the BSS, four bytes at a time and then the rest.
+        xor     %eax, %eax
         mov     $__bss_start, %di
         mov     $__bss_end, %cx
         sub     %di, %cx
+        mov     %cx, %dx
+        shr     $2, %cx
+        rep stosl
+        mov     %dx, %cx
+        and     $3, %cx
         rep stosb
         // Constructors, if any.
         mov     $__init_array_start, %si
@@ -164,7 +169,8 @@ BreakKeyEntry:
         movb    $1, %cs:g_breakKey
         iret
 
-// The memory functions, for copies the compiler turns into calls.
+// The memory functions, for copies the compiler turns into calls and the
+// bulk operations of the string type: four bytes at a time, then the rest.
 // void* memcpy(void* d, const void* s, size_t n)
         .globl  memcpy
 memcpy:
@@ -174,6 +180,11 @@ memcpy:
         movl    16(%esp), %esi
         movl    20(%esp), %ecx
         movl    %edi, %eax
+        movl    %ecx, %edx
+        shrl    $2, %ecx
+        rep movsl
+        movl    %edx, %ecx
+        andl    $3, %ecx
         rep movsb
         popl    %edi
         popl    %esi
@@ -208,11 +219,16 @@ memmove:
 memset:
         pushl   %edi
         movl    8(%esp), %edi
-        movl    12(%esp), %eax
+        movzbl  12(%esp), %eax
         movl    16(%esp), %ecx
-        pushl   %edi
+        imull   $0x01010101, %eax, %eax
+        movl    %ecx, %edx
+        shrl    $2, %ecx
+        rep stosl
+        movl    %edx, %ecx
+        andl    $3, %ecx
         rep stosb
-        popl    %eax
+        movl    8(%esp), %eax
         popl    %edi
         retl
 

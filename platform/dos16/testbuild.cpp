@@ -69,9 +69,22 @@ void ConPause(uint16_t milliseconds) {
     Record('P', ms);
 }
 
+namespace {
+// The environment is read once for each variable: it does not change
+// during a run.
+bool g_freeRead = false;
+bool g_freeGiven = false;
+Str g_freeList;
+bool g_stackMeasured = false;
+}  // namespace
+
 bool FreeSpaceOverride(uint8_t drive, int32_t& bytes) {
-    Str list;
-    if (!Environment(kFreeVariable, list)) return false;
+    if (!g_freeRead) {
+        g_freeGiven = Environment(kFreeVariable, g_freeList);
+        g_freeRead = true;
+    }
+    if (!g_freeGiven) return false;
+    const Str& list = g_freeList;
     // Entries "C=1799" between semicolons.
     uint8_t i = 0;
     while (i < list.length()) {
@@ -93,15 +106,20 @@ bool FreeSpaceOverride(uint8_t drive, int32_t& bytes) {
     return false;
 }
 
+// Only when the stack is to be measured: the pattern takes a pass over
+// the whole free stack, which a run that is timed should not pay for.
 void StackPaint() {
-    volatile uint8_t* p = (volatile uint8_t*)__bss_end;
+    Str value;
+    g_stackMeasured = Environment(kStackVariable, value);
+    if (!g_stackMeasured) return;
+    uint16_t from = Offset(__bss_end);
     uint16_t end = (uint16_t)(Esp() - 64);
-    for (uint16_t at = Offset(__bss_end); at < end; ++at) p[at - Offset(__bss_end)] = kPaint;
+    if (from < end) __builtin_memset(__bss_end, kPaint, (uint16_t)(end - from));
 }
 
 void EndRecord(uint8_t code) {
     Str value;
-    if (Environment(kStackVariable, value)) {
+    if (g_stackMeasured) {
         value.clear().addUnsigned(StackUsed());
         Record('S', value);
     }

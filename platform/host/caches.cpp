@@ -48,6 +48,7 @@ struct Listing {
     ino_t ino = 0;
     struct timespec mtime = {};
     std::vector<ListedEntry> entries;
+    bool caseVariants = false;   // a host name is not in capitals
 };
 Listing g_listing;
 
@@ -90,14 +91,17 @@ const std::pair<std::string, char>* IndexedName(const Dir& dir, const std::strin
     return e == it->second.visible.end() ? nullptr : &e->second;
 }
 
-const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd) {
+const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* caseVariants) {
     Listing& l = g_listing;
     const struct stat& ds = dir.st;
     *entriesFd = dir.fd.get();
+    *caseVariants = l.caseVariants;
     if (l.valid && !dir.statFound && l.dev == ds.st_dev && l.ino == ds.st_ino && SameTime(l.mtime, ds.st_mtim))
         return &l.entries;
     l.valid = false;
     l.entries.clear();
+    l.caseVariants = false;
+    *caseVariants = false;
     if (!dir.readable) {
         // Resolved as a place only, in the hope of this listing: opened
         // for reading now, relative to itself.
@@ -111,6 +115,7 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd) {
     // first); a read error ends the listing, as it ends readdir.
     alignas(8) char buf[32768];
     ListedEntry le;
+    bool complete = true;
     for (;;) {
         ssize_t got = getdents64(dir.fd.get(), buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
@@ -118,17 +123,24 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd) {
             errno = EACCES;  // a directory that may only be passed through, not read
             return nullptr;
         }
-        if (got < 0) return &l.entries;  // used this once, not kept
+        if (got < 0) {
+            complete = false;  // used this once, not kept
+            break;
+        }
         if (got == 0) break;
         for (ssize_t at = 0; at < got;) {
             const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
             at += e->d_reclen;
-            if (e->d_name[0] == '.' || !dosrules::CheckName(e->d_name, le.dos, le.expanded)) continue;
-            memcpy(le.host, e->d_name, strlen(e->d_name) + 1);
+            if (e->d_name[0] == '.' || !dosrules::CheckName(e->d_name, le.dos, &le.baseLength)) continue;
+            size_t n = strlen(e->d_name);
+            memcpy(le.host, e->d_name, n + 1);
+            if (memcmp(le.host, le.dos, n) != 0) l.caseVariants = true;
             le.dtype = e->d_type;
             l.entries.push_back(le);
         }
     }
+    *caseVariants = l.caseVariants;
+    if (!complete) return &l.entries;
     l.valid = true;
     l.dev = ds.st_dev;
     l.ino = ds.st_ino;

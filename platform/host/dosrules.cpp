@@ -24,38 +24,38 @@ struct NameTable {
     }
 };
 
-bool CheckName(const char* name, char* upper, char* expanded) {
+bool CheckName(const char* name, char* upper, uint8_t* baseLength) {
     static const NameTable table;
-    char x[11];
-    size_t n = 0, base = 0, ext = 0;
-    bool dot = false;
+    char own[13];
+    if (!upper) upper = own;
+    // The base: up to the end, a refused byte or the dot (all three of
+    // class 0 or 1; the end is a refused byte as well).
+    size_t n = 0;
+    unsigned char u;
     for (;; ++n) {
-        unsigned char c = (unsigned char)name[n];
-        if (c == '\0') break;
-        if (n >= 12) return false;
-        unsigned char u = table.cls[c];
-        if (u == 0) return false;
-        if (u == 1) {
-            if (dot || n == 0) return false;
-            dot = true;
-            if (upper) upper[n] = '.';
-            continue;
-        }
-        if (upper) upper[n] = (char)u;
-        if (dot) {
-            if (ext == 3) return false;
-            x[8 + ext++] = (char)u;
-        } else {
-            if (base == 8) return false;
-            x[base++] = (char)u;
-        }
+        u = table.cls[(unsigned char)name[n]];
+        if (u <= 1) break;
+        if (n == 8) return false;
+        upper[n] = (char)u;
     }
-    if (base == 0 || (dot && ext == 0)) return false;
-    if (upper) upper[n] = '\0';
-    if (expanded) {
-        for (size_t i = 0; i < 8; ++i) expanded[i] = i < base ? x[i] : ' ';
-        for (size_t i = 0; i < 3; ++i) expanded[8 + i] = i < ext ? x[8 + i] : ' ';
+    if (n == 0) return false;   // no base (a name may not begin with the dot)
+    if (baseLength) *baseLength = (uint8_t)n;
+    if (u == 0) {
+        if (name[n] != '\0') return false;
+        upper[n] = '\0';
+        return true;
     }
+    // The extension: one to three characters after the one dot.
+    upper[n] = '.';
+    size_t dot = n;
+    for (++n;; ++n) {
+        u = table.cls[(unsigned char)name[n]];
+        if (u <= 1) break;
+        if (n - dot > 3) return false;
+        upper[n] = (char)u;
+    }
+    if (u == 1 || name[n] != '\0' || n == dot + 1) return false;
+    upper[n] = '\0';
     return true;
 }
 
@@ -79,30 +79,34 @@ std::string NormaliseName(const std::string& name) {
     return out;
 }
 
-static void Fill(std::string& out, const std::string& part, size_t width) {
-    size_t start = out.size();
-    for (char c : part) {
-        if (out.size() - start == width) break;
-        if (c == '*') {
-            while (out.size() - start < width) out += '?';
-            break;
-        }
-        out += Up(c);
+// One part of a name or pattern into width places.
+static void Fill(char* out, const char* part, size_t n, size_t width) {
+    size_t i = 0;
+    for (; i < width && i < n; ++i) {
+        if (part[i] == '*') break;
+        out[i] = Up(part[i]);
     }
-    while (out.size() - start < width) out += ' ';
+    char rest = i < width && i < n && part[i] == '*' ? '?' : ' ';
+    for (; i < width; ++i) out[i] = rest;
+}
+
+void ExpandInto(const std::string& name, char (&out)[11]) {
+    if (name == "." || name == "..") {
+        Fill(out, name.data(), name.size(), 8);
+        Fill(out + 8, "", 0, 3);
+        return;
+    }
+    size_t dot = name.find('.');
+    size_t baseLength = dot == std::string::npos ? name.size() : dot;
+    Fill(out, name.data(), baseLength, 8);
+    if (dot == std::string::npos) Fill(out + 8, "", 0, 3);
+    else Fill(out + 8, name.data() + dot + 1, name.size() - dot - 1, 3);
 }
 
 std::string Expand(const std::string& name) {
-    std::string out;
-    if (name == "." || name == "..") {
-        Fill(out, name, 8);
-        Fill(out, std::string(), 3);
-        return out;
-    }
-    size_t dot = name.find('.');
-    Fill(out, name.substr(0, dot), 8);
-    Fill(out, dot == std::string::npos ? std::string() : name.substr(dot + 1), 3);
-    return out;
+    char out[11];
+    ExpandInto(name, out);
+    return std::string(out, sizeof out);
 }
 
 bool Matches(const std::string& pattern, const std::string& name) {

@@ -65,16 +65,17 @@ std::string HostPathOf(const char* dosPath);
 namespace dosrules {
 // Whether a host file name is a valid 8.3 name (case ignored).
 bool IsValidName(const std::string& name);
-// The same check on a C string, and for a valid name, when the buffers are
-// given, its upper-case form (13 bytes) and its 11-character 8+3 form (no
-// terminating zero), all in one pass.
-bool CheckName(const char* name, char* upper, char* expanded);
+// The same check on a C string, and for a valid name, when they are given,
+// its upper-case form (13 bytes) and the length of its base name, in one
+// pass.
+bool CheckName(const char* name, char* upper, uint8_t* baseLength);
 // A name component as DOS stores it: upper case, base cut to 8 and
 // extension to 3 characters. Empty when it holds characters DOS refuses.
 std::string NormaliseName(const std::string& name);
 // The 11-character 8+3 form of a pattern or name ("*" fills its part with
-// "?", longer parts are cut).
+// "?", longer parts are cut); ExpandInto writes it into out (no zero).
 std::string Expand(const std::string& name);
+void ExpandInto(const std::string& name, char (&out)[11]);
 // Whether a name matches a wildcard pattern as DOS matches it.
 bool Matches(const std::string& pattern, const std::string& name);
 // Whether an entry with these attributes is found by a search mask.

@@ -192,16 +192,18 @@ extern ResolvedDir g_resolved;
 struct ListedEntry {
     char host[13];        // host name (a valid 8.3 name is at most 12 characters)
     char dos[13];         // the name upper-cased
-    char expanded[11];    // its 11-character form, for matching
+    uint8_t baseLength;   // of its base name, before any dot
     unsigned char dtype;  // from the directory read
 };
 // The entries of dir that can carry a DOS name (not yet checked for type
 // or visibility), read once while the directory is the same one, with the
 // same modification time: a directory that a walk has just opened and
-// read is not read again for the next search in it. Null, with errno
-// set, when it cannot be read. The descriptor the entries can be looked
-// at through goes to *entriesFd.
-const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd);
+// read is not read again for the next search in it. Two host names give
+// one DOS name only where one of them is not in capitals: *caseVariants
+// tells whether the directory holds such a name. Null, with errno set,
+// when it cannot be read.
+// The descriptor the entries can be looked at through goes to *entriesFd.
+const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* caseVariants);
 // Whether the listing kept is that of this directory (device and inode).
 bool ListingIsOf(dev_t dev, ino_t ino);
 

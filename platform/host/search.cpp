@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 
@@ -45,22 +46,49 @@ uint32_t g_lastSearch = 0;
 const size_t kMaxSearches = 256;
 const uint8_t kSearchMark = 0x5A;
 
-// dosrules::PackTime, remembering the last answer for the run: files
-// written together share their times.
+// dosrules::PackTime, remembering the last answer for the run (files
+// written together share their times) and the local day it fell on: a
+// time within that day, which has one offset from UTC throughout (no
+// change to or from summer time in it), is that day's date and the time
+// of day counted from its start, without asking the time zone again.
 struct PackedTime {
     bool known = false;
     time_t seconds = 0;
     uint32_t packed = 0;
+    bool dayKnown = false;
+    time_t dayStart = 0;   // local midnight, in host seconds
+    uint32_t dayDate = 0;  // its packed DOS date
 };
 PackedTime g_lastPacked;
 
+const time_t kDay = 24 * 60 * 60;
+
 uint32_t PackTime(time_t seconds) {
     PackedTime& l = g_lastPacked;
-    if (!l.known || seconds != l.seconds) {
+    if (l.known && seconds == l.seconds) return l.packed;
+    if (l.dayKnown && seconds >= l.dayStart && seconds - l.dayStart < kDay) {
+        uint32_t s = (uint32_t)(seconds - l.dayStart);
+        l.packed = (l.dayDate << 16) | ((s / 3600) << 11) | ((s / 60 % 60) << 5) | (s % 60 / 2);
+    } else {
         l.packed = dosrules::PackTime(seconds);
-        l.seconds = seconds;
-        l.known = true;
+        // The day, when it lies within the DOS calendar and keeps one
+        // offset from its first second to its last.
+        l.dayKnown = false;
+        struct tm first, last;
+        if (localtime_r(&seconds, &first) && first.tm_year + 1900 >= 1980 && first.tm_year + 1900 <= 2107 &&
+            first.tm_sec < 60) {
+            time_t start = seconds - (first.tm_hour * 3600 + first.tm_min * 60 + first.tm_sec);
+            time_t end = start + kDay - 1;
+            if (localtime_r(&end, &last) && last.tm_gmtoff == first.tm_gmtoff && last.tm_mday == first.tm_mday &&
+                last.tm_hour == 23 && last.tm_min == 59 && last.tm_sec == 59) {
+                l.dayKnown = true;
+                l.dayStart = start;
+                l.dayDate = l.packed >> 16;
+            }
+        }
     }
+    l.seconds = seconds;
+    l.known = true;
     return l.packed;
 }
 
@@ -93,18 +121,78 @@ void WriteRef(FindState& st, const SearchRef& ref) {
     memcpy(st.reserved + 5, &ref.next, sizeof ref.next);
 }
 
+// Searches that have ended, kept for the next ones to fill: their
+// containers keep what they had taken, so a walk's thousands of searches
+// take it once.
+std::vector<Search> g_spare;
+const size_t kMaxSpare = 8;
+
+void Spare(Search&& s) {
+    if (g_spare.size() >= kMaxSpare) return;
+    s.entries.clear();
+    s.drive = -1;
+    g_spare.push_back(std::move(s));
+}
+
+void Retire(std::map<uint32_t, Search>::iterator it) {
+    Spare(std::move(it->second));
+    g_searches.erase(it);
+}
+
+Search NewSearch() {
+    if (g_spare.empty()) return Search();
+    Search s = std::move(g_spare.back());
+    g_spare.pop_back();
+    return s;
+}
+
 // Forgets the search this state started, when it started one.
 void DropOwnSearch(const FindState& st) {
     SearchRef ref;
     if (!ReadRef(st, ref)) return;
     auto it = g_searches.find(ref.id);
-    if (it != g_searches.end() && it->second.owner == &st) g_searches.erase(it);
+    if (it != g_searches.end() && it->second.owner == &st) Retire(it);
 }
 
-// Whether an 11-character name matches an 11-character pattern.
-bool MatchesExpanded(const std::string& pattern, const char* name) {
+// A search pattern in its 11-character 8+3 form, and whether a part of it
+// matches anything.
+struct Pattern {
+    char form[11];
+    bool anyBase, anyExtension;
+};
+
+void MakePattern(const std::string& text, Pattern& p) {
+    dosrules::ExpandInto(text, p.form);
+    p.anyBase = p.anyExtension = true;
+    for (size_t i = 0; i < 8; ++i) p.anyBase = p.anyBase && p.form[i] == '?';
+    for (size_t i = 8; i < 11; ++i) p.anyExtension = p.anyExtension && p.form[i] == '?';
+}
+
+// Whether a name in its 11-character form matches.
+bool MatchesExpanded(const Pattern& pattern, const char* name) {
     for (size_t i = 0; i < 11; ++i)
-        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+        if (pattern.form[i] != '?' && pattern.form[i] != name[i]) return false;
+    return true;
+}
+
+// The same for a valid DOS name (upper case, a base of baseLength, at most
+// 8 characters, and a dot and at most 3 more), compared in its 8+3 form
+// without building it: the places the name leaves empty are blanks.
+bool MatchesName(const Pattern& pattern, const char* name, uint8_t baseLength) {
+    const char* p = pattern.form;
+    if (!pattern.anyBase) {
+        size_t i = 0;
+        for (; i < baseLength; ++i)
+            if (p[i] != '?' && p[i] != name[i]) return false;
+        for (; i < 8; ++i)
+            if (p[i] != '?' && p[i] != ' ') return false;
+    }
+    if (pattern.anyExtension) return true;
+    const char* ext = name + baseLength + (name[baseLength] == '.');
+    for (size_t i = 8; i < 11; ++i) {
+        char c = *ext ? *ext++ : ' ';
+        if (p[i] != '?' && p[i] != c) return false;
+    }
     return true;
 }
 
@@ -136,6 +224,7 @@ bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t 
 
 void ForgetSearches() {
     g_searches.clear();
+    g_spare.clear();
     g_lastPacked = PackedTime();
 }
 
@@ -178,7 +267,8 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     const std::string& pat = p.parts.back();
     for (char c : pat)
         if ((unsigned char)c < 0x20) return DOS_PATH_NOT_FOUND;
-    std::string expanded = wild ? dosrules::Expand(pat) : std::string();
+    Pattern wanted;
+    if (wild) MakePattern(pat, wanted);
 
     // Candidates: the visible host name of each DOS name. One read of the
     // directory; names are matched in memory, and only those that match
@@ -197,7 +287,9 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
             candidates.push_back(&own);
         }
     } else {
-        const std::vector<ListedEntry>* listing = SearchFaultStrikes() ? nullptr : ReadListing(dir, &dirFd);
+        bool caseVariants;
+        const std::vector<ListedEntry>* listing =
+            SearchFaultStrikes() ? nullptr : ReadListing(dir, &dirFd, &caseVariants);
         if (!listing) {
             // A directory that is gone, or that cannot be read at all, is
             // not a fault of the disk; anything else (EIO) is.
@@ -207,32 +299,39 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
             return FromErrno(e, DOS_READ_FAULT);
         }
         for (const ListedEntry& e : *listing) {
-            if (!MatchesExpanded(expanded, e.expanded)) continue;
+            if (!MatchesName(wanted, e.dos, e.baseLength)) continue;
             if (!TypeOfEntry(dirFd, e.host, e.dtype)) continue;
             candidates.push_back(&e);
         }
-        // In order of DOS names; of host names differing only in case the
-        // first in byte order is the visible one.
-        std::sort(candidates.begin(), candidates.end(), [](const ListedEntry* x, const ListedEntry* y) {
-            int c = strcmp(x->dos, y->dos);
-            return c != 0 ? c < 0 : strcmp(x->host, y->host) < 0;
-        });
-        candidates.erase(std::unique(candidates.begin(), candidates.end(),
-                                     [](const ListedEntry* x, const ListedEntry* y) {
-                                         return strcmp(x->dos, y->dos) == 0;
-                                     }),
-                         candidates.end());
+        // In order of DOS names. Of host names differing only in case the
+        // first in byte order is the visible one; there are such only
+        // where a host name is not in capitals.
+        if (caseVariants) {
+            std::sort(candidates.begin(), candidates.end(), [](const ListedEntry* x, const ListedEntry* y) {
+                int c = strcmp(x->dos, y->dos);
+                return c != 0 ? c < 0 : strcmp(x->host, y->host) < 0;
+            });
+            candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                         [](const ListedEntry* x, const ListedEntry* y) {
+                                             return strcmp(x->dos, y->dos) == 0;
+                                         }),
+                             candidates.end());
+        } else if (candidates.size() > 1) {
+            // The host names are the DOS names, and all differ.
+            std::sort(candidates.begin(), candidates.end(),
+                      [](const ListedEntry* x, const ListedEntry* y) { return strcmp(x->dos, y->dos) < 0; });
+        }
     }
 
-    Search s;
+    Search s = NewSearch();
     s.owner = &st;
     s.entries.reserve(candidates.size() + 2);
     struct stat sb;
     if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
         uint32_t dt = PackTime(dir.st.st_mtime);
-        if (MatchesExpanded(expanded, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
-        if (MatchesExpanded(expanded, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
+        if (MatchesExpanded(wanted, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
+        if (MatchesExpanded(wanted, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
     }
     for (const ListedEntry* c : candidates) {
         auto statEntry = [&]() { return fstatat(dirFd, c->host, &sb, AT_SYMLINK_NOFOLLOW); };
@@ -258,15 +357,21 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
         }
     }
     if (wild && !held) HoldSearchedDir(p.drive, std::move(resolved));
-    if (s.entries.empty()) return DOS_NO_MORE_FILES;
-    Fill(st, s.entries[0]);
+    // A search of one entry is over at once: the state holds it all.
+    uint16_t result = DOS_NO_MORE_FILES;
+    if (!s.entries.empty()) {
+        Fill(st, s.entries[0]);
+        result = DOS_OK;
+    }
     if (s.entries.size() > 1) {
         if (++g_lastSearch == 0) ++g_lastSearch;
-        if (g_searches.size() >= kMaxSearches) g_searches.erase(g_searches.begin());
+        if (g_searches.size() >= kMaxSearches) Retire(g_searches.begin());
         g_searches[g_lastSearch] = std::move(s);
         WriteRef(st, SearchRef{g_lastSearch, 1});
+    } else {
+        Spare(std::move(s));
     }
-    return DOS_OK;
+    return result;
 }
 
 uint16_t DosFindNext(FindState& st) {
@@ -276,7 +381,7 @@ uint16_t DosFindNext(FindState& st) {
     if (it == g_searches.end()) return DOS_NO_MORE_FILES;
     const Search& s = it->second;
     if (ref.next >= s.entries.size()) {
-        if (s.owner == &st) g_searches.erase(it);
+        if (s.owner == &st) Retire(it);
         return DOS_NO_MORE_FILES;
     }
     Fill(st, s.entries[ref.next++]);
