@@ -25,10 +25,10 @@ Str g_keptPath;
 
 // A clean-up that itself failed: the user is told which file stayed.
 void SayLeft(const Str& name) {
-    Str line;
-    if (ConMidLine()) line.add('\n');  // on a line of its own
-    line.add(name).add(" was left incomplete.\n");
-    ConPutReport(line.c_str(), line.length());
+    const char kLeft[] = " was left incomplete.\n";
+    if (ConMidLine()) ConPutReport("\n", 1);  // on a line of its own
+    ConPutReport(name.c_str(), name.length());
+    ConPutReport(kLeft, sizeof kLeft - 1);
 }
 
 // A deletion on the way out: gone already counts as done.

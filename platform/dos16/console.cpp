@@ -46,27 +46,28 @@ uint16_t DeviceInfo(uint16_t handle) {
 // Standard error, for the last line of a run: whatever fails, nothing
 // more can be done about it.
 void WriteError(const Str& line) {
-    Str text;
-    text.set(line).add("\r\n");
     uint16_t put;
-    (void)DosWrite(kStderr, text.c_str(), text.length(), put);
+    (void)DosWrite(kStderr, line.c_str(), line.length(), put);
+    (void)DosWrite(kStderr, "\r\n", 2, put);
+}
+
+// The screen itself is gone (a full disk under a redirected screen):
+// nothing can be shown there any more. A fatal end: the copy under way,
+// if any, goes first, so that no cut copy stays under its real name. Out
+// of the writer's way, so that its strings are on the stack only here.
+[[noreturn]] __attribute__((noinline)) void ScreenGone() {
+    Str line;
+    (void)DiscardGuardedFiles(line, line);  // what stayed cannot be shown
+    ScreenFaultText(line);
+    WriteError(line);
+    DosTerminate((uint8_t)DOS_WRITE_FAULT);
 }
 
 void WriteScreen(const char* p, uint16_t n) {
     while (n) {
         uint16_t put = 0;
         uint16_t err = QuickDos(0x4000, kStdout, n, Offset(p), put);
-        if (err || put == 0) {
-            // The screen itself is gone (a full disk under a redirected
-            // screen): nothing can be shown there any more. A fatal end:
-            // the copy under way, if any, goes first, so that no cut copy
-            // stays under its real name.
-            Str line, also;
-            (void)DiscardGuardedFiles(line, also);
-            ScreenFaultText(line);
-            WriteError(line);
-            DosTerminate((uint8_t)DOS_WRITE_FAULT);
-        }
+        if (err || put == 0) ScreenGone();
         p += put;
         n = (uint16_t)(n - put);
     }
