@@ -160,12 +160,14 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     // The copy replaces the earlier file only once it is whole: a cut
     // program on the DOS path would crash the machine when it is started.
     FileHandle in;
-    uint16_t err = DosOpen(source, OPEN_READ, in);
-    if (err) FatalFileError(err);
-    CopyPlan plan = {0, 0, true, false};
+    MustDos(DosOpen(source, OPEN_READ, in));
+    CopyPlan plan;
+    plan.passMark = 0;
+    plan.dateTime = 0;
+    plan.replaceWhenWhole = true;
+    plan.goesWithNext = false;
     bool complete = false;
-    err = DosCopyFile(in, dest, plan, complete);
-    if (err) FatalFileError(err);
+    MustDos(DosCopyFile(in, dest, plan, complete));
 
     if (!complete) {
         ConWrite(name);
@@ -184,10 +186,7 @@ void RenameToBackup(const Str& dir, const char* name, const char* backup) {
     Str current, old;
     PathIn(current, dir, name);
     PathIn(old, dir, backup);
-    if (EntryExists(old)) {
-        uint16_t err = DosDelete(old);
-        if (err) FatalFileError(err);
-    }
+    if (EntryExists(old)) MustDos(DosDelete(old));
     if (DosRename(current, old) != DOS_OK) {
         ConWrite(name);
         ConWrite(" could not be renamed to ");

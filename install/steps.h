@@ -31,16 +31,20 @@ void StopIfEmpty(const Str& answer);
 // a-z become A-Z in place; every other character stays.
 void UpperCase(Str& s);
 
+// What a Y/N question keeps of its answer line: all of it, or only its
+// first character.
+enum ReplyKept : uint8_t { kWholeReply, kFirstCharacter };
+
 // A Y/N question answered by a line: writeQuestion() writes the question,
-// then a line is read and upper-cased (and cut to its first character
-// when firstOnly), again and again until its first character is Y or N.
+// then a line is read, cut as kept says and upper-cased, again and again
+// until its first character is Y or N.
 template <typename WriteQuestion>
-void AskYesNoLine(Str& reply, bool firstOnly, WriteQuestion writeQuestion) {
+void AskYesNoLine(Str& reply, ReplyKept kept, WriteQuestion writeQuestion) {
     reply.clear();
     while (reply.first() != 'Y' && reply.first() != 'N') {
         writeQuestion();
         ReadAnswer(reply);
-        if (firstOnly) reply.cut(1);
+        if (kept == kFirstCharacter) reply.cut(1);
         UpperCase(reply);
     }
 }

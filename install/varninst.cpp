@@ -84,7 +84,7 @@ bool SameLocation(const Str& sourcePath, const Str& dir) {
 }
 
 void AskProceed(Str& reply) {
-    AskYesNoLine(reply, false, [] {
+    AskYesNoLine(reply, kWholeReply, [] {
         ConLine("Do you wish to proceed (Y/N)?");
         ConEndLine();
     });
@@ -147,7 +147,7 @@ void CopyWorksheetAndFormatFile(const Str& sourcePath, const Str& lotusDir) {
 // copy the new one, or leave both worksheet and format file as they are.
 void ReplaceWorksheet(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     ConClear();
-    AskYesNoLine(reply, true, [&] {
+    AskYesNoLine(reply, kFirstCharacter, [&] {
         ConEndLine();
         ConEndLine();
         ConWrite("The Directory specified, ");

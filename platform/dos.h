@@ -199,5 +199,8 @@ void ConPause(uint16_t milliseconds);
 // a one-line report naming the error number and ends the program with
 // that number as its exit code. Does not return.
 [[noreturn]] void FatalFileError(uint16_t code);
+// A service that the program cannot do without: returns when err is 0,
+// and is FatalFileError(err) otherwise.
+void MustDos(uint16_t err);
 
 #endif

@@ -40,14 +40,12 @@ uint8_t DriveNumber(char letter) {
 }
 
 void TextCreate(TextFile& f, const Str& path) {
-    uint16_t err = DosCreate(path, f.handle);
-    if (err) FatalFileError(err);
+    MustDos(DosCreate(path, f.handle));
 }
 
 void TextWriteBytes(TextFile& f, const char* data, uint16_t n) {
     uint16_t put = 0;
-    uint16_t err = DosWrite(f.handle, data, n, put);
-    if (err) FatalFileError(err);
+    MustDos(DosWrite(f.handle, data, n, put));
     if (put != n) FatalFileError(DOS_DISK_FULL);
 }
 
@@ -70,8 +68,7 @@ void TextWriteLine(TextFile& f, const Str& line) {
 }
 
 void TextClose(TextFile& f) {
-    uint16_t err = DosClose(f.handle);
-    if (err) FatalFileError(err);
+    MustDos(DosClose(f.handle));
 }
 
 void WaitKey() { (void)ConReadKey(); }

@@ -46,8 +46,7 @@ void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const 
         ConLine(line);
         Str file;
         file.set(filePrefix).add(st.name);
-        uint16_t err = DeleteAnyFile(file);
-        if (err) FatalFileError(err);
+        MustDos(DeleteAnyFile(file));
     }
 }
 
@@ -123,8 +122,7 @@ void DeleteDirectory() {
     // Leave the directory, so that it can be removed.
     Str root;
     root.substr(dir, 0, 3);
-    uint16_t err = DosChDir(root);
-    if (err) FatalFileError(err);
+    MustDos(DosChDir(root));
 
     if (directoryWording) Line3("The option to delete directory ", path, " and all its files");
     else Line2("The option to delete all the files in ", path);
@@ -324,13 +322,11 @@ char ConfirmReplace() {
     });
 }
 
-enum EntryOutcome { kEntryCopied, kEntryDeclined, kEntryNotCopied };
-
-EntryOutcome CopyEntry(uint8_t n) {
+CopyOutcome CopyEntry(uint8_t n) {
     Str text;
     EntryText(n, text);
     SplitFileName(text);
-    if (ConfirmReplace() == 'N') return kEntryDeclined;
+    if (ConfirmReplace() == 'N') return kDeclined;
     Str operation;
     operation.set("COPY");
     TransferWorksheet(operation);
@@ -340,16 +336,16 @@ EntryOutcome CopyEntry(uint8_t n) {
     if (FindError(copy, kDestFiles) == DOS_OK) {
         text.padRight(kNameWidth).add(" copied");
         SetEntry(n, text);
-        return kEntryCopied;
+        return kCopied;
     }
     WaitKeyAfter("File was not copied.  Press enter.");
-    return kEntryNotCopied;
+    return kNotCopied;
 }
 
 void CopyPage(int16_t first) {
     for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
         if (IsMarked((uint8_t)n)) continue;
-        if (CopyEntry((uint8_t)n) == kEntryNotCopied) return;
+        if (CopyEntry((uint8_t)n) == kNotCopied) return;
     }
 }
 

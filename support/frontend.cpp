@@ -67,8 +67,7 @@ void RemoveStaleCompletionFile() {
     Str name;
     if (!CompletionName(name)) return;
     if (FindError(name, kMaskAnyEntry) != 0) return;
-    uint16_t err = DeleteAnyFile(name);
-    if (err) FatalFileError(err);
+    MustDos(DeleteAnyFile(name));
 }
 
 // --------------------------------------------------------- drive check

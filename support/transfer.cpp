@@ -78,9 +78,11 @@ CompanionList CompanionsToRename(const Str& type) { return RuleFor(type).renamed
 
 // ----------------------------------------------------- single-file copy
 
-// CopyResult values.
-const int16_t kCopyResultFailed = 0;
-const int16_t kCopyResultDone = 1;
+// No file to delete before the end of a copy that cannot start.
+const Str* const kNothingToTakeBack = 0;
+
+// Whether a worksheet's companion is copied after it.
+enum AfterCopy : uint8_t { kNothingFollows, kCompanionFollows };
 
 // The paths of a copy of SourceDir\name.ext and the base name it takes in
 // DestDir: the duplicate name, command-line argument 6, for DUPL, else the
@@ -114,8 +116,7 @@ bool OpenSource(const Str& name, const Str& ext, Source& src) {
 // Deletes the worksheet copy whose companion cannot follow, so that no
 // worksheet is left without its format file, and ends its guard.
 void TakeBack(const Str& sheetCopy) {
-    uint16_t err = DosDelete(sheetCopy);
-    if (err) FatalFileError(err);
+    MustDos(DosDelete(sheetCopy));
     DosReleaseCopy();
 }
 
@@ -135,20 +136,24 @@ void TakeBack(const Str& sheetCopy) {
 // Copies the open source src (SourceDir\name.ext, closed here) to DestDir
 // under the same name (under the duplicate name, command-line argument 6,
 // when CommandWord is DUPL), in 2048-byte blocks with one console dot per
-// block, and keeps the source's date and time. kCopyResultDone when
-// complete; kCopyResultFailed when the destination ran out of room (the
-// partial copy is then deleted, and so is the file takeBack names). Ends
-// the program when the destination cannot be created, after deleting the
-// file takeBack names (0 for none: the worksheet copy, when this is its
-// companion). The copy gets its name only when complete, and an end of
-// the program before then deletes it. A worksheet copy whose companion
-// follows (companionFollows) stays guarded when it is complete, until the
-// companion is complete too.
-void CopyOneFile(const Str& name, const Str& ext, Source& src, int16_t& copyResult, const Str* takeBack,
-                 bool companionFollows) {
+// block, and keeps the source's date and time. kCopied when complete;
+// kNotCopied when the destination ran out of room (the partial copy is
+// then deleted, and so is the file takeBack names). Ends the program when
+// the destination cannot be created, after deleting the file takeBack
+// names (kNothingToTakeBack for none; the worksheet copy, when this is
+// its companion). The copy gets its name only when complete, and an end
+// of the program before then deletes it. A worksheet copy whose companion
+// follows stays guarded when it is complete, until the companion is
+// complete too.
+CopyOutcome CopyOneFile(const Str& name, const Str& ext, Source& src, const Str* takeBack, AfterCopy after) {
     Str source, dest, base;
     CopyPaths(name, ext, source, dest, base);
-    CopyPlan plan = {'.', src.stamped ? &src.stamp : 0, false, companionFollows};
+    bool companionFollows = after == kCompanionFollows;
+    CopyPlan plan;
+    plan.passMark = '.';
+    plan.dateTime = src.stamped ? &src.stamp : 0;
+    plan.replaceWhenWhole = false;
+    plan.goesWithNext = companionFollows;
     bool whole = false;
     if (DosCopyFile(src.handle, dest, plan, whole) != DOS_OK) CannotWriteDestination(takeBack);
     ConEndLine();
@@ -156,8 +161,7 @@ void CopyOneFile(const Str& name, const Str& ext, Source& src, int16_t& copyResu
         // The transfer is whole only with both copies: until then an end
         // of the program takes the worksheet copy too.
         if (!companionFollows) DosReleaseCopy();
-        copyResult = kCopyResultDone;
-        return;
+        return kCopied;
     }
     Str line;
     line.set("FILE ").add(name).add('.').add(ext).add(" NOT COPIED - There may be insufficient room");
@@ -167,7 +171,7 @@ void CopyOneFile(const Str& name, const Str& ext, Source& src, int16_t& copyResu
     // format file.
     if (takeBack) TakeBack(*takeBack);
     DosReleaseCopy();
-    copyResult = kCopyResultFailed;
+    return kNotCopied;
 }
 
 // ------------------------------------------------- copy, move, duplicate
@@ -176,13 +180,12 @@ void CopyOneFile(const Str& name, const Str& ext, Source& src, int16_t& copyResu
 void ClearDestination() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    if (Present(path) && DeleteAnyFile(path) != 0) CannotWriteDestination(0);
+    if (Present(path) && DeleteAnyFile(path) != 0) CannotWriteDestination(kNothingToTakeBack);
     CompanionList clear = CompanionsToClear(FileType);
     for (uint8_t i = 0; i < clear.count; ++i) {
         FilePath(path, DestDir, FileName, clear.ext[i]);
         if (!Present(path)) continue;
-        uint16_t err = DeleteAnyFile(path);
-        if (err) FatalFileError(err);
+        MustDos(DeleteAnyFile(path));
     }
 }
 
@@ -249,25 +252,22 @@ void TransferWorksheet(const Str& operation) {
     // Both sources are opened before anything in the destination is
     // cleared: a source that cannot be read must not cost the earlier copy.
     Source sheetSource, companionSource;
-    if (!OpenSource(FileName, FileType, sheetSource)) CannotWriteDestination(0);
+    if (!OpenSource(FileName, FileType, sheetSource)) CannotWriteDestination(kNothingToTakeBack);
     if (hasCompanion && !OpenSource(FileName, companion, companionSource)) {
         (void)DosClose(sheetSource.handle);
-        CannotWriteDestination(0);
+        CannotWriteDestination(kNothingToTakeBack);
     }
 
     if (!CommandWord.equals("DUPL")) ClearDestination();
 
-    int16_t sheetResult = kCopyResultFailed;
-    CopyOneFile(FileName, FileType, sheetSource, sheetResult, 0, hasCompanion);
-    bool copied = sheetResult == kCopyResultDone;
+    bool copied = CopyOneFile(FileName, FileType, sheetSource, kNothingToTakeBack,
+                              hasCompanion ? kCompanionFollows : kNothingFollows) == kCopied;
     if (!copied && hasCompanion) (void)DosClose(companionSource.handle);
 
     if (copied && hasCompanion) {
         Str source, sheetCopy, base;
         CopyPaths(FileName, FileType, source, sheetCopy, base);
-        int16_t companionResult = kCopyResultFailed;
-        CopyOneFile(FileName, companion, companionSource, companionResult, &sheetCopy, false);
-        if (companionResult != kCopyResultDone) {
+        if (CopyOneFile(FileName, companion, companionSource, &sheetCopy, kNothingFollows) != kCopied) {
             // Both copies have already gone.
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
@@ -284,12 +284,10 @@ void TransferWorksheet(const Str& operation) {
     if (move) {
         Str path;
         FilePath(path, SourceDir, FileName, FileType);
-        uint16_t err = DosDelete(path);
-        if (err) FatalFileError(err);
+        MustDos(DosDelete(path));
         if (hasCompanion) {
             FilePath(path, SourceDir, FileName, companion);
-            err = DosDelete(path);
-            if (err) FatalFileError(err);
+            MustDos(DosDelete(path));
         }
     }
     WriteCompletionFile();
@@ -318,10 +316,7 @@ const int16_t kRenameAbsent = -1;
 int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext) {
     Str from, to;
     FilePath(to, SourceDir, newName, ext);
-    if (Present(to)) {
-        uint16_t err = DosDelete(to);
-        if (err) FatalFileError(err);
-    }
+    if (Present(to)) MustDos(DosDelete(to));
     FilePath(from, SourceDir, oldName, ext);
     if (!Present(from)) return kRenameAbsent;
     return (int16_t)DosRename(from, to);

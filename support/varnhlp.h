@@ -32,6 +32,10 @@ void NewDirectory();       // the NEWDIR command
 void ReportNotFound();
 
 // ---------------------------------------------------------- operations
+// How the copy of one file ended: made whole, declined by the user (a
+// file of that name stays), or not made (the destination ran out of room).
+enum CopyOutcome : uint8_t { kCopied, kDeclined, kNotCopied };
+
 // FINDFILES: every file of a type in a directory, and on request in the
 // tree below it, into the list file argument 3 and ".LST".
 void FindFiles();
