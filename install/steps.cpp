@@ -5,20 +5,8 @@
 
 namespace {
 
-// Masks of a directory search: an entry is found when each of its hidden,
-// system, volume and directory bits is also in the mask.
-const uint8_t kMaskAnyEntry = 63;     // every entry
-const uint8_t kMaskPlainFiles = 32;   // ordinary and read-only files only
-
 // Below this many free bytes on the destination drive no copy starts.
 const int32_t kMinimumFreeSpace = 300;
-
-// The drive number (1 = A) of a drive letter; anything that is not a drive
-// letter gives a number no drive has, never 0 (the current drive).
-uint8_t DriveNumber(char letter) {
-    const uint8_t kNoDrive = 0xFF;
-    return (letter >= 'A' && letter <= 'Z') ? (uint8_t)(letter - 'A' + 1) : kNoDrive;
-}
 
 bool HasWildcards(const Str& s) { return s.find('*') >= 0 || s.find('?') >= 0; }
 
@@ -53,7 +41,7 @@ void PathIn(Str& path, const Str& dir, const char* name) { path.set(dir).add('\\
 
 bool EntryExists(const Str& path) {
     FindState st;
-    return DosFindFirst(path, kMaskAnyEntry, st) == DOS_OK;
+    return DosFindFirst(path, MASK_ANY_ENTRY, st) == DOS_OK;
 }
 
 void StopIfEmpty(const Str& answer) {
@@ -112,7 +100,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     Str source;
     source.set(sourcePath).add(name);
     FindState found;
-    if (DosFindFirst(source, kMaskPlainFiles, found) != DOS_OK) {
+    if (DosFindFirst(source, MASK_PLAIN_FILES, found) != DOS_OK) {
         ConWrite("The disk specified, ");
         ConWrite(sourcePath);
         ConWrite(" does not contain ");

@@ -69,7 +69,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
 // Ends the installation when the rename fails.
 void RenameToBackup(const Str& dir, const char* name, const char* backup);
 
-// Whether a find-first with mask 63 (any entry) finds the path.
+// Whether a find-first with MASK_ANY_ENTRY finds the path.
 bool EntryExists(const Str& path);
 
 #endif

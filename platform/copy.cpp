@@ -10,9 +10,8 @@
 
 namespace {
 
-const uint16_t kBlock = 2048;
 // Kept outside the stack: the DOS build has a small one.
-uint8_t g_buffer[kBlock];
+uint8_t g_buffer[DOS_BLOCK];
 
 // What an end of the program deletes first.
 enum GuardKind : uint8_t { kNothing, kCopyBeingWritten, kGuardedFile };
@@ -66,7 +65,7 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
     bool complete = false;
     for (;;) {
         uint16_t got = 0, put = 0;
-        MustDos(DosRead(in, g_buffer, kBlock, got));
+        MustDos(DosRead(in, g_buffer, DOS_BLOCK, got));
         if (got) MustDos(DosWrite(out, g_buffer, got, put));
         if (plan.passMark) ConWriteChar(plan.passMark);
         if (got == 0) {

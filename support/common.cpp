@@ -33,12 +33,6 @@ void FilePath(Str& path, const Str& dir, const Str& name, const char* ext) {
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
-uint8_t DriveNumber(char letter) {
-    // Drive 0 would be the current drive, whatever the path names.
-    const uint8_t kNoDrive = 0xFF;
-    return (letter >= 'A' && letter <= 'Z') ? (uint8_t)(letter - 'A' + 1) : kNoDrive;
-}
-
 void TextCreate(TextFile& f, const Str& path) {
     MustDos(DosCreate(path, f.handle));
 }

@@ -7,10 +7,6 @@ namespace {
 
 // ================================================================ helpers
 
-// A search pattern or a path built from one is never longer than this;
-// DOS itself takes no longer path.
-const uint8_t kMaxSearchPath = 79;
-
 // "X:" and nothing else.
 bool IsBareDrive(const Str& path) { return path.length() == 2 && path.at(1) == ':'; }
 
@@ -78,7 +74,7 @@ bool ListPaged(const Str& pattern, uint8_t mask, uint8_t perPage, const char* in
 
 // Files that DELDIR lists and deletes: ordinary, read-only and hidden;
 // never system files or subdirectories.
-const uint8_t kDeletable = kMaskFilesAndHidden;
+const uint8_t kDeletable = MASK_FILES_AND_HIDDEN;
 const uint8_t kNamesPerPage = 17;
 
 [[noreturn]] void ReportDirectoryNotFound(const Str& path) {
@@ -110,14 +106,14 @@ void DeleteDirectory() {
     Str dir;
     if (IsBareDrive(path)) {
         dir.clear().add(UpperChar(path.first())).add(":\\");
-    } else if (DosGetCurDir(0, dir) != DOS_OK) {
+    } else if (DosGetCurDir(DRIVE_CURRENT, dir) != DOS_OK) {
         ReportDirectoryNotFound(path);
     }
     Str pattern;
     JoinPath(pattern, dir, "*.*");
     // A pattern that had to be cut would name other files than the
     // directory's; such a path cannot be made current on DOS either.
-    if (pattern.length() > kMaxSearchPath) ReportDirectoryNotFound(path);
+    if (pattern.length() > DOS_MAX_PATH) ReportDirectoryNotFound(path);
 
     // Leave the directory, so that it can be removed.
     Str root;
@@ -178,8 +174,8 @@ const int16_t kLastPageFirst = 91;
 const uint8_t kNameWidth = 12;
 const uint8_t kEntryChars = 19;  // a name filled to 12, then " copied"
 const int32_t kMaxBytes = 2147483647;
-const uint8_t kCopyable = kMaskPlainFiles;       // the files offered and summed
-const uint8_t kDestFiles = kMaskFilesAndHidden;  // the files listed and erased
+const uint8_t kCopyable = MASK_PLAIN_FILES;       // the files offered and summed
+const uint8_t kDestFiles = MASK_FILES_AND_HIDDEN;  // the files listed and erased
 const uint8_t kListPerPage = 16;
 
 // The search pattern of every file of a directory given without a final
@@ -263,7 +259,7 @@ bool EnterDirectory(Str& dir) {
     bool full = dir.length() >= 3 && dir.at(1) == ':' && dir.at(2) == '\\';
     if (full) return true;
     Str resolved;
-    if (DosGetCurDir(0, resolved) != DOS_OK) return false;
+    if (DosGetCurDir(DRIVE_CURRENT, resolved) != DOS_OK) return false;
     dir.set(resolved);
     return true;
 }
@@ -299,7 +295,7 @@ void SplitFileName(const Str& entry) {
 char ConfirmReplace() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    if (FindError(path, kMaskAnyEntry) != DOS_OK) return 'Y';
+    if (FindError(path, MASK_ANY_ENTRY) != DOS_OK) return 'Y';
     Str mode;
     DosArg(7, mode);
     bool note = CommandWord.equals("COPYDIR") && mode.equals("B");

@@ -66,7 +66,7 @@ namespace {
 void RemoveStaleCompletionFile() {
     Str name;
     if (!CompletionName(name)) return;
-    if (FindError(name, kMaskAnyEntry) != 0) return;
+    if (FindError(name, MASK_ANY_ENTRY) != 0) return;
     MustDos(DeleteAnyFile(name));
 }
 
@@ -95,8 +95,8 @@ void ApplyNoType(uint8_t arg) {
 void SearchSourceAndDestDir() {
     Str path;
     FilePath(path, SourceDir, FileName, FileType);
-    SourceError = (int16_t)FindError(path, kMaskPlainFiles);
-    DestDirError = DestDir.length() > 3 ? (int16_t)FindError(DestDir, kMaskDirectories) : 0;
+    SourceError = (int16_t)FindError(path, MASK_PLAIN_FILES);
+    DestDirError = DestDir.length() > 3 ? (int16_t)FindError(DestDir, MASK_DIRECTORIES) : 0;
 }
 
 void AskReplace() {
@@ -120,7 +120,7 @@ void CopyOrMove() {
     ReplaceAnswer = 'x';
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    DestFileError = (int16_t)FindError(path, kMaskPlainFiles);
+    DestFileError = (int16_t)FindError(path, MASK_PLAIN_FILES);
     if (DestFileError == 0) AskReplace();
     if (ReplaceAnswer == 'x') ReplaceAnswer = 'Y';
     if (ReplaceAnswer == 'Y') {
@@ -151,7 +151,7 @@ void Rename() {
     DosArg(7, FileType);
     Str path;
     FilePath(path, SourceDir, FileName, FileType);
-    SourceError = (int16_t)FindError(path, kMaskPlainFiles);
+    SourceError = (int16_t)FindError(path, MASK_PLAIN_FILES);
     DestDirError = 0;
     if (SourceError == 0) RenameWorksheet();
     else ReportNotFound();

@@ -9,7 +9,7 @@ namespace {
 bool PathExists() {
     Str target;
     DosArg(4, target);
-    return FindError(target, kMaskAnyEntry) == 0;
+    return FindError(target, MASK_ANY_ENTRY) == 0;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ const CompanionRule& RuleFor(const Str& type) {
 
 // An ordinary or read-only file of that name (not hidden, system or a
 // directory).
-bool Present(const Str& path) { return FindError(path, kMaskPlainFiles) == 0; }
+bool Present(const Str& path) { return FindError(path, MASK_PLAIN_FILES) == 0; }
 
 // Whether an extension names the same files as a probed one: DOS ignores
 // case in names, so a worksheet typed fmt is the file NAME.FMT.
@@ -201,7 +201,7 @@ const char* DoneWord(const Str& operation) {
 void ShownName(const Str& path, Str& name) {
     FindState st;
     name.clear();
-    if (DosFindFirst(path, kMaskAnyEntry, st) == DOS_OK) name.set(st.name);
+    if (DosFindFirst(path, MASK_ANY_ENTRY, st) == DOS_OK) name.set(st.name);
 }
 
 // A copy of SourceDir\FileName.ext whose destination is that very file
