@@ -61,10 +61,7 @@ void NormaliseSource(const Str& answer, Str& sourcePath) {
         if (sourcePath.last() != '\\') sourcePath.add('\\');
     }
     if (sourcePath.at(1) == ':' && sourcePath.at(2) == '\\') return;
-    ConWrite("Your response, ");
-    ConWrite(answer);
-    ConWrite(", is either not a valid disk drive or ");
-    ConEndLine();
+    ConLine("Your response, ", answer, ", is either not a valid disk drive or ");
     ConLine("is not a valid path and directory.");
     StopInstallation();
 }
@@ -73,10 +70,7 @@ void CheckDirectory(const Str& dir) {
     Str pattern;
     if (dir.length() > 2) {
         if (dir.at(1) != ':' || dir.at(2) != '\\') {
-            ConWrite("Your response, ");
-            ConWrite(dir);
-            ConWrite(", is not a valid directory name.");
-            ConEndLine();
+            ConLine("Your response, ", dir, ", is not a valid directory name.");
             StopInstallation();
         }
         pattern.set(dir);
@@ -87,10 +81,7 @@ void CheckDirectory(const Str& dir) {
     // The directory must exist under exactly the name given; a wildcard
     // would let the search find some other entry and the copies fail later.
     if (HasWildcards(dir) || !EntryExists(pattern)) {
-        ConWrite("The directory specified, ");
-        ConWrite(dir);
-        ConWrite(" either does not exist,");
-        ConEndLine();
+        ConLine("The directory specified, ", dir, " either does not exist,");
         ConLine("or can not be accessed.");
         StopInstallation();
     }
@@ -101,11 +92,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     source.set(sourcePath).add(name);
     FindState found;
     if (DosFindFirst(source, MASK_PLAIN_FILES, found) != DOS_OK) {
-        ConWrite("The disk specified, ");
-        ConWrite(sourcePath);
-        ConWrite(" does not contain ");
-        ConWrite(name);
-        ConEndLine();
+        ConLine("The disk specified, ", sourcePath, " does not contain ", name);
         StopInstallation();
     }
 
@@ -116,11 +103,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     PathIn(dest, destDir, name);
     bool same = false;
     if (DosSameFile(source, dest, same) == DOS_OK && same) {
-        ConWrite("The source file ");
-        ConWrite(source);
-        ConWrite(" and the file ");
-        ConWrite(dest);
-        ConEndLine();
+        ConLine("The source file ", source, " and the file ", dest);
         ConLine("should be different, however they are the same file.");
         StopInstallation();
     }
@@ -128,22 +111,13 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     // The drive is the destination's first character.
     int32_t freeBytes = DosFreeSpace(DriveNumber(destDir.first()));
     if (freeBytes < kMinimumFreeSpace) {
-        ConWrite("There is insufficient space to copy ");
-        ConWrite(name);
-        ConEndLine();
-        Str counts;
-        counts.clear().addUnsigned(found.size).add(" bytes required, ").addNum(freeBytes).add(" available");
-        ConLine(counts);
+        ConLine("There is insufficient space to copy ", name);
+        ConLine(ConUnsigned(found.size), " bytes required, ", ConNum(freeBytes), " available");
         EndAfterEnter("Installation halted.  Press enter to exit");
     }
 
     ConEndLine();
-    ConWrite("Copying ");
-    ConWrite(sourcePath);
-    ConWrite(name);
-    ConWrite(" to ");
-    ConWrite(destDir);
-    ConEndLine();
+    ConLine("Copying ", sourcePath, name, " to ", destDir);
 
     // The copy replaces the earlier file only once it is whole: a cut
     // program on the DOS path would crash the machine when it is started.
@@ -158,15 +132,10 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     MustDos(DosCopyFile(in, dest, plan, complete));
 
     if (!complete) {
-        ConWrite(name);
-        ConWrite(" was not successfully copied.");
-        ConEndLine();
+        ConLine(name, " was not successfully copied.");
         StopInstallation();
     }
-    ConWrite(name);
-    ConWrite(" copied to ");
-    ConWrite(destDir);
-    ConEndLine();
+    ConLine(name, " copied to ", destDir);
     ConEndLine();
 }
 
@@ -176,15 +145,9 @@ void RenameToBackup(const Str& dir, const char* name, const char* backup) {
     PathIn(old, dir, backup);
     if (EntryExists(old)) MustDos(DosDelete(old));
     if (DosRename(current, old) != DOS_OK) {
-        ConWrite(name);
-        ConWrite(" could not be renamed to ");
-        ConWrite(backup);
-        ConEndLine();
+        ConLine(name, " could not be renamed to ", backup);
         ConLine("You will need to rename it manually before proceeding");
         StopInstallation();
     }
-    ConWrite(name);
-    ConWrite(" renamed to ");
-    ConWrite(backup);
-    ConEndLine();
+    ConLine(name, " renamed to ", backup);
 }

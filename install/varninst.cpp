@@ -106,11 +106,7 @@ void AskSource(Str& reply, Str& sourcePath) {
     for (uint16_t i = 0; i < sizeof(kShipped) / sizeof(kShipped[0]); ++i) {
         path.set(sourcePath).add(kShipped[i].lookFor);
         if (!EntryExists(path)) {
-            ConWrite("The location specified, ");
-            ConWrite(reply);
-            ConWrite(", does not contain ");
-            ConWrite(kShipped[i].name);
-            ConEndLine();
+            ConLine("The location specified, ", reply, ", does not contain ", kShipped[i].name);
             StopInstallation();
         }
     }
@@ -150,10 +146,7 @@ void ReplaceWorksheet(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     AskYesNoLine(reply, kFirstCharacter, [&] {
         ConEndLine();
         ConEndLine();
-        ConWrite("The Directory specified, ");
-        ConWrite(lotusDir);
-        ConWrite(", already contains a copy of VARNELWK.WK3.");
-        ConEndLine();
+        ConLine("The Directory specified, ", lotusDir, ", already contains a copy of VARNELWK.WK3.");
         ConEndLine();
         ConLine("Is it ok to rename it to OLDVARN.WK3 so that the new version can be copied");
         ConLine("to the directory (Y/N)?.  Instructions on how to transfer data from the old ");
@@ -189,10 +182,7 @@ void InstallPartOne(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     } else {
         ConEndLine();
         ConEndLine();
-        ConWrite("The Directory specified, ");
-        ConWrite(lotusDir);
-        ConWrite(", already contains an AUTO123 spreadsheet");
-        ConEndLine();
+        ConLine("The Directory specified, ", lotusDir, ", already contains an AUTO123 spreadsheet");
         ConEndLine();
         ConLine("You will need to modify it to automatically load VARNELWK.WK3.");
         ConLine("the macro instructions you should add are:  /frVARNELWK.WK3~");

@@ -213,6 +213,42 @@ void ConWriteChar(char c);
 void ConEndLine();
 void ConLine(const char* s);   // text, then end the line
 void ConLine(const Str& s);
+
+// A line made of a few pieces, written as one line:
+//     ConLine("Directory ", path, " not found.");
+// A piece is a text, a string, one character, or a number as ConNum(v)
+// (signed) or ConUnsigned(v) give it, in decimal without blanks. Nothing
+// is cut: a line longer than a string holds goes out whole.
+template <typename A, typename B, typename... Rest>
+void ConLine(const A& a, const B& b, const Rest&... rest);
+
+struct ConNumber {
+    int32_t value;
+    bool isSigned;   // false: value holds the bits of a uint32_t
+};
+inline ConNumber ConNum(int32_t v) { return ConNumber{v, true}; }
+inline ConNumber ConUnsigned(uint32_t v) { return ConNumber{(int32_t)v, false}; }
+
+// The pieces of ConLine, added one by one to the line it is building,
+// and the end that writes it.
+void ConPiece(const char* s);
+void ConPiece(const Str& s);
+void ConPiece(char c);
+void ConPiece(ConNumber n);
+// A number is no character: it goes through ConNum or ConUnsigned.
+void ConPiece(int) = delete;
+void ConPiece(unsigned) = delete;
+void ConPiece(long) = delete;
+void ConPiece(unsigned long) = delete;
+void ConPiecesEnd();
+
+template <typename A, typename B, typename... Rest>
+void ConLine(const A& a, const B& b, const Rest&... rest) {
+    ConPiece(a);
+    ConPiece(b);
+    (ConPiece(rest), ...);
+    ConPiecesEnd();
+}
 // One key, without echo and without waiting for Enter. Enter gives 13.
 char ConReadKey();
 // One line with echo, Backspace erasing and Enter ending it (the line end

@@ -73,12 +73,11 @@ void WaitKeyAfter(const char* line) {
 }
 
 void EndAfterKey(const char* line) {
-    WaitKeyAfter(line);
-    ProgramExit(0);
+    ConLine(line);
+    EndAfterKey();
 }
 
-void EndAfterKey(const Str& line) {
-    ConLine(line);
+void EndAfterKey() {
     WaitKey();
     ProgramExit(0);
 }

@@ -50,8 +50,9 @@ void WaitKeyAfter(const char* line);
 // The handled end of a run that could not do its work: the line (a
 // request to press enter), a wait for any key, and the end of the program
 // with exit code 0, without the completion file and the closing lines.
+// EndAfterKey() is the same once that line is written.
 [[noreturn]] void EndAfterKey(const char* line);
-[[noreturn]] void EndAfterKey(const Str& line);
+[[noreturn]] void EndAfterKey();
 
 // Reads one key without echo, upper-cases it and writes it back on a line
 // of its own.

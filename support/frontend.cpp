@@ -77,9 +77,7 @@ void CheckDrive(const Str& path) {
         // An empty path names no drive: the current drive is tested.
         uint8_t drive = path.empty() ? DosGetDrive() : DriveNumber(path.first());
         if (DosFreeSpace(drive) != -1) return;
-        Str line;
-        line.set("Disk ").add(path).add(" could not be accessed.");
-        ConLine(line);
+        ConLine("Disk ", path, " could not be accessed.");
         ConLine("Press enter to chk disk again or type \"E\" to EXIT.");
         if (AskKey() == 'E') ProgramExit(0);
     }
@@ -100,12 +98,9 @@ void SearchSourceAndDestDir() {
 }
 
 void AskReplace() {
-    Str first, second;
-    first.set("A file by the same name (").add(FileName).add('.').add(FileType).add(") already exists in the");
-    second.set("destination directory (").add(DestDir).add(").");
-    ReplaceAnswer = AskYesNo([&] {
-        ConLine(first);
-        ConLine(second);
+    ReplaceAnswer = AskYesNo([] {
+        ConLine("A file by the same name (", FileName, '.', FileType, ") already exists in the");
+        ConLine("destination directory (", DestDir, ").");
         ConLine("Do you wish to replace it (Y/N)?");
     });
 }

@@ -15,11 +15,10 @@ bool PathExists() {
 }  // namespace
 
 void NewDirectory() {
-    Str target, line;
+    Str target;
     DosArg(4, target);
     if (PathExists()) {
-        line.set("Directory ").add(target).add(" already exists.");
-        ConLine(line);
+        ConLine("Directory ", target, " already exists.");
         ConEndLine();
         ConLine("Check the directories listed in the section for this directory");
         ConLine("If you do not find it, Change the options in the section heading");
@@ -29,13 +28,11 @@ void NewDirectory() {
         EndAfterKey("Press enter to exit.");
     }
     if (DosMkDir(target) != 0) {
-        line.set("Can not create directory ").add(target);
-        ConLine(line);
+        ConLine("Can not create directory ", target);
         ConEndLine();
         EndAfterKey("Press enter to exit");
     }
-    line.set("Directory ").add(target).add(" created");
-    ConLine(line);
+    ConLine("Directory ", target, " created");
     WriteCompletionFile();
 }
 

@@ -226,9 +226,7 @@ void FindFiles() {
     // A start directory whose text would not fit the walk's limit is
     // refused like one that does not exist (DOS itself refuses such paths).
     if (start.length() + 1 > DOS_MAX_PATH || DosChDir(start) != DOS_OK) {
-        Str line;
-        line.set("directory  ").add(start).add(" not found");
-        ConLine(line);
+        ConLine("directory  ", start, " not found");
         return;
     }
     Str arg;
@@ -261,10 +259,5 @@ void FindFiles() {
 
     WriteCompletionFile();
     ConEndLine();
-    g_line.set("File search complete.  ")
-        .addUnsigned(foundCount)
-        .add(" qualifying files found with a ")
-        .add(type)
-        .add(" filetype");
-    ConLine(g_line);
+    ConLine("File search complete.  ", ConUnsigned(foundCount), " qualifying files found with a ", type, " filetype");
 }

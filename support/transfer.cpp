@@ -128,9 +128,8 @@ void TakeBack(const Str& sheetCopy) {
     if (takeBack) TakeBack(*takeBack);
     ConClear();
     ConEndLine();
-    Str line;
-    line.set(DestDir).add(" could not be written to.  Press enter to exit.");
-    EndAfterKey(line);
+    ConLine(DestDir, " could not be written to.  Press enter to exit.");
+    EndAfterKey();
 }
 
 // Copies the open source src (SourceDir\name.ext, closed here) to DestDir
@@ -163,9 +162,7 @@ CopyOutcome CopyOneFile(const Str& name, const Str& ext, Source& src, const Str*
         if (!companionFollows) DosReleaseCopy();
         return kCopied;
     }
-    Str line;
-    line.set("FILE ").add(name).add('.').add(ext).add(" NOT COPIED - There may be insufficient room");
-    ConLine(line);
+    ConLine("FILE ", name, '.', ext, " NOT COPIED - There may be insufficient room");
     // The worksheet copy goes now, before the caller awaits a key: an end
     // of the program during that wait must not leave it without its
     // format file.
@@ -221,16 +218,14 @@ void RefuseCopyOntoItself(const Str& operation, const Str& ext) {
     ShownName(source, shownSource);
     ShownName(dest, shownDest);
 
-    Str line;
-    line.set(FileName).add('.').add(FileType).add(" not ").add(DoneWord(operation)).add(": ");
-    if (sameDirectory && !CommandWord.equals("DUPL"))
-        line.add(SourceDir).add(" and ").add(DestDir).add(" are the same directory.");
-    else if (sameDirectory && shownSource.equals(shownDest))
-        line.add(base).add('.').add(ext).add(" is the worksheet's own name.");
-    else
-        line.add(source).add(" and ").add(dest).add(" are the same file.");
+    const char* done = DoneWord(operation);
     ConEndLine();
-    ConLine(line);
+    if (sameDirectory && !CommandWord.equals("DUPL"))
+        ConLine(FileName, '.', FileType, " not ", done, ": ", SourceDir, " and ", DestDir, " are the same directory.");
+    else if (sameDirectory && shownSource.equals(shownDest))
+        ConLine(FileName, '.', FileType, " not ", done, ": ", base, '.', ext, " is the worksheet's own name.");
+    else
+        ConLine(FileName, '.', FileType, " not ", done, ": ", source, " and ", dest, " are the same file.");
     ConEndLine();
     EndAfterKey("Press enter to exit.");
 }
@@ -291,16 +286,14 @@ void TransferWorksheet(const Str& operation) {
         }
     }
     WriteCompletionFile();
-    Str line;
-    line.set(FileName).add('.').add(FileType).add(' ').add(DoneWord(operation));
+    const char* done = DoneWord(operation);
     if (dupl) {
         Str base;
         DosArg(6, base);
-        line.add(" as ").add(base).add('.').add(FileType);
+        ConLine(FileName, '.', FileType, ' ', done, " as ", base, '.', FileType);
     } else {
-        line.add(" from ").add(SourceDir).add(" to ").add(DestDir);
+        ConLine(FileName, '.', FileType, ' ', done, " from ", SourceDir, " to ", DestDir);
     }
-    ConLine(line);
 }
 
 // ---------------------------------------------------------------- rename
@@ -335,9 +328,7 @@ int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext)
     FilePath(from, SourceDir, NewName, FileType);
     FilePath(to, SourceDir, FileName, FileType);
     if (DosRename(from, to) != 0) {
-        Str line;
-        line.set("The worksheet ").add(FileName).add(" was renamed to ").add(NewName).add('.');
-        ConLine(line);
+        ConLine("The worksheet ", FileName, " was renamed to ", NewName, '.');
         ConLine(companionLine);
         ConLine("And, the worksheet could not be renamed back to the original name.");
         ConLine("Use a utility such as Norton Desktop to determine what the problem is, and");
@@ -369,9 +360,7 @@ void RenameWorksheet() {
     }
 
     if (sheet > 0) {
-        Str line;
-        line.set(FileName).add(" not renamed.  Some possible reasons are:");
-        ConLine(line);
+        ConLine(FileName, " not renamed.  Some possible reasons are:");
         ConLine("     - a file by the same name may already exists,");
         ConLine("     - the new file name may be invalid,");
         ConLine("     - there may be a problem with the file or disk.");
@@ -391,8 +380,6 @@ void RenameWorksheet() {
         WriteCompletionFile();
         return;
     }
-    Str line;
-    line.set(FileName).add('.').add(FileType).add(" renamed to ").add(NewName).add('.').add(FileType);
-    ConLine(line);
+    ConLine(FileName, '.', FileType, " renamed to ", NewName, '.', FileType);
     WriteCompletionFile();
 }
