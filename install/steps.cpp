@@ -50,8 +50,6 @@ void StopIfEmpty(const Str& answer) {
     EndAfterEnter("Press enter to exit.");
 }
 
-void UpperCase(Str& s) { s.upper(); }
-
 void NormaliseSource(const Str& answer, Str& sourcePath) {
     if (answer.length() < 4) {
         // A drive letter, with or without ":" and "\": only the letter counts.

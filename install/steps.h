@@ -28,9 +28,6 @@ void PathIn(Str& path, const Str& dir, const char* name);
 // Ends the installation when the answer is empty (blanks are not empty).
 void StopIfEmpty(const Str& answer);
 
-// a-z become A-Z in place; every other character stays.
-void UpperCase(Str& s);
-
 // What a Y/N question keeps of its answer line: all of it, or only its
 // first character.
 enum ReplyKept : uint8_t { kWholeReply, kFirstCharacter };
@@ -45,7 +42,7 @@ void AskYesNoLine(Str& reply, ReplyKept kept, WriteQuestion writeQuestion) {
         writeQuestion();
         ReadAnswer(reply);
         if (kept == kFirstCharacter) reply.cut(1);
-        UpperCase(reply);
+        reply.upper();
     }
 }
 

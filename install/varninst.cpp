@@ -66,7 +66,7 @@ const char* const kSupportProgram = "VARNHLP.EXE";
 // Upper-case, drop one trailing backslash, a lone drive letter becomes
 // "X:", and stop when nothing is left.
 void NormaliseDirectory(Str& dir) {
-    UpperCase(dir);
+    dir.upper();
     if (dir.last() == '\\') dir.dropLast();
     if (dir.length() == 1) dir.add(':');
     StopIfEmpty(dir);
@@ -99,7 +99,7 @@ void AskSource(Str& reply, Str& sourcePath) {
     ShowLines(kSourcePrompt);
     ReadAnswer(reply);
     StopIfEmpty(reply);
-    UpperCase(reply);
+    reply.upper();
     NormaliseSource(reply, sourcePath);
 
     Str path;

@@ -1,6 +1,7 @@
 // The front end of VARNHLP: start-up, the command word, the request
-// fields, the checks before a copy, move, duplicate or rename, dispatch,
-// and the closing; with the completion file and the drive check.
+// fields, the checks before a copy, move, duplicate or rename and the
+// report of what they found missing, dispatch, and the closing; with the
+// completion file and the drive check.
 #include "common.h"
 #include "varnhlp.h"
 
@@ -103,6 +104,35 @@ void AskReplace() {
         ConLine("destination directory (", DestDir, ").");
         ConLine("Do you wish to replace it (Y/N)?");
     });
+}
+
+// The end of one section of the not-found report, after its line: the
+// command's own line if it has one, and a key.
+void EndNotFoundSection(const char* commandLine) {
+    ConEndLine();
+    if (commandLine) ConLine(commandLine);
+    ConEndLine();
+    WaitKeyAfter("Press enter to continue.");
+}
+
+// The missing source file or destination directory of a COPY, MOVE, DUPL
+// or RENAME, one section each, after a key each.
+void ReportNotFound() {
+    if (SourceError != 0) {
+        const char* said = 0;
+        if (CommandWord.equals("COPY")) said = "No file copied";
+        else if (CommandWord.equals("MOVE")) said = "No file moved";
+        else if (CommandWord.equals("RENAME")) said = "No file renamed";
+        ConLine(FileName, '.', FileType, " not found in directory ", SourceDir);
+        EndNotFoundSection(said);
+    }
+    if (DestDirError != 0) {
+        const char* said = 0;
+        if (CommandWord.equals("COPY")) said = "No file copied.";
+        else if (CommandWord.equals("MOVE")) said = "No file moved.";
+        ConLine("Directory ", DestDir, " not found.");
+        EndNotFoundSection(said);
+    }
 }
 
 void CopyOrMove() {

@@ -27,9 +27,6 @@ void VarnhlpMain();
 // " procedure completed successfully"; none when argument 3 is empty.
 void WriteCompletionFile();
 void NewDirectory();       // the NEWDIR command
-// The missing source file or destination directory of a COPY, MOVE, DUPL
-// or RENAME, one section each, after a key each.
-void ReportNotFound();
 
 // ---------------------------------------------------------- operations
 // How the copy of one file ended: made whole, declined by the user (a
