@@ -300,19 +300,19 @@ void TransferWorksheet(const Str& operation) {
 
 namespace {
 
-// RenameOutcome: kRenameAbsent when there was no such file, 0 when the
-// file was renamed, otherwise the DOS error of the rename.
-const int16_t kRenameAbsent = -1;
+// How the rename of a companion ended: there was no such file, it was
+// renamed, or DOS refused the rename.
+enum RenameOutcome : uint8_t { kRenameAbsent, kRenamed, kRenameFailed };
 
 // Renames SourceDir\oldName.ext to newName.ext, after deleting a file that
 // already bears the new name.
-int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext) {
+RenameOutcome RenameCompanion(const Str& oldName, const Str& newName, const char* ext) {
     Str from, to;
     FilePath(to, SourceDir, newName, ext);
     if (Present(to)) MustDos(DosDelete(to));
     FilePath(from, SourceDir, oldName, ext);
     if (!Present(from)) return kRenameAbsent;
-    return (int16_t)DosRename(from, to);
+    return DosRename(from, to) == DOS_OK ? kRenamed : kRenameFailed;
 }
 
 // The handled end of a rename that did not fully succeed.
@@ -347,30 +347,30 @@ void RenameWorksheet() {
     Str from, to;
     FilePath(from, SourceDir, FileName, FileType);
     FilePath(to, SourceDir, NewName, FileType);
-    int16_t sheet = (int16_t)DosRename(from, to);
+    bool sheetRenamed = DosRename(from, to) == DOS_OK;
 
     // outcome[0]: the format file; outcome[1]: the Allways file.
-    int16_t outcome[2] = {kRenameAbsent, kRenameAbsent};
-    if (sheet == 0) {
+    RenameOutcome outcome[2] = {kRenameAbsent, kRenameAbsent};
+    if (sheetRenamed) {
         CompanionList list = CompanionsToRename(FileType);
         for (uint8_t i = 0; i < list.count; ++i) {
-            if (i > 0 && outcome[i - 1] > 0) break;
+            if (i > 0 && outcome[i - 1] == kRenameFailed) break;
             outcome[i] = RenameCompanion(FileName, NewName, list.ext[i]);
         }
     }
 
-    if (sheet > 0) {
+    if (!sheetRenamed) {
         ConLine(FileName, " not renamed.  Some possible reasons are:");
         ConLine("     - a file by the same name may already exists,");
         ConLine("     - the new file name may be invalid,");
         ConLine("     - there may be a problem with the file or disk.");
         EndRename();
     }
-    if (outcome[0] > 0)
+    if (outcome[0] == kRenameFailed)
         RollBackRename("However, the WYSIWYG format file could not be renamed.", "WYSIWYG format file.  No files renamed.");
-    if (outcome[1] > 0 && outcome[0] == kRenameAbsent)
+    if (outcome[1] == kRenameFailed && outcome[0] == kRenameAbsent)
         RollBackRename("However, the ALLWAYS format file could not be renamed.", "format file.  No files renamed.");
-    if (outcome[1] > 0) {
+    if (outcome[1] == kRenameFailed) {
         ConLine("The worksheet file and WYSIWYG format file were successfully renamed.");
         ConLine("However, the Allways format file that was present could not be renamed.");
         ConLine("Use either DOS commands or a utility like Norton Desktop to rename the");
