@@ -5,20 +5,8 @@
 
 namespace {
 
-// Masks of a directory search: an entry is found when each of its hidden,
-// system, volume and directory bits is also in the mask.
-const uint8_t kMaskAnyEntry = 63;     // every entry
-const uint8_t kMaskPlainFiles = 32;   // ordinary and read-only files only
-
 // Below this many free bytes on the destination drive no copy starts.
 const int32_t kMinimumFreeSpace = 300;
-
-// The drive number (1 = A) of a drive letter; anything that is not a drive
-// letter gives a number no drive has, never 0 (the current drive).
-uint8_t DriveNumber(char letter) {
-    const uint8_t kNoDrive = 0xFF;
-    return (letter >= 'A' && letter <= 'Z') ? (uint8_t)(letter - 'A' + 1) : kNoDrive;
-}
 
 bool HasWildcards(const Str& s) { return s.find('*') >= 0 || s.find('?') >= 0; }
 
@@ -53,7 +41,7 @@ void PathIn(Str& path, const Str& dir, const char* name) { path.set(dir).add('\\
 
 bool EntryExists(const Str& path) {
     FindState st;
-    return DosFindFirst(path, kMaskAnyEntry, st) == DOS_OK;
+    return DosFindFirst(path, MASK_ANY_ENTRY, st) == DOS_OK;
 }
 
 void StopIfEmpty(const Str& answer) {
@@ -61,8 +49,6 @@ void StopIfEmpty(const Str& answer) {
     ConLine("No information entered.  Installation halted.");
     EndAfterEnter("Press enter to exit.");
 }
-
-void UpperCase(Str& s) { s.upper(); }
 
 void NormaliseSource(const Str& answer, Str& sourcePath) {
     if (answer.length() < 4) {
@@ -73,10 +59,7 @@ void NormaliseSource(const Str& answer, Str& sourcePath) {
         if (sourcePath.last() != '\\') sourcePath.add('\\');
     }
     if (sourcePath.at(1) == ':' && sourcePath.at(2) == '\\') return;
-    ConWrite("Your response, ");
-    ConWrite(answer);
-    ConWrite(", is either not a valid disk drive or ");
-    ConEndLine();
+    ConLine("Your response, ", answer, ", is either not a valid disk drive or ");
     ConLine("is not a valid path and directory.");
     StopInstallation();
 }
@@ -85,10 +68,7 @@ void CheckDirectory(const Str& dir) {
     Str pattern;
     if (dir.length() > 2) {
         if (dir.at(1) != ':' || dir.at(2) != '\\') {
-            ConWrite("Your response, ");
-            ConWrite(dir);
-            ConWrite(", is not a valid directory name.");
-            ConEndLine();
+            ConLine("Your response, ", dir, ", is not a valid directory name.");
             StopInstallation();
         }
         pattern.set(dir);
@@ -99,10 +79,7 @@ void CheckDirectory(const Str& dir) {
     // The directory must exist under exactly the name given; a wildcard
     // would let the search find some other entry and the copies fail later.
     if (HasWildcards(dir) || !EntryExists(pattern)) {
-        ConWrite("The directory specified, ");
-        ConWrite(dir);
-        ConWrite(" either does not exist,");
-        ConEndLine();
+        ConLine("The directory specified, ", dir, " either does not exist,");
         ConLine("or can not be accessed.");
         StopInstallation();
     }
@@ -112,12 +89,8 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     Str source;
     source.set(sourcePath).add(name);
     FindState found;
-    if (DosFindFirst(source, kMaskPlainFiles, found) != DOS_OK) {
-        ConWrite("The disk specified, ");
-        ConWrite(sourcePath);
-        ConWrite(" does not contain ");
-        ConWrite(name);
-        ConEndLine();
+    if (DosFindFirst(source, MASK_PLAIN_FILES, found) != DOS_OK) {
+        ConLine("The disk specified, ", sourcePath, " does not contain ", name);
         StopInstallation();
     }
 
@@ -128,11 +101,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     PathIn(dest, destDir, name);
     bool same = false;
     if (DosSameFile(source, dest, same) == DOS_OK && same) {
-        ConWrite("The source file ");
-        ConWrite(source);
-        ConWrite(" and the file ");
-        ConWrite(dest);
-        ConEndLine();
+        ConLine("The source file ", source, " and the file ", dest);
         ConLine("should be different, however they are the same file.");
         StopInstallation();
     }
@@ -140,43 +109,31 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     // The drive is the destination's first character.
     int32_t freeBytes = DosFreeSpace(DriveNumber(destDir.first()));
     if (freeBytes < kMinimumFreeSpace) {
-        ConWrite("There is insufficient space to copy ");
-        ConWrite(name);
-        ConEndLine();
-        Str counts;
-        counts.clear().addUnsigned(found.size).add(" bytes required, ").addNum(freeBytes).add(" available");
-        ConLine(counts);
+        ConLine("There is insufficient space to copy ", name);
+        ConLine(ConUnsigned(found.size), " bytes required, ", ConNum(freeBytes), " available");
         EndAfterEnter("Installation halted.  Press enter to exit");
     }
 
     ConEndLine();
-    ConWrite("Copying ");
-    ConWrite(sourcePath);
-    ConWrite(name);
-    ConWrite(" to ");
-    ConWrite(destDir);
-    ConEndLine();
+    ConLine("Copying ", sourcePath, name, " to ", destDir);
 
     // The copy replaces the earlier file only once it is whole: a cut
     // program on the DOS path would crash the machine when it is started.
     FileHandle in;
-    uint16_t err = DosOpen(source, OPEN_READ, in);
-    if (err) FatalFileError(err);
-    CopyPlan plan = {0, 0, true, false};
+    MustDos(DosOpen(source, OPEN_READ, in));
+    CopyPlan plan;
+    plan.passMark = 0;
+    plan.dateTime = 0;
+    plan.replaceWhenWhole = true;
+    plan.goesWithNext = false;
     bool complete = false;
-    err = DosCopyFile(in, dest, plan, complete);
-    if (err) FatalFileError(err);
+    MustDos(DosCopyFile(in, dest, plan, complete));
 
     if (!complete) {
-        ConWrite(name);
-        ConWrite(" was not successfully copied.");
-        ConEndLine();
+        ConLine(name, " was not successfully copied.");
         StopInstallation();
     }
-    ConWrite(name);
-    ConWrite(" copied to ");
-    ConWrite(destDir);
-    ConEndLine();
+    ConLine(name, " copied to ", destDir);
     ConEndLine();
 }
 
@@ -184,20 +141,11 @@ void RenameToBackup(const Str& dir, const char* name, const char* backup) {
     Str current, old;
     PathIn(current, dir, name);
     PathIn(old, dir, backup);
-    if (EntryExists(old)) {
-        uint16_t err = DosDelete(old);
-        if (err) FatalFileError(err);
-    }
+    if (EntryExists(old)) MustDos(DosDelete(old));
     if (DosRename(current, old) != DOS_OK) {
-        ConWrite(name);
-        ConWrite(" could not be renamed to ");
-        ConWrite(backup);
-        ConEndLine();
+        ConLine(name, " could not be renamed to ", backup);
         ConLine("You will need to rename it manually before proceeding");
         StopInstallation();
     }
-    ConWrite(name);
-    ConWrite(" renamed to ");
-    ConWrite(backup);
-    ConEndLine();
+    ConLine(name, " renamed to ", backup);
 }

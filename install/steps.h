@@ -28,20 +28,21 @@ void PathIn(Str& path, const Str& dir, const char* name);
 // Ends the installation when the answer is empty (blanks are not empty).
 void StopIfEmpty(const Str& answer);
 
-// a-z become A-Z in place; every other character stays.
-void UpperCase(Str& s);
+// What a Y/N question keeps of its answer line: all of it, or only its
+// first character.
+enum ReplyKept : uint8_t { kWholeReply, kFirstCharacter };
 
 // A Y/N question answered by a line: writeQuestion() writes the question,
-// then a line is read and upper-cased (and cut to its first character
-// when firstOnly), again and again until its first character is Y or N.
+// then a line is read, cut as kept says and upper-cased, again and again
+// until its first character is Y or N.
 template <typename WriteQuestion>
-void AskYesNoLine(Str& reply, bool firstOnly, WriteQuestion writeQuestion) {
+void AskYesNoLine(Str& reply, ReplyKept kept, WriteQuestion writeQuestion) {
     reply.clear();
     while (reply.first() != 'Y' && reply.first() != 'N') {
         writeQuestion();
         ReadAnswer(reply);
-        if (firstOnly) reply.cut(1);
-        UpperCase(reply);
+        if (kept == kFirstCharacter) reply.cut(1);
+        reply.upper();
     }
 }
 
@@ -65,7 +66,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
 // Ends the installation when the rename fails.
 void RenameToBackup(const Str& dir, const char* name, const char* backup);
 
-// Whether a find-first with mask 63 (any entry) finds the path.
+// Whether a find-first with MASK_ANY_ENTRY finds the path.
 bool EntryExists(const Str& path);
 
 #endif

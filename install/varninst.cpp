@@ -66,7 +66,7 @@ const char* const kSupportProgram = "VARNHLP.EXE";
 // Upper-case, drop one trailing backslash, a lone drive letter becomes
 // "X:", and stop when nothing is left.
 void NormaliseDirectory(Str& dir) {
-    UpperCase(dir);
+    dir.upper();
     if (dir.last() == '\\') dir.dropLast();
     if (dir.length() == 1) dir.add(':');
     StopIfEmpty(dir);
@@ -84,7 +84,7 @@ bool SameLocation(const Str& sourcePath, const Str& dir) {
 }
 
 void AskProceed(Str& reply) {
-    AskYesNoLine(reply, false, [] {
+    AskYesNoLine(reply, kWholeReply, [] {
         ConLine("Do you wish to proceed (Y/N)?");
         ConEndLine();
     });
@@ -99,18 +99,14 @@ void AskSource(Str& reply, Str& sourcePath) {
     ShowLines(kSourcePrompt);
     ReadAnswer(reply);
     StopIfEmpty(reply);
-    UpperCase(reply);
+    reply.upper();
     NormaliseSource(reply, sourcePath);
 
     Str path;
     for (uint16_t i = 0; i < sizeof(kShipped) / sizeof(kShipped[0]); ++i) {
         path.set(sourcePath).add(kShipped[i].lookFor);
         if (!EntryExists(path)) {
-            ConWrite("The location specified, ");
-            ConWrite(reply);
-            ConWrite(", does not contain ");
-            ConWrite(kShipped[i].name);
-            ConEndLine();
+            ConLine("The location specified, ", reply, ", does not contain ", kShipped[i].name);
             StopInstallation();
         }
     }
@@ -147,13 +143,10 @@ void CopyWorksheetAndFormatFile(const Str& sourcePath, const Str& lotusDir) {
 // copy the new one, or leave both worksheet and format file as they are.
 void ReplaceWorksheet(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     ConClear();
-    AskYesNoLine(reply, true, [&] {
+    AskYesNoLine(reply, kFirstCharacter, [&] {
         ConEndLine();
         ConEndLine();
-        ConWrite("The Directory specified, ");
-        ConWrite(lotusDir);
-        ConWrite(", already contains a copy of VARNELWK.WK3.");
-        ConEndLine();
+        ConLine("The Directory specified, ", lotusDir, ", already contains a copy of VARNELWK.WK3.");
         ConEndLine();
         ConLine("Is it ok to rename it to OLDVARN.WK3 so that the new version can be copied");
         ConLine("to the directory (Y/N)?.  Instructions on how to transfer data from the old ");
@@ -189,10 +182,7 @@ void InstallPartOne(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     } else {
         ConEndLine();
         ConEndLine();
-        ConWrite("The Directory specified, ");
-        ConWrite(lotusDir);
-        ConWrite(", already contains an AUTO123 spreadsheet");
-        ConEndLine();
+        ConLine("The Directory specified, ", lotusDir, ", already contains an AUTO123 spreadsheet");
         ConEndLine();
         ConLine("You will need to modify it to automatically load VARNELWK.WK3.");
         ConLine("the macro instructions you should add are:  /frVARNELWK.WK3~");

@@ -10,9 +10,8 @@
 
 namespace {
 
-const uint16_t kBlock = 2048;
 // Kept outside the stack: the DOS build has a small one.
-uint8_t g_buffer[kBlock];
+uint8_t g_buffer[DOS_BLOCK];
 
 // What an end of the program deletes first.
 enum GuardKind : uint8_t { kNothing, kCopyBeingWritten, kGuardedFile };
@@ -66,12 +65,8 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
     bool complete = false;
     for (;;) {
         uint16_t got = 0, put = 0;
-        err = DosRead(in, g_buffer, kBlock, got);
-        if (err) FatalFileError(err);
-        if (got) {
-            err = DosWrite(out, g_buffer, got, put);
-            if (err) FatalFileError(err);
-        }
+        MustDos(DosRead(in, g_buffer, DOS_BLOCK, got));
+        if (got) MustDos(DosWrite(out, g_buffer, got, put));
         if (plan.passMark) ConWriteChar(plan.passMark);
         if (got == 0) {
             complete = true;
@@ -80,19 +75,16 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
         if (put < got) break;  // the disk is full
     }
     if (plan.dateTime) (void)DosSetFileTime(out, *plan.dateTime);
-    err = DosClose(in);
-    if (err) FatalFileError(err);
+    MustDos(DosClose(in));
 
     if (!complete) {
         Str left;
-        err = TargetDiscardCopy(left);
-        if (err) FatalFileError(err);  // which tells the user what stayed
+        MustDos(TargetDiscardCopy(left));  // which tells the user what stayed
         g_kind = kNothing;
         return DOS_OK;
     }
     if (plan.replaceWhenWhole) {
-        err = CheckReplaceable(dest, exists);
-        if (err) FatalFileError(err);
+        MustDos(CheckReplaceable(dest, exists));
     }
     // Kept before it is named: no moment in which the named copy is
     // unguarded (the name is free, its earlier file gone before the copy).
@@ -100,8 +92,7 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
         g_kept = true;
         g_keptPath.set(dest);
     }
-    err = TargetPublishCopy(out, dest, plan.replaceWhenWhole && exists, plan.goesWithNext);
-    if (err) FatalFileError(err);
+    MustDos(TargetPublishCopy(out, dest, plan.replaceWhenWhole && exists, plan.goesWithNext));
     g_kind = kNothing;
     whole = true;
     return DOS_OK;

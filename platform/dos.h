@@ -38,6 +38,34 @@ const uint8_t ATTR_VOLUME = 8;
 const uint8_t ATTR_DIRECTORY = 16;
 const uint8_t ATTR_ARCHIVE = 32;
 
+// Masks of a directory search: an entry is found when each of its hidden,
+// system, volume and directory bits is also in the mask.
+const uint8_t MASK_ANY_ENTRY = 63;        // every entry
+const uint8_t MASK_ALL_BUT_VOLUMES = 55;  // every file and directory, no volume label
+const uint8_t MASK_FILES_AND_HIDDEN = 35; // ordinary, read-only and hidden files
+const uint8_t MASK_PLAIN_FILES = 32;      // ordinary and read-only files only
+const uint8_t MASK_DIRECTORIES = 16;      // directories (and ordinary files)
+
+// ------------------------------------------------------ paths and drives
+// The longest path DOS takes, a search pattern included; a longer one is
+// cut or refused, so the programs never build one.
+const uint8_t DOS_MAX_PATH = 79;
+
+// The drive number of the services that take one: 0 is the current
+// drive, 1 is A.
+const uint8_t DRIVE_CURRENT = 0;
+// The drive number of a drive letter, A to Z. Any other character gives
+// a number no drive has, never DRIVE_CURRENT.
+inline uint8_t DriveNumber(char letter) {
+    const uint8_t kNoDrive = 0xFF;
+    return (letter >= 'A' && letter <= 'Z') ? (uint8_t)(letter - 'A' + 1) : kNoDrive;
+}
+
+// The block in which the programs read and write a file: a copy goes
+// through one buffer of this size, and a list file goes out in blocks of
+// it.
+const uint16_t DOS_BLOCK = 2048;
+
 // ------------------------------------------------------- directory search
 // The state of one find-first/find-next search and its current entry.
 // Laid out as the DOS disk transfer area; each search has its own, so
@@ -161,7 +189,7 @@ uint16_t DosRmDir(const Str& path);
 uint16_t DosChDir(const Str& path);
 // Current drive, 1 = A.
 uint8_t DosGetDrive();
-// The current directory of a drive (0 = current drive, 1 = A) as a full
+// The current directory of a drive (DRIVE_CURRENT, or 1 = A) as a full
 // path such as C:\DATA, or C:\ for a root.
 uint16_t DosGetCurDir(uint8_t drive, Str& path);
 
@@ -185,6 +213,42 @@ void ConWriteChar(char c);
 void ConEndLine();
 void ConLine(const char* s);   // text, then end the line
 void ConLine(const Str& s);
+
+// A line made of a few pieces, written as one line:
+//     ConLine("Directory ", path, " not found.");
+// A piece is a text, a string, one character, or a number as ConNum(v)
+// (signed) or ConUnsigned(v) give it, in decimal without blanks. Nothing
+// is cut: a line longer than a string holds goes out whole.
+template <typename A, typename B, typename... Rest>
+void ConLine(const A& a, const B& b, const Rest&... rest);
+
+struct ConNumber {
+    int32_t value;
+    bool isSigned;   // false: value holds the bits of a uint32_t
+};
+inline ConNumber ConNum(int32_t v) { return ConNumber{v, true}; }
+inline ConNumber ConUnsigned(uint32_t v) { return ConNumber{(int32_t)v, false}; }
+
+// The pieces of ConLine, added one by one to the line it is building,
+// and the end that writes it.
+void ConPiece(const char* s);
+void ConPiece(const Str& s);
+void ConPiece(char c);
+void ConPiece(ConNumber n);
+// A number is no character: it goes through ConNum or ConUnsigned.
+void ConPiece(int) = delete;
+void ConPiece(unsigned) = delete;
+void ConPiece(long) = delete;
+void ConPiece(unsigned long) = delete;
+void ConPiecesEnd();
+
+template <typename A, typename B, typename... Rest>
+void ConLine(const A& a, const B& b, const Rest&... rest) {
+    ConPiece(a);
+    ConPiece(b);
+    (ConPiece(rest), ...);
+    ConPiecesEnd();
+}
 // One key, without echo and without waiting for Enter. Enter gives 13.
 char ConReadKey();
 // One line with echo, Backspace erasing and Enter ending it (the line end
@@ -199,5 +263,8 @@ void ConPause(uint16_t milliseconds);
 // a one-line report naming the error number and ends the program with
 // that number as its exit code. Does not return.
 [[noreturn]] void FatalFileError(uint16_t code);
+// A service that the program cannot do without: returns when err is 0,
+// and is FatalFileError(err) otherwise.
+void MustDos(uint16_t err);
 
 #endif

@@ -40,3 +40,7 @@ void FatalFileError(uint16_t code) {
     ConLine(line);
     ProgramExit((uint8_t)code);
 }
+
+void MustDos(uint16_t err) {
+    if (err) FatalFileError(err);
+}

@@ -33,8 +33,9 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
 def dir_text_limit():
-    text = open(os.path.join(ROOT, "support", "search.cpp")).read()
-    return int(re.search(r"kDirTextLimit\s*=\s*(\d+)", text).group(1))
+    # The walk's directory text is at most the longest path DOS takes.
+    text = open(os.path.join(ROOT, "platform", "dos.h")).read()
+    return int(re.search(r"DOS_MAX_PATH\s*=\s*(\d+)", text).group(1))
 
 
 def walk_levels():

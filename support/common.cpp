@@ -33,21 +33,13 @@ void FilePath(Str& path, const Str& dir, const Str& name, const char* ext) {
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
-uint8_t DriveNumber(char letter) {
-    // Drive 0 would be the current drive, whatever the path names.
-    const uint8_t kNoDrive = 0xFF;
-    return (letter >= 'A' && letter <= 'Z') ? (uint8_t)(letter - 'A' + 1) : kNoDrive;
-}
-
 void TextCreate(TextFile& f, const Str& path) {
-    uint16_t err = DosCreate(path, f.handle);
-    if (err) FatalFileError(err);
+    MustDos(DosCreate(path, f.handle));
 }
 
 void TextWriteBytes(TextFile& f, const char* data, uint16_t n) {
     uint16_t put = 0;
-    uint16_t err = DosWrite(f.handle, data, n, put);
-    if (err) FatalFileError(err);
+    MustDos(DosWrite(f.handle, data, n, put));
     if (put != n) FatalFileError(DOS_DISK_FULL);
 }
 
@@ -70,8 +62,7 @@ void TextWriteLine(TextFile& f, const Str& line) {
 }
 
 void TextClose(TextFile& f) {
-    uint16_t err = DosClose(f.handle);
-    if (err) FatalFileError(err);
+    MustDos(DosClose(f.handle));
 }
 
 void WaitKey() { (void)ConReadKey(); }
@@ -82,12 +73,11 @@ void WaitKeyAfter(const char* line) {
 }
 
 void EndAfterKey(const char* line) {
-    WaitKeyAfter(line);
-    ProgramExit(0);
+    ConLine(line);
+    EndAfterKey();
 }
 
-void EndAfterKey(const Str& line) {
-    ConLine(line);
+void EndAfterKey() {
     WaitKey();
     ProgramExit(0);
 }

@@ -4,15 +4,7 @@
 
 #include "dos.h"
 
-// ------------------------------------------------------- attribute masks
-// Masks of a directory search: an entry is found when each of its hidden,
-// system, volume and directory bits is also in the mask.
-const uint8_t kMaskAnyEntry = 63;         // every entry
-const uint8_t kMaskAllButVolumes = 55;    // every file and directory, no volume label
-const uint8_t kMaskFilesAndHidden = 35;   // ordinary, read-only and hidden files
-const uint8_t kMaskPlainFiles = 32;       // ordinary and read-only files only
-const uint8_t kMaskDirectories = 16;      // directories (and ordinary files)
-
+// ---------------------------------------------------------- searches
 // The DOS error code of a find-first on one path (0 = an entry was found).
 uint16_t FindError(const Str& path, uint8_t mask);
 
@@ -39,10 +31,6 @@ void FilePath(Str& path, const Str& dir, const Str& name, const char* ext);
 // a-z become A-Z; every other character stays.
 char UpperChar(char c);
 
-// The drive number (1 = A) of a drive letter, A to Z. Any other character
-// gives a number no drive has, never 0 (the current drive).
-uint8_t DriveNumber(char letter);
-
 // ------------------------------------------------------------ text files
 // A text file written line by line; every failure is a fatal file error,
 // and a write that stops short (a full disk) is fatal with code 101.
@@ -62,8 +50,9 @@ void WaitKeyAfter(const char* line);
 // The handled end of a run that could not do its work: the line (a
 // request to press enter), a wait for any key, and the end of the program
 // with exit code 0, without the completion file and the closing lines.
+// EndAfterKey() is the same once that line is written.
 [[noreturn]] void EndAfterKey(const char* line);
-[[noreturn]] void EndAfterKey(const Str& line);
+[[noreturn]] void EndAfterKey();
 
 // Reads one key without echo, upper-cases it and writes it back on a line
 // of its own.

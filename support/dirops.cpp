@@ -7,10 +7,6 @@ namespace {
 
 // ================================================================ helpers
 
-// A search pattern or a path built from one is never longer than this;
-// DOS itself takes no longer path.
-const uint8_t kMaxSearchPath = 79;
-
 // "X:" and nothing else.
 bool IsBareDrive(const Str& path) { return path.length() == 2 && path.at(1) == ':'; }
 
@@ -21,18 +17,6 @@ void JoinPath(Str& out, const Str& dir, const char* name) {
     out.add(name);
 }
 
-void Line2(const char* a, const Str& b) {
-    Str line;
-    line.set(a).add(b);
-    ConLine(line);
-}
-
-void Line3(const char* a, const Str& b, const char* c) {
-    Str line;
-    line.set(a).add(b).add(c);
-    ConLine(line);
-}
-
 // Deletes every file the search finds, each after its line: the label,
 // shownDir, "\" and the name. The attributes go first, so read-only and
 // hidden files are deleted too (a file whose deletion fails keeps them);
@@ -41,13 +25,10 @@ void Line3(const char* a, const Str& b, const char* c) {
 void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const char* label, const Str& shownDir) {
     FindState st;
     for (uint16_t e = DosFindFirst(pattern, mask, st); SearchGoesOn(e); e = DosFindNext(st)) {
-        Str line;
-        line.set(label).add(shownDir).add('\\').add(st.name);
-        ConLine(line);
+        ConLine(label, shownDir, '\\', st.name);
         Str file;
         file.set(filePrefix).add(st.name);
-        uint16_t err = DeleteAnyFile(file);
-        if (err) FatalFileError(err);
+        MustDos(DeleteAnyFile(file));
     }
 }
 
@@ -66,9 +47,7 @@ bool ListPaged(const Str& pattern, uint8_t mask, uint8_t perPage, const char* in
             WaitKey();
             onPage = 0;
         }
-        Str line;
-        line.set(indent).add(st.name);
-        ConLine(line);
+        ConLine(indent, st.name);
         ++onPage;
         any = true;
     }
@@ -79,11 +58,11 @@ bool ListPaged(const Str& pattern, uint8_t mask, uint8_t perPage, const char* in
 
 // Files that DELDIR lists and deletes: ordinary, read-only and hidden;
 // never system files or subdirectories.
-const uint8_t kDeletable = kMaskFilesAndHidden;
+const uint8_t kDeletable = MASK_FILES_AND_HIDDEN;
 const uint8_t kNamesPerPage = 17;
 
 [[noreturn]] void ReportDirectoryNotFound(const Str& path) {
-    Line3("Directory ", path, " not found.");
+    ConLine("Directory ", path, " not found.");
     ConEndLine();
     ConLine("Some possible reasons are:");
     ConLine("    - Disk can not be accessed");
@@ -111,23 +90,22 @@ void DeleteDirectory() {
     Str dir;
     if (IsBareDrive(path)) {
         dir.clear().add(UpperChar(path.first())).add(":\\");
-    } else if (DosGetCurDir(0, dir) != DOS_OK) {
+    } else if (DosGetCurDir(DRIVE_CURRENT, dir) != DOS_OK) {
         ReportDirectoryNotFound(path);
     }
     Str pattern;
     JoinPath(pattern, dir, "*.*");
     // A pattern that had to be cut would name other files than the
     // directory's; such a path cannot be made current on DOS either.
-    if (pattern.length() > kMaxSearchPath) ReportDirectoryNotFound(path);
+    if (pattern.length() > DOS_MAX_PATH) ReportDirectoryNotFound(path);
 
     // Leave the directory, so that it can be removed.
     Str root;
     root.substr(dir, 0, 3);
-    uint16_t err = DosChDir(root);
-    if (err) FatalFileError(err);
+    MustDos(DosChDir(root));
 
-    if (directoryWording) Line3("The option to delete directory ", path, " and all its files");
-    else Line2("The option to delete all the files in ", path);
+    if (directoryWording) ConLine("The option to delete directory ", path, " and all its files");
+    else ConLine("The option to delete all the files in ", path);
     ConLine("has been selected.");
     ConLine("The following is a list of files to be deleted:");
     ConEndLine();
@@ -139,10 +117,10 @@ void DeleteDirectory() {
     char answer = AskYesNo([&] {
         ConEndLine();
         if (directoryWording) {
-            Line2("Do you wish to delete directory ", path);
+            ConLine("Do you wish to delete directory ", path);
             ConLine("and all files in it (Y/N)?");
         } else {
-            Line3("Do you wish to delete all files in ", path, " (Y/N)?");
+            ConLine("Do you wish to delete all files in ", path, " (Y/N)?");
         }
     });
 
@@ -159,7 +137,7 @@ void DeleteDirectory() {
     if (!removeDirectory) return;
     if (DosRmDir(dir) != DOS_OK) {
         ConEndLine();
-        Line2("Cannot Remove directory ", path);
+        ConLine("Cannot Remove directory ", path);
         ConLine("There are still files remaining (possibly hidden files) or the");
         ConLine("directory has subdirectories that must be deleted first.");
         ConEndLine();
@@ -167,7 +145,7 @@ void DeleteDirectory() {
     }
     ConEndLine();
     WriteCompletionFile();
-    Line3("Directory ", path, " deleted.");
+    ConLine("Directory ", path, " deleted.");
 }
 
 // =============================================================== COPYDIR
@@ -180,8 +158,8 @@ const int16_t kLastPageFirst = 91;
 const uint8_t kNameWidth = 12;
 const uint8_t kEntryChars = 19;  // a name filled to 12, then " copied"
 const int32_t kMaxBytes = 2147483647;
-const uint8_t kCopyable = kMaskPlainFiles;       // the files offered and summed
-const uint8_t kDestFiles = kMaskFilesAndHidden;  // the files listed and erased
+const uint8_t kCopyable = MASK_PLAIN_FILES;       // the files offered and summed
+const uint8_t kDestFiles = MASK_FILES_AND_HIDDEN;  // the files listed and erased
 const uint8_t kListPerPage = 16;
 
 // The search pattern of every file of a directory given without a final
@@ -265,7 +243,7 @@ bool EnterDirectory(Str& dir) {
     bool full = dir.length() >= 3 && dir.at(1) == ':' && dir.at(2) == '\\';
     if (full) return true;
     Str resolved;
-    if (DosGetCurDir(0, resolved) != DOS_OK) return false;
+    if (DosGetCurDir(DRIVE_CURRENT, resolved) != DOS_OK) return false;
     dir.set(resolved);
     return true;
 }
@@ -301,20 +279,17 @@ void SplitFileName(const Str& entry) {
 char ConfirmReplace() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    if (FindError(path, kMaskAnyEntry) != DOS_OK) return 'Y';
+    if (FindError(path, MASK_ANY_ENTRY) != DOS_OK) return 'Y';
     Str mode;
     DosArg(7, mode);
     bool note = CommandWord.equals("COPYDIR") && mode.equals("B");
-    Str exists, replace;
-    exists.set("File ").add(FileName).add('.').add(FileType).add(" already exists in ").add(DestDir);
-    replace.set("Do you wish to replace with the file in ").add(SourceDir).add(" (Y/N)?");
     return AskYesNo([&] {
         ConClear();
         ConEndLine();
         ConEndLine();
-        ConLine(exists);
+        ConLine("File ", FileName, '.', FileType, " already exists in ", DestDir);
         ConEndLine();
-        ConLine(replace);
+        ConLine("Do you wish to replace with the file in ", SourceDir, " (Y/N)?");
         if (note) {
             ConEndLine();
             ConLine("      Please note that if you replace the existing file, any documentation");
@@ -324,13 +299,11 @@ char ConfirmReplace() {
     });
 }
 
-enum EntryOutcome { kEntryCopied, kEntryDeclined, kEntryNotCopied };
-
-EntryOutcome CopyEntry(uint8_t n) {
+CopyOutcome CopyEntry(uint8_t n) {
     Str text;
     EntryText(n, text);
     SplitFileName(text);
-    if (ConfirmReplace() == 'N') return kEntryDeclined;
+    if (ConfirmReplace() == 'N') return kDeclined;
     Str operation;
     operation.set("COPY");
     TransferWorksheet(operation);
@@ -340,16 +313,16 @@ EntryOutcome CopyEntry(uint8_t n) {
     if (FindError(copy, kDestFiles) == DOS_OK) {
         text.padRight(kNameWidth).add(" copied");
         SetEntry(n, text);
-        return kEntryCopied;
+        return kCopied;
     }
     WaitKeyAfter("File was not copied.  Press enter.");
-    return kEntryNotCopied;
+    return kNotCopied;
 }
 
 void CopyPage(int16_t first) {
     for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
         if (IsMarked((uint8_t)n)) continue;
-        if (CopyEntry((uint8_t)n) == kEntryNotCopied) return;
+        if (CopyEntry((uint8_t)n) == kNotCopied) return;
     }
 }
 
@@ -365,7 +338,7 @@ void EraseDestination() {
 void ListDestination() {
     ConClear();
     ConEndLine();
-    Line2("The following is a list of files on ", DestDir);
+    ConLine("The following is a list of files on ", DestDir);
     ConEndLine();
     Str pattern, more;
     AllFiles(pattern, DestDir);
@@ -373,16 +346,16 @@ void ListDestination() {
     bool any = ListPaged(pattern, kDestFiles, kListPerPage, "", more);
     ConEndLine();
     if (!any) {
-        Line2("No files present on ", DestDir);
+        ConLine("No files present on ", DestDir);
         ConEndLine();
         ConLine("Press enter to return to the previous menu");
     } else {
         ConEndLine();
         ConLine("Press enter to return to the previous menu,");
-        Line2("or enter \"E\" to erase the files on ", DestDir);
+        ConLine("or enter \"E\" to erase the files on ", DestDir);
     }
     if (AskKey() != 'E') return;
-    Line3("Do you really want to erase all files on ", DestDir, "?");
+    ConLine("Do you really want to erase all files on ", DestDir, "?");
     if (AskKey() == 'Y') EraseDestination();
 }
 
@@ -408,15 +381,13 @@ void WriteMenu(int16_t first) {
     if (last > g_count) last = g_count;
     Str line;
     ConEndLine();
-    Line2("Please select a file to be copied from ", SourceDir);
-    Line3("to ", DestDir, " by entering its number,");
-    line.set("\"A\" to copy all (files ").addNum(first).add(" to ").addNum(last).add("), or \"E\" to EXIT");
-    ConLine(line);
+    ConLine("Please select a file to be copied from ", SourceDir);
+    ConLine("to ", DestDir, " by entering its number,");
+    ConLine("\"A\" to copy all (files ", ConNum(first), " to ", ConNum(last), "), or \"E\" to EXIT");
     ConEndLine();
-    if (g_count > kPageEntries) Line3("To list files on ", DestDir, ", enter a \"L\".");
+    if (g_count > kPageEntries) ConLine("To list files on ", DestDir, ", enter a \"L\".");
     ConEndLine();
-    line.set("There are a total of ").addNum(g_count).add(" files on ").add(SourceDir).add(", the source directory.");
-    ConLine(line);
+    ConLine("There are a total of ", ConNum(g_count), " files on ", SourceDir, ", the source directory.");
     ConLine("To see more files, enter \"N\" for the next list, \"P\" for the previous list.");
     ConEndLine();
     for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
@@ -432,12 +403,12 @@ void WriteMenu(int16_t first) {
 
 void CopyDirectory() {
     if (!EnterDirectory(SourceDir)) {
-        Line3("Directory ", SourceDir, " not found.");
+        ConLine("Directory ", SourceDir, " not found.");
         ConLine("No files copied.");
         return;
     }
     if (!EnterDirectory(DestDir)) {
-        Line3("Directory ", DestDir, " not found.");
+        ConLine("Directory ", DestDir, " not found.");
         return;
     }
     Str type, mode;
@@ -451,17 +422,10 @@ void CopyDirectory() {
     for (;;) {
         int32_t needed = 0, freeBytes = 0;
         EstimateSpace(SourceDir, DestDir, needed, freeBytes);
-        if (freeBytes < needed || needed == kMaxBytes) {
-            Str line;
-            line.set("There may not be enough space to copy all ").addNum(g_count).add(" files");
-            ConLine(line);
-        }
-        if (g_matching > g_count) {
-            Str line;
-            line.set("Only the first ").addNum(g_count).add(" of the ").addUnsigned(g_matching)
-                .add(" files found are offered.");
-            ConLine(line);
-        }
+        if (freeBytes < needed || needed == kMaxBytes)
+            ConLine("There may not be enough space to copy all ", ConNum(g_count), " files");
+        if (g_matching > g_count)
+            ConLine("Only the first ", ConNum(g_count), " of the ", ConUnsigned(g_matching), " files found are offered.");
         WriteMenu(first);
 
         ConReadLine(choice, Str::Capacity);

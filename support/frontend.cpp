@@ -1,6 +1,7 @@
 // The front end of VARNHLP: start-up, the command word, the request
-// fields, the checks before a copy, move, duplicate or rename, dispatch,
-// and the closing; with the completion file and the drive check.
+// fields, the checks before a copy, move, duplicate or rename and the
+// report of what they found missing, dispatch, and the closing; with the
+// completion file and the drive check.
 #include "common.h"
 #include "varnhlp.h"
 
@@ -66,9 +67,8 @@ namespace {
 void RemoveStaleCompletionFile() {
     Str name;
     if (!CompletionName(name)) return;
-    if (FindError(name, kMaskAnyEntry) != 0) return;
-    uint16_t err = DeleteAnyFile(name);
-    if (err) FatalFileError(err);
+    if (FindError(name, MASK_ANY_ENTRY) != 0) return;
+    MustDos(DeleteAnyFile(name));
 }
 
 // --------------------------------------------------------- drive check
@@ -78,9 +78,7 @@ void CheckDrive(const Str& path) {
         // An empty path names no drive: the current drive is tested.
         uint8_t drive = path.empty() ? DosGetDrive() : DriveNumber(path.first());
         if (DosFreeSpace(drive) != -1) return;
-        Str line;
-        line.set("Disk ").add(path).add(" could not be accessed.");
-        ConLine(line);
+        ConLine("Disk ", path, " could not be accessed.");
         ConLine("Press enter to chk disk again or type \"E\" to EXIT.");
         if (AskKey() == 'E') ProgramExit(0);
     }
@@ -96,19 +94,45 @@ void ApplyNoType(uint8_t arg) {
 void SearchSourceAndDestDir() {
     Str path;
     FilePath(path, SourceDir, FileName, FileType);
-    SourceError = (int16_t)FindError(path, kMaskPlainFiles);
-    DestDirError = DestDir.length() > 3 ? (int16_t)FindError(DestDir, kMaskDirectories) : 0;
+    SourceError = (int16_t)FindError(path, MASK_PLAIN_FILES);
+    DestDirError = DestDir.length() > 3 ? (int16_t)FindError(DestDir, MASK_DIRECTORIES) : 0;
 }
 
 void AskReplace() {
-    Str first, second;
-    first.set("A file by the same name (").add(FileName).add('.').add(FileType).add(") already exists in the");
-    second.set("destination directory (").add(DestDir).add(").");
-    ReplaceAnswer = AskYesNo([&] {
-        ConLine(first);
-        ConLine(second);
+    ReplaceAnswer = AskYesNo([] {
+        ConLine("A file by the same name (", FileName, '.', FileType, ") already exists in the");
+        ConLine("destination directory (", DestDir, ").");
         ConLine("Do you wish to replace it (Y/N)?");
     });
+}
+
+// The end of one section of the not-found report, after its line: the
+// command's own line if it has one, and a key.
+void EndNotFoundSection(const char* commandLine) {
+    ConEndLine();
+    if (commandLine) ConLine(commandLine);
+    ConEndLine();
+    WaitKeyAfter("Press enter to continue.");
+}
+
+// The missing source file or destination directory of a COPY, MOVE, DUPL
+// or RENAME, one section each, after a key each.
+void ReportNotFound() {
+    if (SourceError != 0) {
+        const char* said = 0;
+        if (CommandWord.equals("COPY")) said = "No file copied";
+        else if (CommandWord.equals("MOVE")) said = "No file moved";
+        else if (CommandWord.equals("RENAME")) said = "No file renamed";
+        ConLine(FileName, '.', FileType, " not found in directory ", SourceDir);
+        EndNotFoundSection(said);
+    }
+    if (DestDirError != 0) {
+        const char* said = 0;
+        if (CommandWord.equals("COPY")) said = "No file copied.";
+        else if (CommandWord.equals("MOVE")) said = "No file moved.";
+        ConLine("Directory ", DestDir, " not found.");
+        EndNotFoundSection(said);
+    }
 }
 
 void CopyOrMove() {
@@ -121,7 +145,7 @@ void CopyOrMove() {
     ReplaceAnswer = 'x';
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    DestFileError = (int16_t)FindError(path, kMaskPlainFiles);
+    DestFileError = (int16_t)FindError(path, MASK_PLAIN_FILES);
     if (DestFileError == 0) AskReplace();
     if (ReplaceAnswer == 'x') ReplaceAnswer = 'Y';
     if (ReplaceAnswer == 'Y') {
@@ -152,7 +176,7 @@ void Rename() {
     DosArg(7, FileType);
     Str path;
     FilePath(path, SourceDir, FileName, FileType);
-    SourceError = (int16_t)FindError(path, kMaskPlainFiles);
+    SourceError = (int16_t)FindError(path, MASK_PLAIN_FILES);
     DestDirError = 0;
     if (SourceError == 0) RenameWorksheet();
     else ReportNotFound();

@@ -18,12 +18,40 @@
 
 namespace {
 
-// The longest directory text the walk builds (drive, path and the final
-// backslash). A directory whose text would be longer is beyond its reach.
-const uint8_t kDirTextLimit = 79;
+// The walk's directory text (drive, path and the final backslash), its
+// search path and its type pattern are at most DOS_MAX_PATH characters:
+// a directory whose text would be longer is beyond the walk's reach.
+
+// The directory column of every line of the list file: 68 characters,
+// which a longer directory pushes to the right.
+const int16_t kDirColumn = 68;
+
+// The fields after the directory column of a file line, and where each
+// begins after it.
+const uint8_t kNameColumn = 14;
+const uint8_t kLongestName = 12;   // 8.3
+const uint8_t kDateAt = kNameColumn + 1;   // MM/DD/YY
+const uint8_t kTimeAt = kDateAt + 8 + 3;   // HH:MM
+const uint8_t kSizeAt = kTimeAt + 5 + 1;
+const uint8_t kSizeColumn = 12;
+const uint8_t kFileFields = kSizeAt + kSizeColumn;
+const uint8_t kShortestFileLine = kDirColumn + kFileFields;
+
+// The fields of a file line for the packed date and time 0, as PutDate
+// and PutTime write them, and the line end.
+const char kFieldsOfTimeZero[kFileFields + 3] = "               00/00/80   00:00             \r\n";
+static_assert(sizeof kFieldsOfTimeZero == kFileFields + 3, "fields of a file line");
+
+// The screen line of one directory: "Searching ", the directory text in
+// 30 columns and two blanks; then, once it is searched, the count in 3
+// columns and kFound.
+const char kSearching[] = "Searching ";
+const uint8_t kSearchingLength = sizeof kSearching - 1;
+const uint8_t kSearchingColumns = 30;
+const char kFound[] = " qualifying files found";
 
 TextFile g_list;         // the list file, open during the walk
-char g_block[2048];      // its lines not yet written
+char g_block[DOS_BLOCK]; // its lines not yet written
 uint16_t g_blockUsed;
 bool g_withSubdirs;      // argument 6 is exactly "1"
 Str g_dirText;           // the directory being visited
@@ -31,10 +59,6 @@ Str g_line;              // a screen line or header line being built
 Str g_column;            // the directory column of the directory listed
 Str g_searchPath;        // directory text and type pattern
 FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
-
-const uint8_t kPatternLimit = 79;
-const uint8_t kSearchPathLimit = 79;   // directory text and type pattern
-const uint16_t kBlock = sizeof g_block;
 
 // The list file goes out a block at a time, not a line at a time; a block
 // that does not fit on the disk is the same fatal error as a line.
@@ -47,7 +71,7 @@ void FlushList() {
 // line of n characters and its CR LF (the block goes out first when they
 // do not fit), and where the line begins.
 char* ListRoom(uint16_t n) {
-    if (g_blockUsed + n + 2 > kBlock) FlushList();
+    if (g_blockUsed + n + 2 > DOS_BLOCK) FlushList();
     return g_block + g_blockUsed;
 }
 
@@ -61,7 +85,6 @@ void EndListLine(char* p) {
 void ListLine(const Str& line) {
     EndListLine(PutBytes(ListRoom(line.length()), line.c_str(), line.length()));
 }
-const int16_t kDirColumn = 68;
 
 // The directory column: the directory text without its final backslash,
 // filled to 68 characters. Built once for each directory, for its
@@ -73,23 +96,12 @@ char* StartListLine(uint16_t n) {
     return PutBytes(ListRoom(g_column.length() + n), g_column.c_str(), g_column.length());
 }
 
-// The fields after the directory column of a file line, and where each
-// begins after it.
-const uint8_t kNameColumn = 14;
-const uint8_t kLongestName = 12;   // 8.3
-const uint8_t kDateAt = kNameColumn + 1;   // MM/DD/YY
-const uint8_t kTimeAt = kDateAt + 8 + 3;   // HH:MM
-const uint8_t kSizeAt = kTimeAt + 5 + 1;
-const uint8_t kSizeColumn = 12;
-const uint8_t kFileFields = kSizeAt + kSizeColumn;
-const uint8_t kShortestFileLine = kDirColumn + kFileFields;
-
 // The file lines of one directory as far as they are alike: the column,
 // blanks where the name and the size go, the separators, the line end,
 // and the date and time of the file last written (the files of a
 // directory often share them). A file line is this copied whole, with
 // its name and size, and a date or time that differs, written over it.
-char g_fileLine[kDirTextLimit - 1 + kFileFields + 2];
+char g_fileLine[DOS_MAX_PATH - 1 + kFileFields + 2];
 uint16_t g_fileLineLength;   // without the line end
 char* g_fields;              // where the fields after the column begin
 uint16_t g_lineDate, g_lineTime;
@@ -104,11 +116,6 @@ void PutTime(char* fields, uint16_t time) {
     PutZeroPadded(fields + kTimeAt, time >> 11, 2);             // hour
     PutZeroPadded(fields + kTimeAt + 3, (time >> 5) & 63, 2);   // minute
 }
-
-// The fields of a file line for the packed date and time 0, as PutDate
-// and PutTime write them, and the line end.
-const char kFieldsOfTimeZero[kFileFields + 3] = "               00/00/80   00:00             \r\n";
-static_assert(sizeof kFieldsOfTimeZero == kFileFields + 3, "fields of a file line");
 
 // The file line of the directory whose column StartLine has built.
 void StartFileLines() {
@@ -143,35 +150,31 @@ void WriteFileLine(const FindState& e) {
 bool Qualifies(const FindState& e) { return e.name[0] != '.' && e.attr != ATTR_DIRECTORY; }
 
 // The calls below share the open list file of the run. dirText is the
-// directory's path ending in one backslash, at most kDirTextLimit
+// directory's path ending in one backslash, at most DOS_MAX_PATH
 // characters; typePattern is "*." and the file type. foundCount collects
 // the qualifying files of the whole run.
 
 // The file lines of one directory and its progress line on the screen.
 void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& foundCount) {
-    // "Searching ", the directory text in 30 columns, two blanks; the
-    // line stays open while the directory is searched.
-    const char kSearching[] = "Searching ";
-    const uint8_t kSearchingLength = sizeof kSearching - 1;
-    g_line.clear().addBytes(kSearching, kSearchingLength).add(dirText).padRight(kSearchingLength + 30).addBytes("  ", 2);
+    // The line stays open while the directory is searched.
+    g_line.clear().addBytes(kSearching, kSearchingLength).add(dirText).padRight(kSearchingLength + kSearchingColumns).addBytes("  ", 2);
     ConWrite(g_line);
 
     // Cut to 79 characters, as the search forms it, on every target: near
     // that length the cut pattern selects other files or none (a text of
     // 75 with "*.WK3" searches "*.WK"), but one tree gives one list file,
     // where each DOS would otherwise answer a longer path its own way.
-    g_searchPath.set(dirText).add(typePattern).cut(kSearchPathLimit);
+    g_searchPath.set(dirText).add(typePattern).cut(DOS_MAX_PATH);
     // SearchTree has built the directory column of dirText.
     StartFileLines();
     uint32_t count = 0;
-    for (uint16_t err = DosFindFirst(g_searchPath, kMaskAllButVolumes, g_fileSearch); SearchGoesOn(err);
+    for (uint16_t err = DosFindFirst(g_searchPath, MASK_ALL_BUT_VOLUMES, g_fileSearch); SearchGoesOn(err);
          err = DosFindNext(g_fileSearch)) {
         if (!Qualifies(g_fileSearch)) continue;
         WriteFileLine(g_fileSearch);
         ++count;
     }
 
-    const char kFound[] = " qualifying files found";
     g_line.clear().addUnsigned(count, 3).addBytes(kFound, sizeof kFound - 1);
     ConLine(g_line);
     foundCount += count;
@@ -199,7 +202,7 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
     uint8_t base = dirText.length();
     dirText.addBytes("*.", 2);
     FindState st;
-    uint16_t err = DosFindFirst(dirText, kMaskAllButVolumes, st);
+    uint16_t err = DosFindFirst(dirText, MASK_ALL_BUT_VOLUMES, st);
     dirText.cut(base);
     for (; SearchGoesOn(err); err = DosFindNext(st)) {
         if (st.name[0] == '.' || !(st.attr & ATTR_DIRECTORY)) continue;
@@ -207,7 +210,7 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
         // text would name another directory (and could lead the walk back
         // into the same one for ever).
         uint16_t n = StrLen(st.name);
-        if (base + n + 1 > kDirTextLimit) continue;
+        if (base + n + 1 > DOS_MAX_PATH) continue;
         dirText.addBytes(st.name, n).add('\\');
         SearchTree(dirText, typePattern, foundCount);
         dirText.cut(base);
@@ -222,10 +225,8 @@ void FindFiles() {
     DosArg(4, start);
     // A start directory whose text would not fit the walk's limit is
     // refused like one that does not exist (DOS itself refuses such paths).
-    if (start.length() + 1 > kDirTextLimit || DosChDir(start) != DOS_OK) {
-        Str line;
-        line.set("directory  ").add(start).add(" not found");
-        ConLine(line);
+    if (start.length() + 1 > DOS_MAX_PATH || DosChDir(start) != DOS_OK) {
+        ConLine("directory  ", start, " not found");
         return;
     }
     Str arg;
@@ -251,17 +252,12 @@ void FindFiles() {
     g_dirText.set(start).add('\\');
     Str type, pattern;
     DosArg(5, type);
-    pattern.set("*.").add(type).cut(kPatternLimit);
+    pattern.set("*.").add(type).cut(DOS_MAX_PATH);
     SearchTree(g_dirText, pattern, foundCount);
     FlushList();
     TextClose(g_list);
 
     WriteCompletionFile();
     ConEndLine();
-    g_line.set("File search complete.  ")
-        .addUnsigned(foundCount)
-        .add(" qualifying files found with a ")
-        .add(type)
-        .add(" filetype");
-    ConLine(g_line);
+    ConLine("File search complete.  ", ConUnsigned(foundCount), " qualifying files found with a ", type, " filetype");
 }

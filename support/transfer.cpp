@@ -39,7 +39,7 @@ const CompanionRule& RuleFor(const Str& type) {
 
 // An ordinary or read-only file of that name (not hidden, system or a
 // directory).
-bool Present(const Str& path) { return FindError(path, kMaskPlainFiles) == 0; }
+bool Present(const Str& path) { return FindError(path, MASK_PLAIN_FILES) == 0; }
 
 // Whether an extension names the same files as a probed one: DOS ignores
 // case in names, so a worksheet typed fmt is the file NAME.FMT.
@@ -78,9 +78,11 @@ CompanionList CompanionsToRename(const Str& type) { return RuleFor(type).renamed
 
 // ----------------------------------------------------- single-file copy
 
-// CopyResult values.
-const int16_t kCopyResultFailed = 0;
-const int16_t kCopyResultDone = 1;
+// No file to delete before the end of a copy that cannot start.
+const Str* const kNothingToTakeBack = 0;
+
+// Whether a worksheet's companion is copied after it.
+enum AfterCopy : uint8_t { kNothingFollows, kCompanionFollows };
 
 // The paths of a copy of SourceDir\name.ext and the base name it takes in
 // DestDir: the duplicate name, command-line argument 6, for DUPL, else the
@@ -114,8 +116,7 @@ bool OpenSource(const Str& name, const Str& ext, Source& src) {
 // Deletes the worksheet copy whose companion cannot follow, so that no
 // worksheet is left without its format file, and ends its guard.
 void TakeBack(const Str& sheetCopy) {
-    uint16_t err = DosDelete(sheetCopy);
-    if (err) FatalFileError(err);
+    MustDos(DosDelete(sheetCopy));
     DosReleaseCopy();
 }
 
@@ -127,28 +128,31 @@ void TakeBack(const Str& sheetCopy) {
     if (takeBack) TakeBack(*takeBack);
     ConClear();
     ConEndLine();
-    Str line;
-    line.set(DestDir).add(" could not be written to.  Press enter to exit.");
-    EndAfterKey(line);
+    ConLine(DestDir, " could not be written to.  Press enter to exit.");
+    EndAfterKey();
 }
 
 // Copies the open source src (SourceDir\name.ext, closed here) to DestDir
 // under the same name (under the duplicate name, command-line argument 6,
 // when CommandWord is DUPL), in 2048-byte blocks with one console dot per
-// block, and keeps the source's date and time. kCopyResultDone when
-// complete; kCopyResultFailed when the destination ran out of room (the
-// partial copy is then deleted, and so is the file takeBack names). Ends
-// the program when the destination cannot be created, after deleting the
-// file takeBack names (0 for none: the worksheet copy, when this is its
-// companion). The copy gets its name only when complete, and an end of
-// the program before then deletes it. A worksheet copy whose companion
-// follows (companionFollows) stays guarded when it is complete, until the
-// companion is complete too.
-void CopyOneFile(const Str& name, const Str& ext, Source& src, int16_t& copyResult, const Str* takeBack,
-                 bool companionFollows) {
+// block, and keeps the source's date and time. kCopied when complete;
+// kNotCopied when the destination ran out of room (the partial copy is
+// then deleted, and so is the file takeBack names). Ends the program when
+// the destination cannot be created, after deleting the file takeBack
+// names (kNothingToTakeBack for none; the worksheet copy, when this is
+// its companion). The copy gets its name only when complete, and an end
+// of the program before then deletes it. A worksheet copy whose companion
+// follows stays guarded when it is complete, until the companion is
+// complete too.
+CopyOutcome CopyOneFile(const Str& name, const Str& ext, Source& src, const Str* takeBack, AfterCopy after) {
     Str source, dest, base;
     CopyPaths(name, ext, source, dest, base);
-    CopyPlan plan = {'.', src.stamped ? &src.stamp : 0, false, companionFollows};
+    bool companionFollows = after == kCompanionFollows;
+    CopyPlan plan;
+    plan.passMark = '.';
+    plan.dateTime = src.stamped ? &src.stamp : 0;
+    plan.replaceWhenWhole = false;
+    plan.goesWithNext = companionFollows;
     bool whole = false;
     if (DosCopyFile(src.handle, dest, plan, whole) != DOS_OK) CannotWriteDestination(takeBack);
     ConEndLine();
@@ -156,18 +160,15 @@ void CopyOneFile(const Str& name, const Str& ext, Source& src, int16_t& copyResu
         // The transfer is whole only with both copies: until then an end
         // of the program takes the worksheet copy too.
         if (!companionFollows) DosReleaseCopy();
-        copyResult = kCopyResultDone;
-        return;
+        return kCopied;
     }
-    Str line;
-    line.set("FILE ").add(name).add('.').add(ext).add(" NOT COPIED - There may be insufficient room");
-    ConLine(line);
+    ConLine("FILE ", name, '.', ext, " NOT COPIED - There may be insufficient room");
     // The worksheet copy goes now, before the caller awaits a key: an end
     // of the program during that wait must not leave it without its
     // format file.
     if (takeBack) TakeBack(*takeBack);
     DosReleaseCopy();
-    copyResult = kCopyResultFailed;
+    return kNotCopied;
 }
 
 // ------------------------------------------------- copy, move, duplicate
@@ -176,13 +177,12 @@ void CopyOneFile(const Str& name, const Str& ext, Source& src, int16_t& copyResu
 void ClearDestination() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    if (Present(path) && DeleteAnyFile(path) != 0) CannotWriteDestination(0);
+    if (Present(path) && DeleteAnyFile(path) != 0) CannotWriteDestination(kNothingToTakeBack);
     CompanionList clear = CompanionsToClear(FileType);
     for (uint8_t i = 0; i < clear.count; ++i) {
         FilePath(path, DestDir, FileName, clear.ext[i]);
         if (!Present(path)) continue;
-        uint16_t err = DeleteAnyFile(path);
-        if (err) FatalFileError(err);
+        MustDos(DeleteAnyFile(path));
     }
 }
 
@@ -198,7 +198,7 @@ const char* DoneWord(const Str& operation) {
 void ShownName(const Str& path, Str& name) {
     FindState st;
     name.clear();
-    if (DosFindFirst(path, kMaskAnyEntry, st) == DOS_OK) name.set(st.name);
+    if (DosFindFirst(path, MASK_ANY_ENTRY, st) == DOS_OK) name.set(st.name);
 }
 
 // A copy of SourceDir\FileName.ext whose destination is that very file
@@ -218,16 +218,14 @@ void RefuseCopyOntoItself(const Str& operation, const Str& ext) {
     ShownName(source, shownSource);
     ShownName(dest, shownDest);
 
-    Str line;
-    line.set(FileName).add('.').add(FileType).add(" not ").add(DoneWord(operation)).add(": ");
-    if (sameDirectory && !CommandWord.equals("DUPL"))
-        line.add(SourceDir).add(" and ").add(DestDir).add(" are the same directory.");
-    else if (sameDirectory && shownSource.equals(shownDest))
-        line.add(base).add('.').add(ext).add(" is the worksheet's own name.");
-    else
-        line.add(source).add(" and ").add(dest).add(" are the same file.");
+    const char* done = DoneWord(operation);
     ConEndLine();
-    ConLine(line);
+    if (sameDirectory && !CommandWord.equals("DUPL"))
+        ConLine(FileName, '.', FileType, " not ", done, ": ", SourceDir, " and ", DestDir, " are the same directory.");
+    else if (sameDirectory && shownSource.equals(shownDest))
+        ConLine(FileName, '.', FileType, " not ", done, ": ", base, '.', ext, " is the worksheet's own name.");
+    else
+        ConLine(FileName, '.', FileType, " not ", done, ": ", source, " and ", dest, " are the same file.");
     ConEndLine();
     EndAfterKey("Press enter to exit.");
 }
@@ -249,25 +247,22 @@ void TransferWorksheet(const Str& operation) {
     // Both sources are opened before anything in the destination is
     // cleared: a source that cannot be read must not cost the earlier copy.
     Source sheetSource, companionSource;
-    if (!OpenSource(FileName, FileType, sheetSource)) CannotWriteDestination(0);
+    if (!OpenSource(FileName, FileType, sheetSource)) CannotWriteDestination(kNothingToTakeBack);
     if (hasCompanion && !OpenSource(FileName, companion, companionSource)) {
         (void)DosClose(sheetSource.handle);
-        CannotWriteDestination(0);
+        CannotWriteDestination(kNothingToTakeBack);
     }
 
     if (!CommandWord.equals("DUPL")) ClearDestination();
 
-    int16_t sheetResult = kCopyResultFailed;
-    CopyOneFile(FileName, FileType, sheetSource, sheetResult, 0, hasCompanion);
-    bool copied = sheetResult == kCopyResultDone;
+    bool copied = CopyOneFile(FileName, FileType, sheetSource, kNothingToTakeBack,
+                              hasCompanion ? kCompanionFollows : kNothingFollows) == kCopied;
     if (!copied && hasCompanion) (void)DosClose(companionSource.handle);
 
     if (copied && hasCompanion) {
         Str source, sheetCopy, base;
         CopyPaths(FileName, FileType, source, sheetCopy, base);
-        int16_t companionResult = kCopyResultFailed;
-        CopyOneFile(FileName, companion, companionSource, companionResult, &sheetCopy, false);
-        if (companionResult != kCopyResultDone) {
+        if (CopyOneFile(FileName, companion, companionSource, &sheetCopy, kNothingFollows) != kCopied) {
             // Both copies have already gone.
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
@@ -284,47 +279,40 @@ void TransferWorksheet(const Str& operation) {
     if (move) {
         Str path;
         FilePath(path, SourceDir, FileName, FileType);
-        uint16_t err = DosDelete(path);
-        if (err) FatalFileError(err);
+        MustDos(DosDelete(path));
         if (hasCompanion) {
             FilePath(path, SourceDir, FileName, companion);
-            err = DosDelete(path);
-            if (err) FatalFileError(err);
+            MustDos(DosDelete(path));
         }
     }
     WriteCompletionFile();
-    Str line;
-    line.set(FileName).add('.').add(FileType).add(' ').add(DoneWord(operation));
+    const char* done = DoneWord(operation);
     if (dupl) {
         Str base;
         DosArg(6, base);
-        line.add(" as ").add(base).add('.').add(FileType);
+        ConLine(FileName, '.', FileType, ' ', done, " as ", base, '.', FileType);
     } else {
-        line.add(" from ").add(SourceDir).add(" to ").add(DestDir);
+        ConLine(FileName, '.', FileType, ' ', done, " from ", SourceDir, " to ", DestDir);
     }
-    ConLine(line);
 }
 
 // ---------------------------------------------------------------- rename
 
 namespace {
 
-// RenameOutcome: kRenameAbsent when there was no such file, 0 when the
-// file was renamed, otherwise the DOS error of the rename.
-const int16_t kRenameAbsent = -1;
+// How the rename of a companion ended: there was no such file, it was
+// renamed, or DOS refused the rename.
+enum RenameOutcome : uint8_t { kRenameAbsent, kRenamed, kRenameFailed };
 
 // Renames SourceDir\oldName.ext to newName.ext, after deleting a file that
 // already bears the new name.
-int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext) {
+RenameOutcome RenameCompanion(const Str& oldName, const Str& newName, const char* ext) {
     Str from, to;
     FilePath(to, SourceDir, newName, ext);
-    if (Present(to)) {
-        uint16_t err = DosDelete(to);
-        if (err) FatalFileError(err);
-    }
+    if (Present(to)) MustDos(DosDelete(to));
     FilePath(from, SourceDir, oldName, ext);
     if (!Present(from)) return kRenameAbsent;
-    return (int16_t)DosRename(from, to);
+    return DosRename(from, to) == DOS_OK ? kRenamed : kRenameFailed;
 }
 
 // The handled end of a rename that did not fully succeed.
@@ -340,9 +328,7 @@ int16_t RenameCompanion(const Str& oldName, const Str& newName, const char* ext)
     FilePath(from, SourceDir, NewName, FileType);
     FilePath(to, SourceDir, FileName, FileType);
     if (DosRename(from, to) != 0) {
-        Str line;
-        line.set("The worksheet ").add(FileName).add(" was renamed to ").add(NewName).add('.');
-        ConLine(line);
+        ConLine("The worksheet ", FileName, " was renamed to ", NewName, '.');
         ConLine(companionLine);
         ConLine("And, the worksheet could not be renamed back to the original name.");
         ConLine("Use a utility such as Norton Desktop to determine what the problem is, and");
@@ -361,32 +347,30 @@ void RenameWorksheet() {
     Str from, to;
     FilePath(from, SourceDir, FileName, FileType);
     FilePath(to, SourceDir, NewName, FileType);
-    int16_t sheet = (int16_t)DosRename(from, to);
+    bool sheetRenamed = DosRename(from, to) == DOS_OK;
 
     // outcome[0]: the format file; outcome[1]: the Allways file.
-    int16_t outcome[2] = {kRenameAbsent, kRenameAbsent};
-    if (sheet == 0) {
+    RenameOutcome outcome[2] = {kRenameAbsent, kRenameAbsent};
+    if (sheetRenamed) {
         CompanionList list = CompanionsToRename(FileType);
         for (uint8_t i = 0; i < list.count; ++i) {
-            if (i > 0 && outcome[i - 1] > 0) break;
+            if (i > 0 && outcome[i - 1] == kRenameFailed) break;
             outcome[i] = RenameCompanion(FileName, NewName, list.ext[i]);
         }
     }
 
-    if (sheet > 0) {
-        Str line;
-        line.set(FileName).add(" not renamed.  Some possible reasons are:");
-        ConLine(line);
+    if (!sheetRenamed) {
+        ConLine(FileName, " not renamed.  Some possible reasons are:");
         ConLine("     - a file by the same name may already exists,");
         ConLine("     - the new file name may be invalid,");
         ConLine("     - there may be a problem with the file or disk.");
         EndRename();
     }
-    if (outcome[0] > 0)
+    if (outcome[0] == kRenameFailed)
         RollBackRename("However, the WYSIWYG format file could not be renamed.", "WYSIWYG format file.  No files renamed.");
-    if (outcome[1] > 0 && outcome[0] == kRenameAbsent)
+    if (outcome[1] == kRenameFailed && outcome[0] == kRenameAbsent)
         RollBackRename("However, the ALLWAYS format file could not be renamed.", "format file.  No files renamed.");
-    if (outcome[1] > 0) {
+    if (outcome[1] == kRenameFailed) {
         ConLine("The worksheet file and WYSIWYG format file were successfully renamed.");
         ConLine("However, the Allways format file that was present could not be renamed.");
         ConLine("Use either DOS commands or a utility like Norton Desktop to rename the");
@@ -396,8 +380,6 @@ void RenameWorksheet() {
         WriteCompletionFile();
         return;
     }
-    Str line;
-    line.set(FileName).add('.').add(FileType).add(" renamed to ").add(NewName).add('.').add(FileType);
-    ConLine(line);
+    ConLine(FileName, '.', FileType, " renamed to ", NewName, '.', FileType);
     WriteCompletionFile();
 }

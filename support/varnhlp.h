@@ -27,11 +27,12 @@ void VarnhlpMain();
 // " procedure completed successfully"; none when argument 3 is empty.
 void WriteCompletionFile();
 void NewDirectory();       // the NEWDIR command
-// The missing source file or destination directory of a COPY, MOVE, DUPL
-// or RENAME, one section each, after a key each.
-void ReportNotFound();
 
 // ---------------------------------------------------------- operations
+// How the copy of one file ended: made whole, declined by the user (a
+// file of that name stays), or not made (the destination ran out of room).
+enum CopyOutcome : uint8_t { kCopied, kDeclined, kNotCopied };
+
 // FINDFILES: every file of a type in a directory, and on request in the
 // tree below it, into the list file argument 3 and ".LST".
 void FindFiles();
