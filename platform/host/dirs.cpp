@@ -1,11 +1,12 @@
-// The directory services, deletion and rename, and the current drive and
-// directories. Each works on the entry relative to its directory's
-// descriptor, as resolved a moment before.
+// The directory services, deletion and rename, the current drive and
+// directories, and the free space of a drive. Each works on the entry
+// relative to its directory's descriptor, as resolved a moment before.
 #include "layer.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 
 namespace hostfs {
 
@@ -181,4 +182,38 @@ uint16_t DosGetCurDir(uint8_t drive, Str& path) {
         path.add(cur[i].c_str());
     }
     return DOS_OK;
+}
+
+namespace {
+// Free space as the tests set it, per drive (HostOverrideFreeSpace).
+bool g_hasOverride[26];
+int32_t g_override[26];
+}  // namespace
+
+namespace hostfs {
+void ForgetFreeSpaceOverrides() {
+    for (int i = 0; i < 26; ++i) g_hasOverride[i] = false;
+}
+}  // namespace hostfs
+
+void HostOverrideFreeSpace(uint8_t drive, int32_t bytes) {
+    if (drive >= 1 && drive <= 26) {
+        g_hasOverride[drive - 1] = true;
+        g_override[drive - 1] = bytes;
+    }
+}
+
+int32_t DosFreeSpace(uint8_t drive) {
+    SettleOpenFiles();  // room only reserved counts as free
+    int d = drive == 0 ? g_currentDrive : drive - 1;
+    if (d < 0 || d >= 26 || !g_drives[d].mapped) return -1;
+    if (g_hasOverride[d]) return g_override[d];
+    const std::string& root = g_drives[d].root;
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(root.c_str(), R_OK | X_OK) != 0)
+        return -1;
+    struct statvfs vfs;
+    if (statvfs(root.c_str(), &vfs) != 0) return -1;
+    unsigned long long bytes = (unsigned long long)vfs.f_bavail * vfs.f_frsize;
+    return bytes > 2147483647ull ? 2147483647 : (int32_t)bytes;
 }

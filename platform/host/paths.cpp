@@ -17,8 +17,6 @@
 
 namespace hostfs {
 
-ResolvedDir g_resolved;
-
 namespace {
 
 const int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -59,33 +57,9 @@ int OpenDirAt(int dirFd, const char* name, bool* readable = nullptr) {
     return fd;
 }
 
-int g_toClose[32];  // directory descriptors no longer used, not yet closed
-size_t g_toCloseCount = 0;
 
 }  // namespace
 
-void CloseDirectories() {
-    int* fds = g_toClose;
-    size_t n = g_toCloseCount;
-    g_toCloseCount = 0;
-    std::sort(fds, fds + n);
-    for (size_t i = 0; i < n;) {
-        size_t j = i + 1;
-        while (j < n && fds[j] == fds[j - 1] + 1) ++j;  // a run of numbers all ours
-        static bool haveRange = true;
-        if (j - i > 1 && haveRange && syscall(SYS_close_range, fds[i], fds[j - 1], 0) == 0) {
-            i = j;
-            continue;
-        }
-        if (j - i > 1 && errno == ENOSYS) haveRange = false;
-        for (; i < j; ++i) close(fds[i]);
-    }
-}
-
-void CloseDirectory(int fd) {
-    if (g_toCloseCount == sizeof g_toClose / sizeof g_toClose[0]) CloseDirectories();
-    g_toClose[g_toCloseCount++] = fd;
-}
 
 uint16_t Parse(const Str& path, Parsed& out) {
     const char* p = path.c_str();
@@ -120,22 +94,6 @@ uint16_t Parse(const Str& path, Parsed& out) {
     return DOS_OK;
 }
 
-char TypeAt(int dirFd, const char* name, struct stat* out) {
-    struct stat own;
-    struct stat& st = out ? *out : own;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    if (S_ISDIR(st.st_mode)) return 'd';
-    if (S_ISREG(st.st_mode)) return 'f';
-    return 0;
-}
-
-char TypeOfEntry(int dirFd, const char* name, unsigned char dtype) {
-    if (dtype == DT_DIR) return 'd';
-    if (dtype == DT_REG) return 'f';
-    if (dtype != DT_UNKNOWN) return 0;
-    return TypeAt(dirFd, name);
-}
-
 std::string Lookup(const Dir& dir, const std::string& dosName, char* type, struct stat* st, bool* statted) {
     if (statted) *statted = false;
     char t = TypeAt(dir.fd.get(), dosName.c_str(), st);
@@ -151,11 +109,6 @@ std::string Lookup(const Dir& dir, const std::string& dosName, char* type, struc
     return e->first;
 }
 
-std::string ProcPath(int dirFd, const char* name) {
-    std::string p = "/proc/self/fd/" + std::to_string(dirFd);
-    if (name && *name) p.append("/").append(name);
-    return p;
-}
 
 namespace {
 
