@@ -184,30 +184,12 @@ uint16_t DosGetCurDir(uint8_t drive, Str& path) {
     return DOS_OK;
 }
 
-namespace {
-// Free space as the tests set it, per drive (HostOverrideFreeSpace).
-bool g_hasOverride[26];
-int32_t g_override[26];
-}  // namespace
-
-namespace hostfs {
-void ForgetFreeSpaceOverrides() {
-    for (int i = 0; i < 26; ++i) g_hasOverride[i] = false;
-}
-}  // namespace hostfs
-
-void HostOverrideFreeSpace(uint8_t drive, int32_t bytes) {
-    if (drive >= 1 && drive <= 26) {
-        g_hasOverride[drive - 1] = true;
-        g_override[drive - 1] = bytes;
-    }
-}
-
 int32_t DosFreeSpace(uint8_t drive) {
     SettleOpenFiles();  // room only reserved counts as free
     int d = drive == 0 ? g_currentDrive : drive - 1;
     if (d < 0 || d >= 26 || !g_drives[d].mapped) return -1;
-    if (g_hasOverride[d]) return g_override[d];
+    int32_t set;
+    if (FreeSpaceOverride(d, set)) return set;
     const std::string& root = g_drives[d].root;
     struct stat st;
     if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(root.c_str(), R_OK | X_OK) != 0)

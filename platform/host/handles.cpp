@@ -63,14 +63,9 @@ Handle* HandleOf(FileHandle h) {
     return &g_handles[h];
 }
 
-// A fault the tests ask for (HostInjectFault): the host call fails as a
-// failing disk makes it fail.
-HostFault g_fault = HostFault::None;
-int64_t g_faultAfter = 0;
-
 // write(2) of a handle's data at file offset at.
 ssize_t WriteData(int fd, const void* p, size_t n, off_t at) {
-    if (g_fault == HostFault::Write && at + (off_t)n > g_faultAfter) {
+    if (WriteFaultStrikes(at, n)) {
         errno = EIO;
         return -1;
     }
@@ -79,7 +74,7 @@ ssize_t WriteData(int fd, const void* p, size_t n, off_t at) {
 
 // read(2) of a handle's data, at most n bytes.
 ssize_t ReadData(int fd, void* p, size_t n) {
-    if (g_fault == HostFault::Read && lseek(fd, 0, SEEK_CUR) + (off_t)n > g_faultAfter) {
+    if (ReadFaultStrikes(fd, n)) {
         errno = EIO;
         return -1;
     }
@@ -185,7 +180,7 @@ uint16_t FinishHandle(FileHandle h, int& fd) {
         if (hd->lost) err = DOS_WRITE_FAULT;
         ReleaseReserve(*hd);
         if (!err && g_verify && fsync(hd->fd) != 0) err = DOS_WRITE_FAULT;
-        if (!err && g_fault == HostFault::Close) err = DOS_WRITE_FAULT;
+        if (!err && CloseFaultStrikes()) err = DOS_WRITE_FAULT;
     }
     fd = hd->fd;
     *hd = Handle();
@@ -234,23 +229,6 @@ void ResetHandles() {
 }  // namespace hostfs
 
 using namespace hostfs;
-
-void HostInjectFault(HostFault fault, int64_t afterBytes) {
-    g_fault = fault;
-    g_faultAfter = afterBytes;
-}
-
-namespace hostfs {
-bool SearchFaultStrikes() {
-    if (g_fault != HostFault::Search) return false;
-    if (g_faultAfter > 0) {
-        --g_faultAfter;
-        return false;
-    }
-    errno = EIO;
-    return true;
-}
-}  // namespace hostfs
 
 int HostDescriptorOf(FileHandle h) {
     Handle* hd = HandleOf(h);
@@ -359,7 +337,7 @@ uint16_t DosClose(FileHandle h) {
     }
     if (hd->writable && g_verify && fsync(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
     if (close(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
-    if (hd->writable && g_fault == HostFault::Close && !err) err = DOS_WRITE_FAULT;
+    if (hd->writable && !err && CloseFaultStrikes()) err = DOS_WRITE_FAULT;
     *hd = Handle();
     return err;
 }

@@ -4,6 +4,8 @@
 //   common.cpp      what every room uses: the DOS error of an errno, names
 //                   in capitals, the lengths of DOS paths, the type of an
 //                   entry, the gathered closing of directories
+//   testbuild.cpp   the faults and figures the tests set, or real.cpp,
+//     or real.cpp   where there are none (the programs link that one)
 //   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
 //   drives.cpp      the drive table and each drive's root
 //   caches.cpp      what the layer remembers of directories
@@ -91,6 +93,27 @@ public:
 private:
     int fd_ = -1;
 };
+
+// ----------------------------------------------- testbuild.cpp or real.cpp
+
+// What the tests set, linked in by the test binaries only (testbuild.cpp:
+// HostInjectFault, HostOverrideFreeSpace, HostNamedCopiesOnly); the
+// programs link real.cpp, where nothing is ever set. Each fault makes the
+// host call fail as a failing disk makes it fail (the caller sets EIO).
+// A write of n bytes at offset at of its file.
+bool WriteFaultStrikes(off_t at, size_t n);
+// A read of n bytes from where the descriptor stands.
+bool ReadFaultStrikes(int fd, size_t n);
+// The close of a file open for writing.
+bool CloseFaultStrikes();
+// This reading of a directory by a search (errno is then EIO).
+bool SearchFaultStrikes();
+// The free space set for a drive (0 = A), when there is one.
+bool FreeSpaceOverride(int drive, int32_t& bytes);
+// Free space set is forgotten (the start of a run).
+void ForgetFreeSpaceOverrides();
+// Copies are made under their temporary dot name, never unnamed.
+bool NamedCopiesOnly();
 
 // ------------------------------------------------------------ drives.cpp
 
@@ -290,9 +313,6 @@ void MarkCreated(int fd, bool existed);
 
 // -------------------------------------------------------------- dirs.cpp
 
-// Free space as the tests set it is forgotten (the start of a run).
-void ForgetFreeSpaceOverrides();
-
 // Whether a directory is the current directory of some drive (2), holds
 // one (1), or neither (0).
 int HoldsCurrent(const struct stat& dir);
@@ -302,9 +322,6 @@ int HoldsCurrent(const struct stat& dir);
 
 void ForgetSearches();
 
-// Tests: whether an injected fault makes this reading of a directory by a
-// search fail (errno is then EIO).
-bool SearchFaultStrikes();
 
 }  // namespace hostfs
 
