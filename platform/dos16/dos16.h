@@ -57,6 +57,9 @@ uint16_t ProgramSegment();
 // Start-up of the console and of the handlers, at the start of a run.
 void ConStart();
 void HandlersStart();
+// The Ctrl-Break vector given back (the end of a run; DOS puts back the
+// others itself).
+void HandlersEnd();
 // Text for the screen, written at once (ConPutBytes also acts on a
 // Ctrl-C waiting at the keyboard; this does not).
 void ScreenPut(const char* p, uint16_t n);
