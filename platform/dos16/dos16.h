@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+struct Str;
+
 // The registers an INT 21h call takes and gives back. DosCall loads them,
 // calls DOS and stores them back with the flags; it keeps every 32-bit
 // register that it does not pass (DOS and resident programs are free to
@@ -100,5 +102,9 @@ void PollBreak();
 
 // Ends the program at once with an exit code (INT 21h 4Ch).
 [[noreturn]] void DosTerminate(uint8_t code);
+
+// Whether the last name a path gives is one DOS refuses to create or
+// rename to (refused before DOS sees it, with 3; files.cpp).
+bool NewNameRefused(const Str& path);
 
 #endif

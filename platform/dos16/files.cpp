@@ -1,6 +1,6 @@
-// DOS file, directory and drive services, and the copy under way: each is
-// one INT 21h call (or a few), and the error numbers are the ones DOS
-// gives.
+// DOS file, directory and drive services: each is one INT 21h call (or a
+// few), and the error numbers are the ones DOS gives. The copy under way
+// is guard.cpp's.
 #include "dos.h"
 #include "dos16.h"
 #include "target.h"
@@ -60,6 +60,8 @@ void SetTransferArea(FindState& st) {
 // programs know that case as "no more files".
 uint16_t SearchResult(uint16_t err) { return err == DOS_FILE_NOT_FOUND ? DOS_NO_MORE_FILES : err; }
 
+}  // namespace
+
 // Whether the last name a path gives (once "." and ".." are taken away;
 // a backslash or a slash between names) is one DOS refuses to create or
 // rename to. DOS refuses such a name itself, but DOSBox on a mounted host
@@ -89,6 +91,8 @@ bool NewNameRefused(const Str& path) {
     }
     return false;
 }
+
+namespace {
 
 // The drive a path names, as a capital letter (the current drive when it
 // names none).
@@ -213,76 +217,6 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
     if (!err) h = (FileHandle)r.ax;
     return err;
 }
-
-// ------------------------------------------------------ a copy under way
-
-namespace {
-// The name a copy is written under until it is whole: one of the programs'
-// own, which no user file has, so that a copy cut by a power cut is known
-// by it and the next copy into that directory takes it over.
-const char kCopyName[] = "VARNCOPY.$$$";
-
-bool g_copyMade = false;   // the temporary file exists
-bool g_copyOpen = false;   // and is open through g_copyHandle
-FileHandle g_copyHandle = 0;
-Str g_copyTemp;
-}  // namespace
-
-uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
-    // The name the copy is to get is refused now, as a create of it would
-    // be, not once the copy is written.
-    if (NewNameRefused(dest)) return DOS_PATH_NOT_FOUND;
-    // The temporary name in the destination's directory: what comes
-    // before its last name.
-    uint8_t end = dest.length();
-    while (end > 0 && dest.at((uint8_t)(end - 1)) != '\\' && dest.at((uint8_t)(end - 1)) != '/' &&
-           dest.at((uint8_t)(end - 1)) != ':')
-        --end;
-    g_copyTemp.set(dest).cut(end).add(kCopyName);
-    // A create over the file a cut copy left truncates it: it is taken over.
-    uint16_t err = DosCreate(g_copyTemp, h);
-    if (err) return err;
-    g_copyHandle = h;
-    g_copyMade = g_copyOpen = true;
-    return DOS_OK;
-}
-
-uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace, bool) {
-    // DOS sets the date at the close, and a file is renamed closed.
-    if (g_copyOpen) {
-        g_copyOpen = false;
-        uint16_t err = DosClose(h);
-        if (err) return err;
-    }
-    if (replace) {
-        uint16_t err = DosDelete(dest);
-        if (err && err != DOS_FILE_NOT_FOUND) return err;
-    }
-    uint16_t err = DosRename(g_copyTemp, dest);
-    if (err) return err;
-    g_copyMade = false;
-    return DOS_OK;
-}
-
-uint16_t TargetDiscardCopy(Str& left) {
-    if (!g_copyMade) return DOS_OK;
-    if (g_copyOpen) {
-        g_copyOpen = false;
-        (void)DosClose(g_copyHandle);
-    }
-    uint16_t err = DosDelete(g_copyTemp);
-    if (err && err != DOS_FILE_NOT_FOUND) {
-        left.set(g_copyTemp);
-        return err;
-    }
-    g_copyMade = false;
-    return DOS_OK;
-}
-
-// Ctrl-C acts only inside the program's DOS calls and console checks,
-// which the shared guard never is in while it changes its state.
-void TargetWatch(FileHandle, const Str&) {}
-void TargetUnwatch() {}
 
 uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
     DosRegs r;
