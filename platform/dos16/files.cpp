@@ -1,13 +1,12 @@
-// DOS file, directory and drive services: each is one INT 21h call (or a
-// few), and the error numbers are the ones DOS gives. The copy under way
-// is guard.cpp's.
+// DOS paths and the services by name: the calls on one path, the names
+// refused before DOS sees them, the search, files opened and created,
+// attributes, the directory services, deletion and rename. Each is one
+// INT 21h call (or a few), and the error numbers are the ones DOS gives.
 #include "dos.h"
 #include "dos16.h"
 #include "target.h"
 
 namespace {
-
-const uint16_t kLargestFree = 0x7FFF;   // high word of 2,147,483,647
 
 // The room every path buffer that DOS fills is given: as much as any DOS
 // may write there, whatever the call's documented limit. DOS keeps a
@@ -225,43 +224,6 @@ uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
     return err;
 }
 
-namespace {
-// Read (3Fh) or write (40h) of n bytes at buf through a handle; done gets
-// the count DOS moved (0 on an error).
-inline __attribute__((always_inline)) uint16_t Transfer(uint8_t function, FileHandle h, const void* buf, uint16_t n, uint16_t& done) {
-    uint16_t ax;
-    uint16_t err = QuickDos((uint16_t)(function << 8), (uint16_t)h, n, Offset(buf), ax);
-    done = err ? 0 : ax;
-    return err;
-}
-}  // namespace
-
-uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) { return Transfer(0x3F, h, buf, n, got); }
-
-uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) { return Transfer(0x40, h, buf, n, put); }
-
-uint16_t DosClose(FileHandle h) {
-    DosRegs r = Call(0x3E);
-    r.bx = (uint16_t)h;
-    return Dos(r);
-}
-
-uint16_t DosGetFileTime(FileHandle h, uint32_t& dateTime) {
-    DosRegs r = Call(0x57, 0);
-    r.bx = (uint16_t)h;
-    uint16_t err = Dos(r);
-    if (!err) dateTime = ((uint32_t)r.dx << 16) | r.cx;
-    return err;
-}
-
-uint16_t DosSetFileTime(FileHandle h, uint32_t dateTime) {
-    DosRegs r = Call(0x57, 1);
-    r.bx = (uint16_t)h;
-    r.cx = (uint16_t)dateTime;
-    r.dx = (uint16_t)(dateTime >> 16);
-    return Dos(r);
-}
-
 uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
     DosRegs r;
     uint16_t err = PathCall(0x43, 0, path, r);
@@ -372,34 +334,4 @@ uint16_t DosGetCurDir(uint8_t drive, Str& path) {
     if (3 + n > Str::Capacity) return DOS_PATH_NOT_FOUND;
     path.add((char)('A' + drive - 1)).add(":\\").add(dir, n);
     return 0;
-}
-
-// ------------------------------------------------------------ the drives
-
-int32_t DosFreeSpace(uint8_t drive) {
-    int32_t bytes;
-    if (FreeSpaceOverride(drive, bytes)) return bytes;
-    // A drive without a disk meets the critical-error handler, which fails
-    // the call: AX = FFFFh, as for a drive that does not exist.
-    DosRegs r = Call(0x36);
-    r.dx = drive;
-    DosCall(&r);
-    if (r.ax == 0xFFFF) return -1;
-    uint32_t cluster = (uint32_t)r.ax * r.cx;
-    if (cluster == 0) return 0;
-    // Clusters times their size, capped without leaving 32 bits.
-    uint32_t cap = ((uint32_t)kLargestFree << 16) | 0xFFFF;
-    if (r.bx > cap / cluster) return (int32_t)cap;
-    return (int32_t)(cluster * r.bx);
-}
-
-void DosSetVerify(bool on) {
-    DosRegs r = Call(0x2E, on ? 1 : 0);
-    DosCall(&r);
-}
-
-bool DosGetVerify() {
-    DosRegs r = Call(0x54);
-    DosCall(&r);
-    return (r.ax & 0xFF) != 0;
 }
