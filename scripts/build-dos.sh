@@ -40,7 +40,9 @@ compile() {  # source, object directory
 }
 
 shared=(platform/str.cpp platform/fatal.cpp platform/console.cpp platform/tail.cpp platform/names.cpp platform/copy.cpp
-        platform/dos16/start.S platform/dos16/system.cpp platform/dos16/files.cpp platform/dos16/console.cpp)
+        platform/dos16/start.S platform/dos16/common.cpp platform/dos16/handlers.cpp platform/dos16/run.cpp platform/dos16/guard.cpp
+        platform/dos16/handles.cpp platform/dos16/drives.cpp
+        platform/dos16/files.cpp platform/dos16/console.cpp)
 varnhlp=(support/*.cpp)
 varninst=(install/*.cpp)
 

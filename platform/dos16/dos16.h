@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+struct Str;
+
 // The registers an INT 21h call takes and gives back. DosCall loads them,
 // calls DOS and stores them back with the flags; it keeps every 32-bit
 // register that it does not pass (DOS and resident programs are free to
@@ -57,6 +59,9 @@ uint16_t ProgramSegment();
 // Start-up of the console and of the handlers, at the start of a run.
 void ConStart();
 void HandlersStart();
+// The Ctrl-Break vector given back (the end of a run; DOS puts back the
+// others itself).
+void HandlersEnd();
 // Text for the screen, written at once (ConPutBytes also acts on a
 // Ctrl-C waiting at the keyboard; this does not).
 void ScreenPut(const char* p, uint16_t n);
@@ -97,5 +102,9 @@ void PollBreak();
 
 // Ends the program at once with an exit code (INT 21h 4Ch).
 [[noreturn]] void DosTerminate(uint8_t code);
+
+// Whether the last name a path gives is one DOS refuses to create or
+// rename to (refused before DOS sees it, with 3; files.cpp).
+bool NewNameRefused(const Str& path);
 
 #endif

@@ -1,13 +1,12 @@
-// DOS file, directory and drive services, and the copy under way: each is
-// one INT 21h call (or a few), and the error numbers are the ones DOS
-// gives.
+// DOS paths and the services by name: the calls on one path, the names
+// refused before DOS sees them, the search, files opened and created,
+// attributes, the directory services, deletion and rename. Each is one
+// INT 21h call (or a few), and the error numbers are the ones DOS gives.
 #include "dos.h"
 #include "dos16.h"
 #include "target.h"
 
 namespace {
-
-const uint16_t kLargestFree = 0x7FFF;   // high word of 2,147,483,647
 
 // The room every path buffer that DOS fills is given: as much as any DOS
 // may write there, whatever the call's documented limit. DOS keeps a
@@ -60,6 +59,8 @@ void SetTransferArea(FindState& st) {
 // programs know that case as "no more files".
 uint16_t SearchResult(uint16_t err) { return err == DOS_FILE_NOT_FOUND ? DOS_NO_MORE_FILES : err; }
 
+}  // namespace
+
 // Whether the last name a path gives (once "." and ".." are taken away;
 // a backslash or a slash between names) is one DOS refuses to create or
 // rename to. DOS refuses such a name itself, but DOSBox on a mounted host
@@ -89,6 +90,8 @@ bool NewNameRefused(const Str& path) {
     }
     return false;
 }
+
+namespace {
 
 // The drive a path names, as a capital letter (the current drive when it
 // names none).
@@ -214,118 +217,11 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
     return err;
 }
 
-// ------------------------------------------------------ a copy under way
-
-namespace {
-// The name a copy is written under until it is whole: one of the programs'
-// own, which no user file has, so that a copy cut by a power cut is known
-// by it and the next copy into that directory takes it over.
-const char kCopyName[] = "VARNCOPY.$$$";
-
-bool g_copyMade = false;   // the temporary file exists
-bool g_copyOpen = false;   // and is open through g_copyHandle
-FileHandle g_copyHandle = 0;
-Str g_copyTemp;
-}  // namespace
-
-uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
-    // The name the copy is to get is refused now, as a create of it would
-    // be, not once the copy is written.
-    if (NewNameRefused(dest)) return DOS_PATH_NOT_FOUND;
-    // The temporary name in the destination's directory: what comes
-    // before its last name.
-    uint8_t end = dest.length();
-    while (end > 0 && dest.at((uint8_t)(end - 1)) != '\\' && dest.at((uint8_t)(end - 1)) != '/' &&
-           dest.at((uint8_t)(end - 1)) != ':')
-        --end;
-    g_copyTemp.set(dest).cut(end).add(kCopyName);
-    // A create over the file a cut copy left truncates it: it is taken over.
-    uint16_t err = DosCreate(g_copyTemp, h);
-    if (err) return err;
-    g_copyHandle = h;
-    g_copyMade = g_copyOpen = true;
-    return DOS_OK;
-}
-
-uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace, bool) {
-    // DOS sets the date at the close, and a file is renamed closed.
-    if (g_copyOpen) {
-        g_copyOpen = false;
-        uint16_t err = DosClose(h);
-        if (err) return err;
-    }
-    if (replace) {
-        uint16_t err = DosDelete(dest);
-        if (err && err != DOS_FILE_NOT_FOUND) return err;
-    }
-    uint16_t err = DosRename(g_copyTemp, dest);
-    if (err) return err;
-    g_copyMade = false;
-    return DOS_OK;
-}
-
-uint16_t TargetDiscardCopy(Str& left) {
-    if (!g_copyMade) return DOS_OK;
-    if (g_copyOpen) {
-        g_copyOpen = false;
-        (void)DosClose(g_copyHandle);
-    }
-    uint16_t err = DosDelete(g_copyTemp);
-    if (err && err != DOS_FILE_NOT_FOUND) {
-        left.set(g_copyTemp);
-        return err;
-    }
-    g_copyMade = false;
-    return DOS_OK;
-}
-
-// Ctrl-C acts only inside the program's DOS calls and console checks,
-// which the shared guard never is in while it changes its state.
-void TargetWatch(FileHandle, const Str&) {}
-void TargetUnwatch() {}
-
 uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
     DosRegs r;
     uint16_t err = PathCall(0x3D, mode, path, r);
     if (!err) h = (FileHandle)r.ax;
     return err;
-}
-
-namespace {
-// Read (3Fh) or write (40h) of n bytes at buf through a handle; done gets
-// the count DOS moved (0 on an error).
-inline __attribute__((always_inline)) uint16_t Transfer(uint8_t function, FileHandle h, const void* buf, uint16_t n, uint16_t& done) {
-    uint16_t ax;
-    uint16_t err = QuickDos((uint16_t)(function << 8), (uint16_t)h, n, Offset(buf), ax);
-    done = err ? 0 : ax;
-    return err;
-}
-}  // namespace
-
-uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) { return Transfer(0x3F, h, buf, n, got); }
-
-uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) { return Transfer(0x40, h, buf, n, put); }
-
-uint16_t DosClose(FileHandle h) {
-    DosRegs r = Call(0x3E);
-    r.bx = (uint16_t)h;
-    return Dos(r);
-}
-
-uint16_t DosGetFileTime(FileHandle h, uint32_t& dateTime) {
-    DosRegs r = Call(0x57, 0);
-    r.bx = (uint16_t)h;
-    uint16_t err = Dos(r);
-    if (!err) dateTime = ((uint32_t)r.dx << 16) | r.cx;
-    return err;
-}
-
-uint16_t DosSetFileTime(FileHandle h, uint32_t dateTime) {
-    DosRegs r = Call(0x57, 1);
-    r.bx = (uint16_t)h;
-    r.cx = (uint16_t)dateTime;
-    r.dx = (uint16_t)(dateTime >> 16);
-    return Dos(r);
 }
 
 uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
@@ -438,34 +334,4 @@ uint16_t DosGetCurDir(uint8_t drive, Str& path) {
     if (3 + n > Str::Capacity) return DOS_PATH_NOT_FOUND;
     path.add((char)('A' + drive - 1)).add(":\\").add(dir, n);
     return 0;
-}
-
-// ------------------------------------------------------------ the drives
-
-int32_t DosFreeSpace(uint8_t drive) {
-    int32_t bytes;
-    if (FreeSpaceOverride(drive, bytes)) return bytes;
-    // A drive without a disk meets the critical-error handler, which fails
-    // the call: AX = FFFFh, as for a drive that does not exist.
-    DosRegs r = Call(0x36);
-    r.dx = drive;
-    DosCall(&r);
-    if (r.ax == 0xFFFF) return -1;
-    uint32_t cluster = (uint32_t)r.ax * r.cx;
-    if (cluster == 0) return 0;
-    // Clusters times their size, capped without leaving 32 bits.
-    uint32_t cap = ((uint32_t)kLargestFree << 16) | 0xFFFF;
-    if (r.bx > cap / cluster) return (int32_t)cap;
-    return (int32_t)(cluster * r.bx);
-}
-
-void DosSetVerify(bool on) {
-    DosRegs r = Call(0x2E, on ? 1 : 0);
-    DosCall(&r);
-}
-
-bool DosGetVerify() {
-    DosRegs r = Call(0x54);
-    DosCall(&r);
-    return (r.ax & 0xFF) != 0;
 }

@@ -144,6 +144,56 @@ std::string AttribValue(const unsigned char* old, ssize_t n, const DosAttrib& pa
     return text;
 }
 
+// The content of one file into another.
+bool CopyContent(int in, int out, off_t size) {
+    bool ok = true;
+    for (off_t done = 0; ok && done < size;) {
+        ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)(size - done), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            char buf[65536];
+            n = pread(in, buf, sizeof buf, done);
+            if (n > 0 && write(out, buf, (size_t)n) != n) n = -1;
+        }
+        if (n <= 0) ok = n == 0 && done == size;
+        else done += n;
+    }
+    return ok;
+}
+
+// The extended attributes of one file onto another. What cannot be
+// carried over (a long value, one only the kernel sets) stays with the
+// other names; the stored DOS attributes must come along.
+bool CopyExtendedAttributes(int in, int out) {
+    char names[4096];
+    ssize_t len = flistxattr(in, names, sizeof names);
+    for (ssize_t i = 0; len > 0 && i < len; i += (ssize_t)strlen(names + i) + 1) {
+        unsigned char v[kAttribRoom];
+        ssize_t vn = fgetxattr(in, names + i, v, sizeof v);
+        if (vn >= 0 && fsetxattr(out, names + i, v, (size_t)vn, 0) != 0 && strcmp(names + i, kAttrName) == 0)
+            return false;
+    }
+    return true;
+}
+
+// The owner, mode and times of st onto a file made for it.
+bool CopyOwnerModeTimes(int out, const struct stat& st) {
+    if (fchown(out, st.st_uid, st.st_gid) != 0) {
+        // Only root gives a file away. A name's own file that belonged to
+        // the user where the shared one did not would let the user lift a
+        // read-only bit the user cannot lift on the shared file: refused,
+        // as the change itself would be. A group the user is no member of
+        // is kept by the shared file only.
+        struct stat made;
+        if (fstat(out, &made) != 0 || made.st_uid != st.st_uid) {
+            errno = EACCES;
+            return false;
+        }
+    }
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return fchmod(out, st.st_mode & 07777) == 0 && futimens(out, times) == 0;
+}
+
 // Gives a name that is one of several of one file (a hard link, which
 // DOS does not have) a file of its own: the same content, mode, owner,
 // times and extended attributes under this name only, so that a change of
@@ -165,45 +215,8 @@ uint16_t GiveOwnFile(int dirFd, const char* name, const struct stat& st) {
     int out = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     bool named = out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
     if (named) out = openat(dirFd, temp, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    bool ok = out >= 0;
-    for (off_t done = 0; ok && done < st.st_size;) {
-        ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)(st.st_size - done), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-            char buf[65536];
-            n = pread(in, buf, sizeof buf, done);
-            if (n > 0 && write(out, buf, (size_t)n) != n) n = -1;
-        }
-        if (n <= 0) ok = n == 0 && done == st.st_size;
-        else done += n;
-    }
-    if (ok) {
-        char names[4096];
-        ssize_t len = flistxattr(in, names, sizeof names);
-        for (ssize_t i = 0; ok && len > 0 && i < len; i += (ssize_t)strlen(names + i) + 1) {
-            unsigned char v[kAttribRoom];
-            ssize_t vn = fgetxattr(in, names + i, v, sizeof v);
-            // What cannot be carried over (a long value, one only the
-            // kernel sets) stays with the other names; the stored DOS
-            // attributes must come along.
-            if (vn >= 0 && fsetxattr(out, names + i, v, (size_t)vn, 0) != 0 && strcmp(names + i, kAttrName) == 0)
-                ok = false;
-        }
-    }
-    if (ok && fchown(out, st.st_uid, st.st_gid) != 0) {
-        // Only root gives a file away. A name's own file that belonged to
-        // the user where the shared one did not would let the user lift a
-        // read-only bit the user cannot lift on the shared file: refused,
-        // as the change itself would be. A group the user is no member of
-        // is kept by the shared file only.
-        struct stat made;
-        ok = fstat(out, &made) == 0 && made.st_uid == st.st_uid;
-        if (!ok) errno = EACCES;
-    }
-    if (ok) {
-        struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = fchmod(out, st.st_mode & 07777) == 0 && futimens(out, times) == 0;
-    }
+    bool ok = out >= 0 && CopyContent(in, out, st.st_size) && CopyExtendedAttributes(in, out) &&
+              CopyOwnerModeTimes(out, st);
     if (ok && !named) ok = linkat(AT_FDCWD, ProcPath(out, nullptr).c_str(), dirFd, temp, AT_SYMLINK_FOLLOW) == 0;
     if (ok) ok = renameat(dirFd, temp, dirFd, name) == 0;
     int why = errno;
@@ -237,6 +250,41 @@ void MarkCreated(int fd, bool existed) {
     // is then what a file without a value has anyway.
     (void)fsetxattr(fd, kAttrName, v.data(), v.size(), 0);
 }
+
+namespace {
+
+// Writes a change of attributes: the mode from mode to want, and the
+// stored value (value, when it changes; empty removes it). A failure
+// leaves the file as it was.
+uint16_t WriteAttributes(int dirFd, const char* name, const std::string& entry, mode_t mode, mode_t want,
+                         const std::string* value, uint8_t attr) {
+    bool change = value != nullptr;
+    // Anyone but root needs write permission to change user extended
+    // attributes: the write bit comes first and goes last.
+    mode_t now = mode;
+    if (change && !(now & S_IWUSR)) {
+        if (fchmodat(dirFd, name, now | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+        now |= S_IWUSR;
+    }
+    uint16_t err = DOS_OK;
+    if (change && value->empty()) {
+        if (lremovexattr(entry.c_str(), kAttrName) != 0 && errno != ENODATA && errno != ENOTSUP &&
+            errno != EOPNOTSUPP)
+            err = FromErrno(errno, DOS_ACCESS_DENIED);
+    } else if (change) {
+        if (lsetxattr(entry.c_str(), kAttrName, value->data(), value->size(), 0) != 0) {
+            // Without user extended attributes only the archive bit may be lost.
+            bool unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
+            if (!unsupported || (attr & (ATTR_HIDDEN | ATTR_SYSTEM))) err = DOS_ACCESS_DENIED;
+        }
+    }
+    mode_t final = err ? mode : want;  // a failure leaves the file as it was
+    if (final != now && fchmodat(dirFd, name, final, AT_SYMLINK_NOFOLLOW) != 0 && !err)
+        err = FromErrno(errno, DOS_ACCESS_DENIED);
+    return err;
+}
+
+}  // namespace
 
 }  // namespace hostfs
 
@@ -299,27 +347,5 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
         if (err) return err;
     }
 
-    // Anyone but root needs write permission to change user extended
-    // attributes: the write bit comes first and goes last.
-    mode_t now = mode;
-    if (change && !(now & S_IWUSR)) {
-        if (fchmodat(dirFd, name, now | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-        now |= S_IWUSR;
-    }
-    err = DOS_OK;
-    if (change && value.empty()) {
-        if (lremovexattr(entry.c_str(), kAttrName) != 0 && errno != ENODATA && errno != ENOTSUP &&
-            errno != EOPNOTSUPP)
-            err = FromErrno(errno, DOS_ACCESS_DENIED);
-    } else if (change) {
-        if (lsetxattr(entry.c_str(), kAttrName, value.data(), value.size(), 0) != 0) {
-            // Without user extended attributes only the archive bit may be lost.
-            bool unsupported = errno == ENOTSUP || errno == EOPNOTSUPP;
-            if (!unsupported || (attr & (ATTR_HIDDEN | ATTR_SYSTEM))) err = DOS_ACCESS_DENIED;
-        }
-    }
-    mode_t final = err ? mode : want;  // a failure leaves the file as it was
-    if (final != now && fchmodat(dirFd, name, final, AT_SYMLINK_NOFOLLOW) != 0 && !err)
-        err = FromErrno(errno, DOS_ACCESS_DENIED);
-    return err;
+    return WriteAttributes(dirFd, name, entry, mode, want, change ? &value : nullptr, attr);
 }

@@ -1,10 +1,10 @@
 // What the layer remembers of directories within a run. A tree walk asks
 // for the same directories again and again: every search resolves its
 // whole path, and a directory's files and its subdirectories are two
-// searches. Three small caches keep that cheap:
+// searches. Four small caches keep that cheap:
 //
-// - the directory resolved last (paths.cpp), so that a walk one level
-//   deeper only looks up the new level;
+// - the directory resolved last (kept by the resolution, paths.cpp), so
+//   that a walk one level deeper only looks up the new level;
 // - the entries of the directory read last by a wildcard search, used
 //   again while the directory just resolved is the same one (device and
 //   inode, taken through its descriptor) with the same modification time;
@@ -16,8 +16,8 @@
 // resolution has just opened (its device, inode and modification time),
 // never through a path; a walk's first search in a directory takes them
 // from the search of its parent that has just found it. Every service
-// that changes a drive forgets them all (ChangeGuard), and so does the
-// start of a run.
+// that changes a drive forgets them all (ChangeGuard, in handles.cpp),
+// and so does the start of a run.
 #include "layer.h"
 
 #include <cerrno>
@@ -28,6 +28,8 @@
 #include <unordered_map>
 
 namespace hostfs {
+
+ResolvedDir g_resolved;
 
 namespace {
 
@@ -183,12 +185,5 @@ void ForgetCaches() {
     g_listing.valid = false;
     g_nameIndexes.clear();
 }
-
-ChangeGuard::ChangeGuard() {
-    WriteAllPending();
-    ForgetCaches();
-}
-
-ChangeGuard::~ChangeGuard() { ForgetCaches(); }
 
 }  // namespace hostfs

@@ -1,11 +1,12 @@
-// The directory services, deletion and rename, and the current drive and
-// directories. Each works on the entry relative to its directory's
-// descriptor, as resolved a moment before.
+// The directory services, deletion and rename, the current drive and
+// directories, and the free space of a drive. Each works on the entry
+// relative to its directory's descriptor, as resolved a moment before.
 #include "layer.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 
 namespace hostfs {
 
@@ -181,4 +182,20 @@ uint16_t DosGetCurDir(uint8_t drive, Str& path) {
         path.add(cur[i].c_str());
     }
     return DOS_OK;
+}
+
+int32_t DosFreeSpace(uint8_t drive) {
+    SettleOpenFiles();  // room only reserved counts as free
+    int d = drive == 0 ? g_currentDrive : drive - 1;
+    if (d < 0 || d >= 26 || !g_drives[d].mapped) return -1;
+    int32_t set;
+    if (FreeSpaceOverride(d, set)) return set;
+    const std::string& root = g_drives[d].root;
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(root.c_str(), R_OK | X_OK) != 0)
+        return -1;
+    struct statvfs vfs;
+    if (statvfs(root.c_str(), &vfs) != 0) return -1;
+    unsigned long long bytes = (unsigned long long)vfs.f_bavail * vfs.f_frsize;
+    return bytes > 2147483647ull ? 2147483647 : (int32_t)bytes;
 }

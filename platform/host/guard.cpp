@@ -46,9 +46,6 @@ Victim g_copyVictim;
 // A file watched after it was named (CopyPlan::goesWithNext) or guarded
 // (DosGuardCopy).
 Victim g_watched;
-// Tests: as on a file system without unnamed files.
-bool g_namedOnly = false;
-
 // Ctrl-C, the end of the session and a request to end: unless the
 // console has hooked them itself (it also restores the terminal, and
 // calls the discard as well), the cut copy goes and the signal then does
@@ -167,8 +164,8 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     ForgetCopy();
     int dirFd = fcntl(t.dirFd(), F_DUPFD_CLOEXEC, 0);
     if (dirFd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-    int fd = g_namedOnly ? -1 : openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    bool named = g_namedOnly || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT));
+    int fd = NamedCopiesOnly() ? -1 : openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    bool named = NamedCopiesOnly() || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT));
     if (named) {
         (void)unlinkat(dirFd, kCopyName, 0);  // what a cut copy left
         fd = openat(dirFd, kCopyName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -272,7 +269,6 @@ void TargetWatch(FileHandle h, const Str& path) {
 
 void TargetUnwatch() { Disarm(g_watched); }
 
-void HostNamedCopiesOnly(bool on) { g_namedOnly = on; }
 
 void HostDiscardGuardedCopyOnSignal() {
     UnlinkOnSignal(g_copyVictim);

@@ -63,49 +63,9 @@ Handle* HandleOf(FileHandle h) {
     return &g_handles[h];
 }
 
-uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h) {
-    for (int i = kFirstHandle; i < kHandles; ++i) {
-        if (!g_handles[i].open) {
-            Handle& hd = g_handles[i];
-            hd.open = true;
-            hd.fd = fd;
-            hd.readable = readable;
-            hd.writable = writable;
-            struct stat st;
-            if (fstat(fd, &st) == 0) {
-                hd.dev = st.st_dev;
-                hd.ino = st.st_ino;
-                if (writable) {
-                    hd.gather = true;
-                    hd.pos = 0;
-                    hd.reserved = st.st_size;  // the file's own blocks
-                }
-            }
-            h = (FileHandle)i;
-            return DOS_OK;
-        }
-    }
-    close(fd);
-    return DOS_TOO_MANY_OPEN;
-}
-
-// Whether a file is open for reading through a handle other than skip.
-bool HeldForReading(dev_t dev, ino_t ino, int skip) {
-    for (int i = kFirstHandle; i < kHandles; ++i) {
-        const Handle& hd = g_handles[i];
-        if (i != skip && hd.open && hd.readable && hd.ino == ino && hd.dev == dev) return true;
-    }
-    return false;
-}
-
-// A fault the tests ask for (HostInjectFault): the host call fails as a
-// failing disk makes it fail.
-HostFault g_fault = HostFault::None;
-int64_t g_faultAfter = 0;
-
 // write(2) of a handle's data at file offset at.
 ssize_t WriteData(int fd, const void* p, size_t n, off_t at) {
-    if (g_fault == HostFault::Write && at + (off_t)n > g_faultAfter) {
+    if (WriteFaultStrikes(at, n)) {
         errno = EIO;
         return -1;
     }
@@ -114,7 +74,7 @@ ssize_t WriteData(int fd, const void* p, size_t n, off_t at) {
 
 // read(2) of a handle's data, at most n bytes.
 ssize_t ReadData(int fd, void* p, size_t n) {
-    if (g_fault == HostFault::Read && lseek(fd, 0, SEEK_CUR) + (off_t)n > g_faultAfter) {
+    if (ReadFaultStrikes(fd, n)) {
         errno = EIO;
         return -1;
     }
@@ -174,6 +134,40 @@ void ReleaseReserve(Handle& hd) {
 
 }  // namespace
 
+uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h) {
+    for (int i = kFirstHandle; i < kHandles; ++i) {
+        if (!g_handles[i].open) {
+            Handle& hd = g_handles[i];
+            hd.open = true;
+            hd.fd = fd;
+            hd.readable = readable;
+            hd.writable = writable;
+            struct stat st;
+            if (fstat(fd, &st) == 0) {
+                hd.dev = st.st_dev;
+                hd.ino = st.st_ino;
+                if (writable) {
+                    hd.gather = true;
+                    hd.pos = 0;
+                    hd.reserved = st.st_size;  // the file's own blocks
+                }
+            }
+            h = (FileHandle)i;
+            return DOS_OK;
+        }
+    }
+    close(fd);
+    return DOS_TOO_MANY_OPEN;
+}
+
+bool HeldForReading(dev_t dev, ino_t ino, int skip) {
+    for (int i = kFirstHandle; i < kHandles; ++i) {
+        const Handle& hd = g_handles[i];
+        if (i != skip && hd.open && hd.readable && hd.ino == ino && hd.dev == dev) return true;
+    }
+    return false;
+}
+
 uint16_t AdoptDescriptor(int fd, FileHandle& h) { return OpenHandle(fd, true, true, h); }
 
 uint16_t FinishHandle(FileHandle h, int& fd) {
@@ -186,7 +180,7 @@ uint16_t FinishHandle(FileHandle h, int& fd) {
         if (hd->lost) err = DOS_WRITE_FAULT;
         ReleaseReserve(*hd);
         if (!err && g_verify && fsync(hd->fd) != 0) err = DOS_WRITE_FAULT;
-        if (!err && g_fault == HostFault::Close) err = DOS_WRITE_FAULT;
+        if (!err && CloseFaultStrikes()) err = DOS_WRITE_FAULT;
     }
     fd = hd->fd;
     *hd = Handle();
@@ -217,6 +211,13 @@ void SettleOpenFiles() {
     }
 }
 
+ChangeGuard::ChangeGuard() {
+    WriteAllPending();
+    ForgetCaches();
+}
+
+ChangeGuard::~ChangeGuard() { ForgetCaches(); }
+
 void ResetHandles() {
     SettleOpenFiles();
     for (auto& h : g_handles) {
@@ -229,86 +230,9 @@ void ResetHandles() {
 
 using namespace hostfs;
 
-void HostInjectFault(HostFault fault, int64_t afterBytes) {
-    g_fault = fault;
-    g_faultAfter = afterBytes;
-}
-
-namespace hostfs {
-bool SearchFaultStrikes() {
-    if (g_fault != HostFault::Search) return false;
-    if (g_faultAfter > 0) {
-        --g_faultAfter;
-        return false;
-    }
-    errno = EIO;
-    return true;
-}
-}  // namespace hostfs
-
 int HostDescriptorOf(FileHandle h) {
     Handle* hd = HandleOf(h);
     return hd ? hd->fd : -1;
-}
-
-uint16_t DosCreate(const Str& path, FileHandle& h) {
-    ChangeGuard guard;
-    Target t;
-    uint16_t err = ResolveTarget(path, t);
-    if (err) return err;
-    if (t.typed.empty() || t.dosName.empty()) return DOS_PATH_NOT_FOUND;
-    int fd;
-    if (!t.hostName.empty()) {
-        const char* name = t.hostName.c_str();
-        if (t.type != 'f' || ReadOnlyAt(t.dirFd(), name)) return DOS_ACCESS_DENIED;
-        // A file this program reads from is never cleared under it (a
-        // hard link of a copy's own source, whatever its name).
-        struct stat st;
-        bool statted = fstatat(t.dirFd(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-        // DOS creates over an ordinary file only: a hidden or system one
-        // is refused, as a read-only one is.
-        if (statted && (AttrAt(t.dirFd(), name, st) & (ATTR_HIDDEN | ATTR_SYSTEM))) return DOS_ACCESS_DENIED;
-        if (statted && HeldForReading(st.st_dev, st.st_ino, -1)) return DOS_ACCESS_DENIED;
-        if (statted && st.st_nlink > 1) {
-            // The name is one of several of one file (a hard link; DOS has
-            // none): it gets a new file of its own, for truncating the
-            // shared one would write the new data into every other name.
-            if (unlinkat(t.dirFd(), name, 0) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-            fd = openat(t.dirFd(), name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-            MarkCreated(fd, false);
-            return OpenHandle(fd, true, true, h);
-        }
-        fd = openat(t.dirFd(), name, O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-        MarkCreated(fd, true);
-    } else {
-        fd = openat(t.dirFd(), t.dosName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            int e = errno;
-            if (e == ENOSPC || e == EDQUOT) return DOS_ACCESS_DENIED;  // no entry free
-            return FromErrno(e, DOS_ACCESS_DENIED);
-        }
-        MarkCreated(fd, false);
-    }
-    return OpenHandle(fd, true, true, h);
-}
-
-uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
-    WriteAllPending();
-    mode &= 7;  // the sharing and inheritance bits mean nothing here
-    if (mode > OPEN_READWRITE) return DOS_INVALID_ACCESS;
-    Target t;
-    uint16_t err = ResolveTarget(path, t);
-    if (err) return err;
-    if (t.hostName.empty()) return t.typed.empty() ? DOS_ACCESS_DENIED : DOS_FILE_NOT_FOUND;
-    if (t.type != 'f') return DOS_ACCESS_DENIED;
-    const char* name = t.hostName.c_str();
-    if (mode != OPEN_READ && ReadOnlyAt(t.dirFd(), name)) return DOS_ACCESS_DENIED;
-    int flags = mode == OPEN_READ ? O_RDONLY : mode == OPEN_WRITE ? O_WRONLY : O_RDWR;
-    int fd = openat(t.dirFd(), name, flags | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-    return OpenHandle(fd, mode != OPEN_WRITE, mode != OPEN_READ, h);
 }
 
 uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) {
@@ -413,7 +337,7 @@ uint16_t DosClose(FileHandle h) {
     }
     if (hd->writable && g_verify && fsync(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
     if (close(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
-    if (hd->writable && g_fault == HostFault::Close && !err) err = DOS_WRITE_FAULT;
+    if (hd->writable && !err && CloseFaultStrikes()) err = DOS_WRITE_FAULT;
     *hd = Handle();
     return err;
 }

@@ -21,7 +21,9 @@ bool HostInit(const char* drivesEnv, const std::string& hostCwd,
 // Closes whatever the run left open.
 void HostShutdown();
 
-// Tests: make DosFreeSpace report a given figure for a drive (1 = A).
+// Tests (these three are in the test build of the layer only,
+// platform/host/testbuild.cpp, which the test binaries link): make
+// DosFreeSpace report a given figure for a drive (1 = A).
 void HostOverrideFreeSpace(uint8_t drive, int32_t bytes);
 
 // Tests: a disk that fails outright, from now until HostFault::None is

@@ -1,21 +1,28 @@
-// What the rooms of the Linux layer share. Each room is one file:
+// What the rooms of the Linux layer share. Each room is one file, and
+// calls only the rooms above it here:
 //
-//   drives.cpp      the drive table, the start and end of a run, free space
-//   paths.cpp       DOS paths taken apart and resolved to host directories
-//   caches.cpp      what the layer remembers of directories, and the one
-//                   guard every changing service goes through
-//   attributes.cpp  DOS attributes over the mode and user.DOSATTRIB
-//   handles.cpp     the handle table, read-ahead and gathered writes
-//   search.cpp      find-first and find-next
-//   dirs.cpp        the directory services, deletion and rename
+//   common.cpp      what every room uses: the DOS error of an errno, names
+//                   in capitals, the lengths of DOS paths, the type of an
+//                   entry, the gathered closing of directories
+//   testbuild.cpp   the faults and figures the tests set, or real.cpp,
+//     or real.cpp   where there are none (the programs link that one)
 //   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
-//
+//   drives.cpp      the drive table and each drive's root
+//   caches.cpp      what the layer remembers of directories
+//   paths.cpp       DOS paths taken apart and resolved to host directories
+//   handles.cpp     the handle table, read-ahead and gathered writes, and
+//                   the guard every changing service goes through (which
+//                   writes the gathered data out first)
+//   attributes.cpp  DOS attributes over the mode and user.DOSATTRIB
+//   files.cpp       files opened and created by name
+//   search.cpp      find-first and find-next
+//   dirs.cpp        the directory services, deletion and rename, free space
 //   guard.cpp       the copy under way: made unnamed or under a name DOS
 //                   never shows, named when whole, deleted by a signal
+//   run.cpp         the start and end of a run
 //
 // Beside them, over host.h only: console.cpp (the screen and the keys)
-// and main.cpp. Only host.h and
-// dos.h are seen outside platform/host.
+// and main.cpp. Only host.h and dos.h are seen outside platform/host.
 #ifndef VARNEL_PLATFORM_HOST_LAYER_H
 #define VARNEL_PLATFORM_HOST_LAYER_H
 
@@ -31,24 +38,8 @@
 
 namespace hostfs {
 
-// ------------------------------------------------------------ drives.cpp
+// ------------------------------------------------------------ common.cpp
 
-struct Drive {
-    bool mapped = false;
-    std::string root;                   // host directory, as given
-    std::vector<std::string> current;   // current directory, DOS names
-    int rootFd = -1;                    // the root, opened when first needed
-    unsigned rootOpens = 0;             // how often it was opened
-};
-extern Drive g_drives[26];
-extern int g_currentDrive;
-extern bool g_verify;
-
-// The root directory of a drive (0 = A) as a descriptor kept for the run;
-// -1 when the drive's directory is not there (not ready). With recheck, a
-// root removed meanwhile (a disk taken out and another put in) is opened
-// again; a resolution asks for that only when a path was not found.
-int RootFd(int drive, bool recheck = false);
 // Whether a DOS path of this many characters fits the programs' strings.
 bool FitsStr(size_t length);
 // The length of the DOS text "C:\A\B" of a drive's directory.
@@ -58,6 +49,15 @@ size_t DosPathLength(const std::vector<std::string>& parts);
 uint16_t FromErrno(int e, uint16_t fallback);
 std::string Upper(std::string s);
 bool HasWildcards(const std::string& s);
+
+// The host type of an entry of a directory: 'd', 'f', or 0 when it is
+// missing or neither (links, devices, sockets are not part of a drive).
+char TypeAt(int dirFd, const char* name, struct stat* out = nullptr);
+char TypeOfEntry(int dirFd, const char* name, unsigned char dtype);
+
+// A path through a directory's descriptor that the kernel resolves to the
+// entry itself, for the calls that have no form relative to a directory.
+std::string ProcPath(int dirFd, const char* name);
 
 // Closes a directory's descriptor. The closing is gathered: a tree walk
 // opens two directories for every directory it reads, and close_range(2)
@@ -93,6 +93,106 @@ public:
 private:
     int fd_ = -1;
 };
+
+// ----------------------------------------------- testbuild.cpp or real.cpp
+
+// What the tests set, linked in by the test binaries only (testbuild.cpp:
+// HostInjectFault, HostOverrideFreeSpace, HostNamedCopiesOnly); the
+// programs link real.cpp, where nothing is ever set. Each fault makes the
+// host call fail as a failing disk makes it fail (the caller sets EIO).
+// A write of n bytes at offset at of its file.
+bool WriteFaultStrikes(off_t at, size_t n);
+// A read of n bytes from where the descriptor stands.
+bool ReadFaultStrikes(int fd, size_t n);
+// The close of a file open for writing.
+bool CloseFaultStrikes();
+// This reading of a directory by a search (errno is then EIO).
+bool SearchFaultStrikes();
+// The free space set for a drive (0 = A), when there is one.
+bool FreeSpaceOverride(int drive, int32_t& bytes);
+// Free space set is forgotten (the start of a run).
+void ForgetFreeSpaceOverrides();
+// Copies are made under their temporary dot name, never unnamed.
+bool NamedCopiesOnly();
+
+// ------------------------------------------------------------ drives.cpp
+
+struct Drive {
+    bool mapped = false;
+    std::string root;                   // host directory, as given
+    std::vector<std::string> current;   // current directory, DOS names
+    int rootFd = -1;                    // the root, opened when first needed
+    unsigned rootOpens = 0;             // how often it was opened
+};
+extern Drive g_drives[26];
+extern int g_currentDrive;
+extern bool g_verify;
+
+// The root directory of a drive (0 = A) as a descriptor kept for the run;
+// -1 when the drive's directory is not there (not ready). With recheck, a
+// root removed meanwhile (a disk taken out and another put in) is opened
+// again; a resolution asks for that only when a path was not found.
+int RootFd(int drive, bool recheck = false);
+// Closes the roots opened (the end of a run, and a wait).
+void CloseRoots();
+
+
+struct Dir;  // a resolved directory (paths.cpp)
+
+// ------------------------------------------------------------ caches.cpp
+
+// The visible names of a directory that holds names not in capitals:
+// DOS name -> host name and type, read at most once while the directory
+// is unchanged.
+const std::pair<std::string, char>* IndexedName(const Dir& dir, const std::string& dosName);
+
+// The resolution remembered from the last call: the DOS names of a
+// directory and the host names they were found under, so that a walk
+// that goes one level deeper does not look up the levels above again.
+struct ResolvedDir {
+    bool valid = false;
+    int drive = -1;
+    std::vector<std::string> names;  // DOS names
+    std::vector<std::string> hosts;  // host names, one per DOS name
+    dev_t dev = 0;                   // the directory they lead to
+    ino_t ino = 0;
+};
+extern ResolvedDir g_resolved;
+
+// The entries of the directory read last by a wildcard search.
+struct ListedEntry {
+    char host[13];        // host name (a valid 8.3 name is at most 12 characters)
+    char dos[13];         // the name upper-cased
+    uint8_t baseLength;   // of its base name, before any dot
+    unsigned char dtype;  // from the directory read
+};
+// The entries of dir that can carry a DOS name (not yet checked for type
+// or visibility), read once while the directory is the same one, with the
+// same modification time: a directory that a walk has just opened and
+// read is not read again for the next search in it. Two host names give
+// one DOS name only where one of them is not in capitals: *caseVariants
+// tells whether the directory holds such a name. Null, with errno set,
+// when it cannot be read.
+// The descriptor the entries can be looked at through goes to *entriesFd.
+const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* caseVariants);
+// Whether the listing kept is that of this directory (device and inode).
+bool ListingIsOf(dev_t dev, ino_t ino);
+
+// The directory the last wildcard search resolved and read, kept open
+// until anything else is resolved, the program waits, or a drive
+// changes. A tree walk searches each directory twice in a row (its
+// files, then its subdirectories); the second search takes the
+// directory as the first one has just opened it, with nothing resolved
+// in between, once its descriptor shows it unchanged. The descriptor was
+// reached beneath the drive's root, so whatever happens to the path
+// meanwhile it still is that directory.
+void HoldSearchedDir(int drive, Dir&& dir);
+// The held directory when it is this one (device and inode) and its
+// modification and change times are still those it had, or null.
+Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino);
+void DropSearchedDir();
+
+void ForgetCaches();
 
 // ------------------------------------------------------------- paths.cpp
 
@@ -151,10 +251,6 @@ uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator = false);
 // and its type 'd'); 2 when the entry is missing.
 uint16_t ResolveExisting(const Str& path, Target& t, bool finalSeparator = false);
 
-// The host type of an entry of a directory: 'd', 'f', or 0 when it is
-// missing or neither (links, devices, sockets are not part of a drive).
-char TypeAt(int dirFd, const char* name, struct stat* out = nullptr);
-char TypeOfEntry(int dirFd, const char* name, unsigned char dtype);
 
 // The host name of the visible entry with this DOS name in a directory,
 // or empty. Where several host names differ only in case, the one that
@@ -164,86 +260,6 @@ char TypeOfEntry(int dirFd, const char* name, unsigned char dtype);
 std::string Lookup(const Dir& dir, const std::string& dosName, char* type, struct stat* st = nullptr,
                    bool* statted = nullptr);
 
-// A path through a directory's descriptor that the kernel resolves to the
-// entry itself, for the calls that have no form relative to a directory.
-std::string ProcPath(int dirFd, const char* name);
-
-// ------------------------------------------------------------ caches.cpp
-
-// The visible names of a directory that holds names not in capitals:
-// DOS name -> host name and type, read at most once while the directory
-// is unchanged.
-const std::pair<std::string, char>* IndexedName(const Dir& dir, const std::string& dosName);
-
-// The resolution remembered from the last call: the DOS names of a
-// directory and the host names they were found under, so that a walk
-// that goes one level deeper does not look up the levels above again.
-struct ResolvedDir {
-    bool valid = false;
-    int drive = -1;
-    std::vector<std::string> names;  // DOS names
-    std::vector<std::string> hosts;  // host names, one per DOS name
-    dev_t dev = 0;                   // the directory they lead to
-    ino_t ino = 0;
-};
-extern ResolvedDir g_resolved;
-
-// The entries of the directory read last by a wildcard search.
-struct ListedEntry {
-    char host[13];        // host name (a valid 8.3 name is at most 12 characters)
-    char dos[13];         // the name upper-cased
-    uint8_t baseLength;   // of its base name, before any dot
-    unsigned char dtype;  // from the directory read
-};
-// The entries of dir that can carry a DOS name (not yet checked for type
-// or visibility), read once while the directory is the same one, with the
-// same modification time: a directory that a walk has just opened and
-// read is not read again for the next search in it. Two host names give
-// one DOS name only where one of them is not in capitals: *caseVariants
-// tells whether the directory holds such a name. Null, with errno set,
-// when it cannot be read.
-// The descriptor the entries can be looked at through goes to *entriesFd.
-const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* caseVariants);
-// Whether the listing kept is that of this directory (device and inode).
-bool ListingIsOf(dev_t dev, ino_t ino);
-
-// The directory the last wildcard search resolved and read, kept open
-// until anything else is resolved, the program waits, or a drive
-// changes. A tree walk searches each directory twice in a row (its
-// files, then its subdirectories); the second search takes the
-// directory as the first one has just opened it, with nothing resolved
-// in between, once its descriptor shows it unchanged. The descriptor was
-// reached beneath the drive's root, so whatever happens to the path
-// meanwhile it still is that directory.
-void HoldSearchedDir(int drive, Dir&& dir);
-// The held directory when it is this one (device and inode) and its
-// modification and change times are still those it had, or null.
-Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino);
-void DropSearchedDir();
-
-// The guard every service that changes a drive goes through, first: data
-// still gathered for any open file is written out (the change may be to
-// that file), and once the service is done every cache is forgotten (its
-// own lookups may have filled them just before the change).
-class ChangeGuard {
-public:
-    ChangeGuard();
-    ~ChangeGuard();
-    ChangeGuard(const ChangeGuard&) = delete;
-    ChangeGuard& operator=(const ChangeGuard&) = delete;
-};
-void ForgetCaches();
-
-// --------------------------------------------------------- attributes.cpp
-
-// The attribute byte of an entry of a directory, from its stat and its
-// stored value.
-uint8_t AttrAt(int dirFd, const char* name, const struct stat& st);
-// Read-only as DOS sees it: the owner write bit clear, or Samba's word
-// saying so.
-bool ReadOnlyAt(int dirFd, const char* name);
-// A file created, or created over, carries the archive bit.
-void MarkCreated(int fd, bool existed);
 
 // ----------------------------------------------------------- handles.cpp
 
@@ -258,6 +274,11 @@ bool WritePendingOf(const struct stat& st);
 void SettleOpenFiles();
 // Closes every handle (the start and end of a run).
 void ResetHandles();
+// A handle over a descriptor just opened (closed when there is no free
+// handle).
+uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h);
+// Whether a file is open for reading through a handle other than skip.
+bool HeldForReading(dev_t dev, ino_t ino, int skip);
 // A handle open for reading and writing over a descriptor just made.
 uint16_t AdoptDescriptor(int fd, FileHandle& h);
 // Everything a close does but the close itself: the gathered data is
@@ -267,19 +288,40 @@ uint16_t AdoptDescriptor(int fd, FileHandle& h);
 // failure), which names the file and closes it.
 uint16_t FinishHandle(FileHandle h, int& fd);
 
+// The guard every service that changes a drive goes through, first: data
+// still gathered for any open file is written out (the change may be to
+// that file), and once the service is done every cache is forgotten (its
+// own lookups may have filled them just before the change).
+class ChangeGuard {
+public:
+    ChangeGuard();
+    ~ChangeGuard();
+    ChangeGuard(const ChangeGuard&) = delete;
+    ChangeGuard& operator=(const ChangeGuard&) = delete;
+};
+
+// --------------------------------------------------------- attributes.cpp
+
+// The attribute byte of an entry of a directory, from its stat and its
+// stored value.
+uint8_t AttrAt(int dirFd, const char* name, const struct stat& st);
+// Read-only as DOS sees it: the owner write bit clear, or Samba's word
+// saying so.
+bool ReadOnlyAt(int dirFd, const char* name);
+// A file created, or created over, carries the archive bit.
+void MarkCreated(int fd, bool existed);
+
 // -------------------------------------------------------------- dirs.cpp
 
 // Whether a directory is the current directory of some drive (2), holds
 // one (1), or neither (0).
 int HoldsCurrent(const struct stat& dir);
 
-// Tests: whether an injected fault makes this reading of a directory by a
-// search fail (errno is then EIO).
-bool SearchFaultStrikes();
 
 // ------------------------------------------------------------ search.cpp
 
 void ForgetSearches();
+
 
 }  // namespace hostfs
 

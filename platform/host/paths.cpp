@@ -17,8 +17,6 @@
 
 namespace hostfs {
 
-ResolvedDir g_resolved;
-
 namespace {
 
 const int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -59,33 +57,9 @@ int OpenDirAt(int dirFd, const char* name, bool* readable = nullptr) {
     return fd;
 }
 
-int g_toClose[32];  // directory descriptors no longer used, not yet closed
-size_t g_toCloseCount = 0;
 
 }  // namespace
 
-void CloseDirectories() {
-    int* fds = g_toClose;
-    size_t n = g_toCloseCount;
-    g_toCloseCount = 0;
-    std::sort(fds, fds + n);
-    for (size_t i = 0; i < n;) {
-        size_t j = i + 1;
-        while (j < n && fds[j] == fds[j - 1] + 1) ++j;  // a run of numbers all ours
-        static bool haveRange = true;
-        if (j - i > 1 && haveRange && syscall(SYS_close_range, fds[i], fds[j - 1], 0) == 0) {
-            i = j;
-            continue;
-        }
-        if (j - i > 1 && errno == ENOSYS) haveRange = false;
-        for (; i < j; ++i) close(fds[i]);
-    }
-}
-
-void CloseDirectory(int fd) {
-    if (g_toCloseCount == sizeof g_toClose / sizeof g_toClose[0]) CloseDirectories();
-    g_toClose[g_toCloseCount++] = fd;
-}
 
 uint16_t Parse(const Str& path, Parsed& out) {
     const char* p = path.c_str();
@@ -120,22 +94,6 @@ uint16_t Parse(const Str& path, Parsed& out) {
     return DOS_OK;
 }
 
-char TypeAt(int dirFd, const char* name, struct stat* out) {
-    struct stat own;
-    struct stat& st = out ? *out : own;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    if (S_ISDIR(st.st_mode)) return 'd';
-    if (S_ISREG(st.st_mode)) return 'f';
-    return 0;
-}
-
-char TypeOfEntry(int dirFd, const char* name, unsigned char dtype) {
-    if (dtype == DT_DIR) return 'd';
-    if (dtype == DT_REG) return 'f';
-    if (dtype != DT_UNKNOWN) return 0;
-    return TypeAt(dirFd, name);
-}
-
 std::string Lookup(const Dir& dir, const std::string& dosName, char* type, struct stat* st, bool* statted) {
     if (statted) *statted = false;
     char t = TypeAt(dir.fd.get(), dosName.c_str(), st);
@@ -151,26 +109,15 @@ std::string Lookup(const Dir& dir, const std::string& dosName, char* type, struc
     return e->first;
 }
 
-std::string ProcPath(int dirFd, const char* name) {
-    std::string p = "/proc/self/fd/" + std::to_string(dirFd);
-    if (name && *name) p.append("/").append(name);
-    return p;
-}
 
 namespace {
 
-uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                     std::vector<std::string>* canonical, bool placeOnly, const struct stat* found) {
-    if (count == 0) {
-        // Opened afresh, so that reading it is allowed as the program is now.
-        out.fd.reset(OpenDirAt(root, ".", &out.readable));
-        if (!out.fd.ok() || fstat(out.fd.get(), &out.st) != 0) return DOS_PATH_NOT_FOUND;
-        return DOS_OK;
-    }
-    ResolvedDir& r = g_resolved;
+// The DOS names of the first count levels into r.names, and how many of
+// them the last resolution already knows (their host names are kept in
+// r.hosts). A name as the last resolution kept it is its own normal form.
+// r is invalid until the resolution is complete.
+uint16_t TakeNames(ResolvedDir& r, int drive, const std::vector<std::string>& parts, size_t count, size_t& known) {
     bool same = r.valid && r.drive == drive;
-    // The DOS names of the levels; a name as the last resolution kept it is
-    // its own normal form.
     static std::vector<std::string> names;
     names.resize(count);
     for (size_t i = 0; i < count; ++i) {
@@ -181,25 +128,76 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
         names[i] = dosrules::NormaliseName(parts[i]);
         if (names[i].empty()) return DOS_PATH_NOT_FOUND;
     }
-    // The levels the last resolution already knows.
-    size_t known = 0;
+    known = 0;
     if (same)
         while (known < count && known < r.names.size() && names[known] == r.names[known]) ++known;
-    r.valid = false;  // until this resolution is complete
+    r.valid = false;
     r.drive = drive;
     r.hosts.resize(known);
     r.names.swap(names);
+    return DOS_OK;
+}
 
-    // The host names found before for the levels already known, the DOS
-    // names (capitals, always the visible ones where they exist) for the
-    // rest: in one call when every level is there under those names.
+// The levels joined by slashes: the host names found before for the first
+// known ones, the DOS names after them.
+const std::string& RelativePath(const ResolvedDir& r, size_t count, size_t known) {
     static std::string rel;
     rel.clear();
     for (size_t i = 0; i < count; ++i) {
         if (i) rel += '/';
         rel += i < known ? r.hosts[i] : r.names[i];
     }
-    int fd = OpenBeneath(root, rel, placeOnly, out.readable);
+    return rel;
+}
+
+// Level by level from the deepest level known (or from the root when that
+// is gone too): a name not in capitals, a level gone, or no openat2. Each
+// level is opened without following a link. The descriptor of the last
+// level, or -1.
+int OpenByLevels(int root, ResolvedDir& r, size_t count, size_t known, Dir& out) {
+    Dir at;
+    size_t from = known;
+    if (from > 0) {
+        bool readable = false;
+        at.fd.reset(OpenBeneath(root, RelativePath(r, from, from), true, readable));
+        if (!at.fd.ok() && errno == ENOSYS) at.fd.reset(-1);
+        if (!at.fd.ok()) from = 0;
+    }
+    if (from == 0) at.fd.reset(OpenDirAt(root, "."));
+    if (!at.fd.ok() || fstat(at.fd.get(), &at.st) != 0) return -1;
+    r.hosts.resize(from);
+    for (size_t i = from; i < count; ++i) {
+        const std::string& name = r.names[i];
+        int next = OpenDirAt(at.fd.get(), name.c_str(), &out.readable);
+        std::string host = name;
+        if (next < 0) {
+            const std::pair<std::string, char>* e = IndexedName(at, name);
+            if (!e || e->second != 'd') return -1;
+            host = e->first;
+            next = OpenDirAt(at.fd.get(), host.c_str(), &out.readable);
+            if (next < 0) return -1;
+        }
+        at.fd.reset(next);
+        if (fstat(next, &at.st) != 0) return -1;
+        r.hosts.push_back(host);
+    }
+    return at.fd.release();
+}
+
+uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
+                     std::vector<std::string>* canonical, bool placeOnly, const struct stat* found) {
+    if (count == 0) {
+        // Opened afresh, so that reading it is allowed as the program is now.
+        out.fd.reset(OpenDirAt(root, ".", &out.readable));
+        if (!out.fd.ok() || fstat(out.fd.get(), &out.st) != 0) return DOS_PATH_NOT_FOUND;
+        return DOS_OK;
+    }
+    ResolvedDir& r = g_resolved;
+    size_t known;
+    if (TakeNames(r, drive, parts, count, known)) return DOS_PATH_NOT_FOUND;
+    // In one call when every level is there under the names known: the
+    // DOS names are capitals, always the visible ones where they exist.
+    int fd = OpenBeneath(root, RelativePath(r, count, known), placeOnly, out.readable);
     out.statFound = false;
     if (fd >= 0) {
         for (size_t i = known; i < count; ++i) r.hosts.push_back(r.names[i]);
@@ -208,41 +206,8 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
             out.statFound = true;
         }
     } else {
-        // Level by level from the deepest level known (or from the root
-        // when that is gone too): a name not in capitals, a level gone, or
-        // no openat2. Each level is opened without following a link.
-        Dir at;
-        size_t from = known;
-        if (from > 0) {
-            rel.clear();
-            for (size_t i = 0; i < from; ++i) {
-                if (i) rel += '/';
-                rel += r.hosts[i];
-            }
-            bool readable = false;
-            at.fd.reset(OpenBeneath(root, rel, true, readable));
-            if (!at.fd.ok() && errno == ENOSYS) at.fd.reset(-1);
-            if (!at.fd.ok()) from = 0;
-        }
-        if (from == 0) at.fd.reset(OpenDirAt(root, "."));
-        if (!at.fd.ok() || fstat(at.fd.get(), &at.st) != 0) return DOS_PATH_NOT_FOUND;
-        r.hosts.resize(from);
-        for (size_t i = from; i < count; ++i) {
-            const std::string& name = r.names[i];
-            int next = OpenDirAt(at.fd.get(), name.c_str(), &out.readable);
-            std::string host = name;
-            if (next < 0) {
-                const std::pair<std::string, char>* e = IndexedName(at, name);
-                if (!e || e->second != 'd') return DOS_PATH_NOT_FOUND;
-                host = e->first;
-                next = OpenDirAt(at.fd.get(), host.c_str(), &out.readable);
-                if (next < 0) return DOS_PATH_NOT_FOUND;
-            }
-            at.fd.reset(next);
-            if (fstat(next, &at.st) != 0) return DOS_PATH_NOT_FOUND;
-            r.hosts.push_back(host);
-        }
-        fd = at.fd.release();
+        fd = OpenByLevels(root, r, count, known, out);
+        if (fd < 0) return DOS_PATH_NOT_FOUND;
     }
     out.fd.reset(fd);
     if (!out.statFound && (fstat(fd, &out.st) != 0 || !S_ISDIR(out.st.st_mode))) return DOS_PATH_NOT_FOUND;

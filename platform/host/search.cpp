@@ -220,6 +220,162 @@ bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t 
     return false;
 }
 
+// The path of a search taken apart; a root, or a path ending in a
+// separator, has no entry of its own (as on DOS).
+uint16_t ParsePattern(const Str& pattern, Parsed& p) {
+    if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
+    uint16_t err = Parse(pattern, p);
+    if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
+    if (p.parts.empty() || p.finalSeparator) return DOS_PATH_NOT_FOUND;
+    return DOS_OK;
+}
+
+// The directory a search reads, from what the caches hold: the one the
+// last search has just read, when this is a second search in it with
+// nothing else looked at in between (held, and *dir is it); the one the
+// last search resolved, whose entries are kept and most likely unchanged
+// (re-resolved as a place only, not opened for reading); a subdirectory
+// that a search still under way has just come upon, a tree walk going
+// into it (found, its stat taken as that search found it); or else
+// resolved afresh. All but the held one go to resolved, and *dir to it.
+uint16_t SearchedDir(const Parsed& p, bool wild, Dir& resolved, Dir*& dir, bool& held) {
+    size_t count = p.parts.size() - 1;
+    bool again = wild && g_resolved.valid && g_resolved.drive == p.drive && g_resolved.names.size() == count &&
+                 std::equal(g_resolved.names.begin(), g_resolved.names.end(), p.parts.begin()) &&
+                 ListingIsOf(g_resolved.dev, g_resolved.ino);
+    struct stat found;
+    bool known = wild && !again && count > 0 && SubdirectoryFound(p.drive, p.parts, count, found);
+    Dir* kept = again ? HeldSearchedDir(p.drive, g_resolved.dev, g_resolved.ino) : nullptr;
+    held = kept != nullptr;
+    dir = held ? kept : &resolved;
+    if (held) return DOS_OK;
+    return ResolveDir(p.drive, p.parts, count, resolved, nullptr, again, known ? &found : nullptr);
+}
+
+// The candidate of a name without wildcards: its visible host name, when
+// the entry is there. own holds it.
+uint16_t NamedCandidate(const Dir& dir, const std::string& pat, ListedEntry& own,
+                        std::vector<const ListedEntry*>& candidates) {
+    std::string name = dosrules::NormaliseName(pat);
+    if (name.empty()) return DOS_NO_MORE_FILES;
+    std::string host = Lookup(dir, name, nullptr);
+    if (!host.empty() && host.size() < sizeof own.host) {
+        memcpy(own.dos, name.c_str(), name.size() + 1);
+        memcpy(own.host, host.c_str(), host.size() + 1);
+        candidates.push_back(&own);
+    }
+    return DOS_OK;
+}
+
+// In order of DOS names. Of host names differing only in case the first
+// in byte order is the visible one; there are such only where a host name
+// is not in capitals.
+void SortCandidates(std::vector<const ListedEntry*>& candidates, bool caseVariants) {
+    if (caseVariants) {
+        std::sort(candidates.begin(), candidates.end(), [](const ListedEntry* x, const ListedEntry* y) {
+            int c = strcmp(x->dos, y->dos);
+            return c != 0 ? c < 0 : strcmp(x->host, y->host) < 0;
+        });
+        candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                     [](const ListedEntry* x, const ListedEntry* y) {
+                                         return strcmp(x->dos, y->dos) == 0;
+                                     }),
+                         candidates.end());
+    } else if (candidates.size() > 1) {
+        // The host names are the DOS names, and all differ.
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const ListedEntry* x, const ListedEntry* y) { return strcmp(x->dos, y->dos) < 0; });
+    }
+}
+
+// The candidates of a wildcard pattern: one read of the directory; names
+// are matched in memory, and only those that match are looked at further.
+// dirFd becomes the descriptor they can be looked at through.
+uint16_t ListedCandidates(Dir& dir, const Pattern& wanted, int& dirFd,
+                          std::vector<const ListedEntry*>& candidates) {
+    bool caseVariants;
+    const std::vector<ListedEntry>* listing = SearchFaultStrikes() ? nullptr : ReadListing(dir, &dirFd, &caseVariants);
+    if (!listing) {
+        // A directory that is gone, or that cannot be read at all, is
+        // not a fault of the disk; anything else (EIO) is.
+        int e = errno;
+        if (e == ENOENT || e == ENOTDIR) return DOS_PATH_NOT_FOUND;
+        if (e == EACCES || e == EPERM) return DOS_ACCESS_DENIED;
+        return FromErrno(e, DOS_READ_FAULT);
+    }
+    for (const ListedEntry& e : *listing) {
+        if (!MatchesName(wanted, e.dos, e.baseLength)) continue;
+        if (!TypeOfEntry(dirFd, e.host, e.dtype)) continue;
+        candidates.push_back(&e);
+    }
+    SortCandidates(candidates, caseVariants);
+    return DOS_OK;
+}
+
+// The entry of a candidate, when it is a file or a directory the mask
+// admits; sb gets its stat. Data still gathered for the file goes out
+// first.
+bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, Entry& e, struct stat& sb) {
+    auto statEntry = [&]() { return fstatat(dirFd, c.host, &sb, AT_SYMLINK_NOFOLLOW); };
+    int r = statEntry();
+    if (r == 0 && S_ISREG(sb.st_mode) && WritePendingOf(sb)) r = statEntry();
+    if (r != 0) return false;
+    if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) return false;
+    uint8_t attr = AttrAt(dirFd, c.host, sb);
+    if (!dosrules::MaskAdmits(mask, attr)) return false;
+    memcpy(e.name, c.dos, sizeof e.name);
+    e.attr = attr;
+    e.dateTime = PackTime(sb.st_mtime);
+    e.size = S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size);
+    e.dev = sb.st_dev;
+    e.ino = sb.st_ino;
+    e.mtime = sb.st_mtim;
+    e.ctime = sb.st_ctim;
+    return true;
+}
+
+// The entries of a search, from its candidates in the directory dir
+// (looked at through dirFd).
+void TakeEntries(Search& s, const Parsed& p, uint8_t mask, bool wild, const Pattern& wanted, const Dir& dir,
+                 int dirFd, const std::vector<const ListedEntry*>& candidates) {
+    s.entries.reserve(candidates.size() + 2);
+    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
+        // "." and ".." of a subdirectory, first, as DOS gives them.
+        uint32_t dt = PackTime(dir.st.st_mtime);
+        if (MatchesExpanded(wanted, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
+        if (MatchesExpanded(wanted, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
+    }
+    struct stat sb;
+    for (const ListedEntry* c : candidates) {
+        Entry e;
+        if (!EntryOf(dirFd, *c, mask, e, sb)) continue;
+        s.entries.push_back(e);
+        if (S_ISDIR(sb.st_mode) && s.drive < 0) {
+            s.drive = p.drive;
+            s.dirNames.assign(g_resolved.names.begin(), g_resolved.names.end());
+        }
+    }
+}
+
+// Hands out the first entry of a search and keeps the search when there
+// are more. A search of one entry is over at once: the state holds it all.
+uint16_t StartHandingOut(FindState& st, Search&& s) {
+    uint16_t result = DOS_NO_MORE_FILES;
+    if (!s.entries.empty()) {
+        Fill(st, s.entries[0]);
+        result = DOS_OK;
+    }
+    if (s.entries.size() > 1) {
+        if (++g_lastSearch == 0) ++g_lastSearch;
+        if (g_searches.size() >= kMaxSearches) Retire(g_searches.begin());
+        g_searches[g_lastSearch] = std::move(s);
+        WriteRef(st, SearchRef{g_lastSearch, 1});
+    } else {
+        Spare(std::move(s));
+    }
+    return result;
+}
+
 }  // namespace
 
 void ForgetSearches() {
@@ -235,143 +391,35 @@ using namespace hostfs;
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     DropOwnSearch(st);
     memset(st.reserved, 0, sizeof st.reserved);
-    if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
     static Parsed p;  // kept: a walk parses thousands of paths
-    uint16_t err = Parse(pattern, p);
-    if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
-    if (p.parts.empty()) return DOS_PATH_NOT_FOUND;  // a root has no entry of its own
-    if (p.finalSeparator) return DOS_PATH_NOT_FOUND;  // nor a path ending in a separator, as on DOS
+    uint16_t err = ParsePattern(pattern, p);
+    if (err) return err;
     bool wild = HasWildcards(p.parts.back());
-    // The same directory as the last search's, whose entries are kept: it
-    // is most likely unchanged, and then it need not be opened for reading.
-    size_t count = p.parts.size() - 1;
-    bool again = wild && g_resolved.valid && g_resolved.drive == p.drive && g_resolved.names.size() == count &&
-                 std::equal(g_resolved.names.begin(), g_resolved.names.end(), p.parts.begin()) &&
-                 ListingIsOf(g_resolved.dev, g_resolved.ino);
-    // A subdirectory that a search still under way has just come upon (a
-    // tree walk going into it) is taken as that search found it.
-    struct stat found;
-    bool known = wild && !again && count > 0 && SubdirectoryFound(p.drive, p.parts, count, found);
-    // The directory the last search has just read, when this is a second
-    // search in it with nothing else looked at in between.
     Dir resolved;
-    Dir* held = again ? HeldSearchedDir(p.drive, g_resolved.dev, g_resolved.ino) : nullptr;
-    Dir& dir = held ? *held : resolved;
-    if (!held) {
-        err = ResolveDir(p.drive, p.parts, count, dir, nullptr, again, known ? &found : nullptr);
-        if (err) return err;
-    }
+    Dir* dir;
+    bool held;
+    err = SearchedDir(p, wild, resolved, dir, held);
+    if (err) return err;
     if ((mask & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_VOLUME | ATTR_DIRECTORY)) == ATTR_VOLUME)
         return DOS_NO_MORE_FILES;  // no volume labels here
 
     const std::string& pat = p.parts.back();
     for (char c : pat)
         if ((unsigned char)c < 0x20) return DOS_PATH_NOT_FOUND;
-    Pattern wanted;
+    Pattern wanted = {};
     if (wild) MakePattern(pat, wanted);
-
-    // Candidates: the visible host name of each DOS name. One read of the
-    // directory; names are matched in memory, and only those that match
-    // are looked at further.
     static std::vector<const ListedEntry*> candidates;  // into the listing, or into own
     candidates.clear();
     ListedEntry own;
-    int dirFd = dir.fd.get();
-    if (!wild) {
-        std::string name = dosrules::NormaliseName(pat);
-        if (name.empty()) return DOS_NO_MORE_FILES;
-        std::string host = Lookup(dir, name, nullptr);
-        if (!host.empty() && host.size() < sizeof own.host) {
-            memcpy(own.dos, name.c_str(), name.size() + 1);
-            memcpy(own.host, host.c_str(), host.size() + 1);
-            candidates.push_back(&own);
-        }
-    } else {
-        bool caseVariants;
-        const std::vector<ListedEntry>* listing =
-            SearchFaultStrikes() ? nullptr : ReadListing(dir, &dirFd, &caseVariants);
-        if (!listing) {
-            // A directory that is gone, or that cannot be read at all, is
-            // not a fault of the disk; anything else (EIO) is.
-            int e = errno;
-            if (e == ENOENT || e == ENOTDIR) return DOS_PATH_NOT_FOUND;
-            if (e == EACCES || e == EPERM) return DOS_ACCESS_DENIED;
-            return FromErrno(e, DOS_READ_FAULT);
-        }
-        for (const ListedEntry& e : *listing) {
-            if (!MatchesName(wanted, e.dos, e.baseLength)) continue;
-            if (!TypeOfEntry(dirFd, e.host, e.dtype)) continue;
-            candidates.push_back(&e);
-        }
-        // In order of DOS names. Of host names differing only in case the
-        // first in byte order is the visible one; there are such only
-        // where a host name is not in capitals.
-        if (caseVariants) {
-            std::sort(candidates.begin(), candidates.end(), [](const ListedEntry* x, const ListedEntry* y) {
-                int c = strcmp(x->dos, y->dos);
-                return c != 0 ? c < 0 : strcmp(x->host, y->host) < 0;
-            });
-            candidates.erase(std::unique(candidates.begin(), candidates.end(),
-                                         [](const ListedEntry* x, const ListedEntry* y) {
-                                             return strcmp(x->dos, y->dos) == 0;
-                                         }),
-                             candidates.end());
-        } else if (candidates.size() > 1) {
-            // The host names are the DOS names, and all differ.
-            std::sort(candidates.begin(), candidates.end(),
-                      [](const ListedEntry* x, const ListedEntry* y) { return strcmp(x->dos, y->dos) < 0; });
-        }
-    }
+    int dirFd = dir->fd.get();
+    err = wild ? ListedCandidates(*dir, wanted, dirFd, candidates) : NamedCandidate(*dir, pat, own, candidates);
+    if (err) return err;
 
     Search s = NewSearch();
     s.owner = &st;
-    s.entries.reserve(candidates.size() + 2);
-    struct stat sb;
-    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
-        // "." and ".." of a subdirectory, first, as DOS gives them.
-        uint32_t dt = PackTime(dir.st.st_mtime);
-        if (MatchesExpanded(wanted, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
-        if (MatchesExpanded(wanted, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
-    }
-    for (const ListedEntry* c : candidates) {
-        auto statEntry = [&]() { return fstatat(dirFd, c->host, &sb, AT_SYMLINK_NOFOLLOW); };
-        int r = statEntry();
-        if (r == 0 && S_ISREG(sb.st_mode) && WritePendingOf(sb)) r = statEntry();
-        if (r != 0) continue;
-        if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) continue;
-        uint8_t attr = AttrAt(dirFd, c->host, sb);
-        if (!dosrules::MaskAdmits(mask, attr)) continue;
-        s.entries.emplace_back();
-        Entry& e = s.entries.back();
-        memcpy(e.name, c->dos, sizeof e.name);
-        e.attr = attr;
-        e.dateTime = PackTime(sb.st_mtime);
-        e.size = S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size);
-        e.dev = sb.st_dev;
-        e.ino = sb.st_ino;
-        e.mtime = sb.st_mtim;
-        e.ctime = sb.st_ctim;
-        if (S_ISDIR(sb.st_mode) && s.drive < 0) {
-            s.drive = p.drive;
-            s.dirNames.assign(g_resolved.names.begin(), g_resolved.names.end());
-        }
-    }
+    TakeEntries(s, p, mask, wild, wanted, *dir, dirFd, candidates);
     if (wild && !held) HoldSearchedDir(p.drive, std::move(resolved));
-    // A search of one entry is over at once: the state holds it all.
-    uint16_t result = DOS_NO_MORE_FILES;
-    if (!s.entries.empty()) {
-        Fill(st, s.entries[0]);
-        result = DOS_OK;
-    }
-    if (s.entries.size() > 1) {
-        if (++g_lastSearch == 0) ++g_lastSearch;
-        if (g_searches.size() >= kMaxSearches) Retire(g_searches.begin());
-        g_searches[g_lastSearch] = std::move(s);
-        WriteRef(st, SearchRef{g_lastSearch, 1});
-    } else {
-        Spare(std::move(s));
-    }
-    return result;
+    return StartHandingOut(st, std::move(s));
 }
 
 uint16_t DosFindNext(FindState& st) {

@@ -1,0 +1,77 @@
+// The Ctrl-C and critical-error handlers: the vectors taken at the start
+// (INT 1Bh put back at the end), and the end of a run that Ctrl-C or
+// Ctrl-Break asks for.
+#include "dos.h"
+#include "dos16.h"
+#include "target.h"
+
+extern "C" void CriticalErrorEntry();
+extern "C" void BreakEntry();
+extern "C" void BreakKeyEntry();
+
+volatile uint8_t g_breakKey = 0;   // declared extern "C" in dos16.h
+
+namespace {
+
+// A run ended by Ctrl-C or Ctrl-Break: the code a Linux shell reports for
+// a program that Ctrl-C ended (128 + SIGINT), so a batch file sees that
+// the run did not finish.
+const uint8_t kBreakExitCode = 130;
+
+// The interrupt vector table: the BIOS's Ctrl-Break vector and what it
+// held before the program took it.
+const uint16_t kBreakKeyVector = 0x1B * 4;
+bool g_breakKeyHooked = false;
+uint16_t g_oldBreakKey[2];
+
+void SetVector(uint8_t number, void (*entry)()) {
+    DosRegs r = Call(0x25, number);
+    r.dx = Offset((const void*)entry);
+    DosCall(&r);
+}
+
+}  // namespace
+
+void HandlersStart() {
+    // Both vectors are kept in the program segment prefix and put back by
+    // DOS when the program ends, so they are never restored here.
+    SetVector(0x24, CriticalErrorEntry);
+    SetVector(0x23, BreakEntry);
+    // INT 1Bh is not kept by DOS: set in the table directly and put back
+    // by HandlersEnd, which DosTerminate, the one way out, calls.
+    __asm__ volatile("cli");
+    g_oldBreakKey[0] = FarWord(0, kBreakKeyVector);
+    g_oldBreakKey[1] = FarWord(0, kBreakKeyVector + 2);
+    FarPutWord(0, kBreakKeyVector, Offset((const void*)BreakKeyEntry));
+    FarPutWord(0, kBreakKeyVector + 2, ProgramSegment());
+    g_breakKeyHooked = true;
+    __asm__ volatile("sti");
+}
+
+namespace {
+// Ctrl-C or Ctrl-Break: the copy under way is deleted, so no cut file
+// stays under the worksheet's name, "^C" is shown as DOS shows it, and
+// the program ends.
+[[noreturn]] void EndOnBreak(bool dosShowedIt) {
+    DosDiscardGuardedCopy();
+    ConShowBreak(dosShowedIt);
+    ProgramExit(kBreakExitCode);
+}
+}  // namespace
+
+extern "C" void OnBreak() { EndOnBreak(false); }
+
+// INT 23h, from inside one of the program's DOS calls: DOS has written
+// "^C" and a line end to the console before calling it (MS-DOS and
+// FreeDOS do), so the program adds its own line only when the screen is
+// redirected away from the console.
+extern "C" void OnDosBreak() { EndOnBreak(ConScreenIsConsole()); }
+
+void HandlersEnd() {
+    if (!g_breakKeyHooked) return;
+    __asm__ volatile("cli");
+    FarPutWord(0, kBreakKeyVector, g_oldBreakKey[0]);
+    FarPutWord(0, kBreakKeyVector + 2, g_oldBreakKey[1]);
+    g_breakKeyHooked = false;
+    __asm__ volatile("sti");
+}

@@ -1,0 +1,66 @@
+// The start and end of a DOS run: the DOS version checked, the handlers
+// taken, the command tail from the program segment prefix, and the end of
+// the program.
+#include "dos.h"
+#include "dos16.h"
+#include "target.h"
+
+void ProgramMain();
+
+namespace {
+
+// The program segment prefix: the command tail's length at 80h, its text
+// from 81h (ended by a CR, which is a separator like any code below 33).
+const uint16_t kTailLength = 0x80;
+const uint16_t kTailText = 0x81;
+
+// DOS 3.0 brought the calls the programs rely on: the canonical name
+// (60h) and Fail as an answer to a critical error.
+const uint8_t kLeastDosMajor = 3;
+
+bool DosIsRecentEnough() {
+    DosRegs r = Call(0x30);
+    DosCall(&r);
+    return (uint8_t)r.ax >= kLeastDosMajor;
+}
+}  // namespace
+
+extern "C" [[noreturn]] void DosStart() {
+    if (!DosIsRecentEnough()) {
+        static const char kTooOld[] = "This program needs DOS 3.0 or later.\r\n";
+        uint16_t put;
+        (void)DosWrite(2, kTooOld, sizeof kTooOld - 1, put);
+        DosTerminate(1);
+    }
+    StackPaint();
+    HandlersStart();
+    const char* tail = (const char*)(uintptr_t)kTailText;
+    uint8_t tailLength = *(const volatile uint8_t*)(uintptr_t)kTailLength;
+    if (tailLength > kLongestWholeTail) {
+        // Perhaps cut by the command interpreter: the last word could name
+        // another file or directory.
+        static const char kMaybeCut[] =
+            "The command line fills all that DOS passes to a program and may have been cut - program ended.\r\n";
+        uint16_t put;
+        (void)DosWrite(2, kMaybeCut, sizeof kMaybeCut - 1, put);
+        DosTerminate(2);
+    }
+    TailSet(tail, tailLength);
+    ConStart();
+    ProgramMain();
+    ProgramExit(0);
+}
+
+void DosTerminate(uint8_t code) {
+    HandlersEnd();
+    DosRegs r = Call(0x4C, code);
+    DosCall(&r);
+    for (;;) {
+    }
+}
+
+void ProgramExit(uint8_t code) {
+    ConFlush();
+    EndRecord(code);
+    DosTerminate(code);
+}
