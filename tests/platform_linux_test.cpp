@@ -385,16 +385,11 @@ TEST_F(LinuxMapping, LookupsFollowChangesMadeBesideTheProgram) {
 TEST_F(LinuxMapping, AttributesComeFromTheOwnerWriteBitAndUserDosattrib) {
     c.file("PLAIN");
     c.dir("DIR");
-    c.file("RO");
-    c.readOnly("RO");
-    c.file("HID");
-    c.dosattr("HID", 0x2);
-    c.file("HIDARCH");
-    c.dosattr("HIDARCH", 0x22);
-    c.file("HIDSYS");
-    c.dosattr("HIDSYS", 0x6);
-    c.file("ROHID");
-    c.dosattr("ROHID", 0x3);  // a stored read-only bit counts for nothing: the mode decides
+    c.file("RO", "", FileAttr::ReadOnly);
+    c.file("HID", "", FileAttr::Hidden);
+    c.file("HIDARCH", "", FileAttr{0x22});
+    c.file("HIDSYS", "", FileAttr{0x6});
+    c.file("ROHID", "", FileAttr{0x3});  // a stored read-only bit counts for nothing: the mode decides
     c.dir("HDIR");
     c.dosattr("HDIR", 0x12);
     c.file("JUNK");
@@ -487,8 +482,7 @@ TEST_F(LinuxMapping, AHardLinkedNameWithoutRoomForItsOwnFileKeepsItsAttributes) 
     SmallDisk disk(t / "D", "64k");
     if (!disk.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
     const std::string content = PseudoRandomBytes(40000, 8);
-    t.file("D/KEEP/F.WK3", content);
-    t.readOnly("D/KEEP/F.WK3");
+    t.file("D/KEEP/F.WK3", content, FileAttr::ReadOnly);
     ASSERT_EQ(mkdir((t / "D/DEST").c_str(), 0755), 0);
     ASSERT_EQ(link((t / "D/KEEP/F.WK3").c_str(), (t / "D/DEST/F.WK3").c_str()), 0);
     t.file("D/FILL", PseudoRandomBytes(20000, 9));  // about one page left
@@ -561,17 +555,10 @@ TEST_F(LinuxMapping, CommandsThatDeleteANameLeaveTheProtectedFileItSharesAlone) 
         t.file("DATA/BUDGET.WK3", "new sheet");
         t.dir("DEST");
         t.dir("OLD");
-        t.file("KEEP/F.WK3", "kept");
-        if (k.hidden) t.dosattr("KEEP/F.WK3", 0x2);
-        t.readOnly("KEEP/F.WK3");
+        t.file("KEEP/F.WK3", "kept", (k.hidden ? FileAttr::Hidden : FileAttr()) | FileAttr::ReadOnly);
         const std::string stored = t.rawattr("KEEP/F.WK3");
         ASSERT_EQ(link((t / "KEEP/F.WK3").c_str(), (t / k.linked).c_str()), 0);
-        RunSpec s;
-        s.drives = "C=" + t.path();
-        s.cwd = t.path();
-        s.args = k.args;
-        s.keys = k.keys;
-        RunResult r = RunVarnhlp(s);
+        RunResult r = RunVarnhlp(RunOn(t).words(k.args).keys(k.keys));
         EXPECT_EQ(r.exitCode, 0) << r.screen;
         EXPECT_TRUE(t.exists("RES.OK")) << r.screen;
         EXPECT_EQ(t.read("KEEP/F.WK3"), "kept");
@@ -853,8 +840,7 @@ TEST_F(LinuxMapping, CreatingOverANameOtherNamesShareGivesItAFileOfItsOwn) {
 
 TEST_F(LinuxMapping, ReadOnlyHoldsForRootToo) {
     ASSERT_EQ(getuid(), 0u) << "this test shows that the layer itself enforces read-only";
-    c.file("RO.TXT", "keep");
-    c.readOnly("RO.TXT");
+    c.file("RO.TXT", "keep", FileAttr::ReadOnly);
     FileHandle h;
     EXPECT_EQ(DosDelete(ToStr("C:\\RO.TXT")), DOS_ACCESS_DENIED);
     EXPECT_EQ(DosCreate(ToStr("C:\\RO.TXT"), h), DOS_ACCESS_DENIED);

@@ -69,17 +69,16 @@ bool Writable(const TempTree& c, const std::string& rel) {
     return stat((c / rel).c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
 }
 
-// VARNHLP X word C:\RES operands..., drive C being the tree; cwd is the
-// current directory below it.
+// VARNHLP X word C:\RES operands..., drive C being the tree.
+RunOn Command(const TempTree& c, const std::string& word, std::vector<std::string> operands) {
+    operands.insert(operands.begin(), {"X", word, "C:\\RES"});
+    return RunOn(c).words(operands);
+}
+
+// That command run with keys.
 RunResult RunIn(const TempTree& c, const std::string& word, const std::vector<std::string>& operands,
-                const std::string& keys = "", const std::string& cwd = "", const std::string& extraDrives = "") {
-    RunSpec s;
-    s.drives = "C=" + c.path() + extraDrives;
-    s.cwd = cwd.empty() ? c.path() : c / cwd;
-    s.args = {"X", word, "C:\\RES"};
-    s.args.insert(s.args.end(), operands.begin(), operands.end());
-    s.keys = keys;
-    return RunVarnhlp(s);
+                const std::string& keys = "") {
+    return RunVarnhlp(Command(c, word, operands).keys(keys));
 }
 
 // A COPY or MOVE of C:\DATA\BUDGET.WK3 into C:\SAVE, or its DUPL as PLAN.
@@ -90,10 +89,12 @@ RunResult RunBudget(const TempTree& t, const std::string& word, const std::strin
 
 struct Transfer : ::testing::Test {
     TempTree c;
-    std::string extraDrives;  // ";A=..." and the like
+    std::vector<std::pair<char, std::string>> otherDrives;  // beside drive C
 
     RunResult run(const std::string& word, const std::vector<std::string>& operands, const std::string& keys = "") {
-        return RunIn(c, word, operands, keys, "", extraDrives);
+        RunOn command = Command(c, word, operands);
+        for (auto& d : otherDrives) command.drive(d.first, d.second);
+        return RunVarnhlp(command.keys(keys));
     }
     std::map<std::string, FileState> snapshot(const std::string& rel) const { return Snapshot(c, rel); }
 };
@@ -186,10 +187,11 @@ TEST_F(Transfer, CompanionPrecedence) {
                 t.dir(path);
                 continue;
             }
-            t.file(path, "format " + b.substr(0, 3));
-            if (kind == 'h') t.dosattr(path, 0x2);
-            if (kind == 's') t.dosattr(path, 0x4);
-            if (kind == 'r') t.readOnly(path);
+            t.file(path, "format " + b.substr(0, 3),
+                   kind == 'h'   ? FileAttr::Hidden
+                   : kind == 's' ? FileAttr::System
+                   : kind == 'r' ? FileAttr::ReadOnly
+                                 : FileAttr());
         }
         t.dir("SAVE");
         auto before = Snapshot(t, "DATA");
@@ -236,11 +238,9 @@ TEST_F(Transfer, ClearingTheDestinationFollowsTheWorksheetType) {
             std::string upper = type;
             for (auto& ch : upper) ch = (char)toupper((unsigned char)ch);
             t.file("DATA/BUDGET." + type, "new sheet");
-            t.file("SAVE/BUDGET." + upper, "old sheet");
-            t.readOnly("SAVE/BUDGET." + upper);
+            t.file("SAVE/BUDGET." + upper, "old sheet", FileAttr::ReadOnly);
             for (auto& ext : companions) {
-                t.file("SAVE/BUDGET." + ext, "old " + ext);
-                t.readOnly("SAVE/BUDGET." + ext);
+                t.file("SAVE/BUDGET." + ext, "old " + ext, FileAttr::ReadOnly);
             }
 
             RunResult r = RunIn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", type}, "y");
@@ -271,8 +271,7 @@ TEST_F(Transfer, ClearingTheDestinationFollowsTheWorksheetType) {
 // so it is neither cleared nor replaced.
 TEST_F(Transfer, AHiddenDestinationCompanionIsLeftAlone) {
     c.file("DATA/BUDGET.WK3", "sheet");
-    c.file("SAVE/BUDGET.FM3", "hidden format");
-    c.dosattr("SAVE/BUDGET.FM3", 0x2);
+    c.file("SAVE/BUDGET.FM3", "hidden format", FileAttr::Hidden);
     RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
     EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE", "", kReturning}));
     EXPECT_EQ(c.read("SAVE/BUDGET.FM3"), "hidden format");
@@ -514,8 +513,7 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
     SKIP_WHERE_DOS_CANNOT(ReadOnlyRefusal);
     c.file("DATA/BUDGET.WK3", "sheet");
     c.file("DATA/BUDGET.FM3", "format");
-    c.file("DATA/PLAN.WK3", "taken");
-    c.readOnly("DATA/PLAN.WK3");
+    c.file("DATA/PLAN.WK3", "taken", FileAttr::ReadOnly);
     auto before = snapshot("DATA");
     RunResult r = run("DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "Q");
     EXPECT_EQ(r.screen, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
@@ -615,15 +613,16 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
         t.file(at + name + ".WK3", PseudoRandomBytes(5000, 7));
         t.file(at + name + ".FM3", "wysiwyg");
         t.file(at + name + ".FMT", "older");
-        t.file(at + name + ".ALL", "allways");
-        t.readOnly(at + name + ".ALL");
+        t.file(at + name + ".ALL", "allways", FileAttr::ReadOnly);
         t.dir("DATA/SUB");
         auto before = Snapshot(t, dir);
 
         const bool dupl = word == "DUPL";
-        const std::string drives = twoDrives ? ";D=" + t.path() : "";
-        RunResult r = dupl ? RunIn(t, word, {from, name, to, "WK3"}, "\n", k.cwd, drives)
-                           : RunIn(t, word, {from, to, name, "WK3"}, "y\n", k.cwd, drives);
+        RunOn command = dupl ? Command(t, word, {from, name, to, "WK3"}).keys("\n")
+                             : Command(t, word, {from, to, name, "WK3"}).keys("y\n");
+        command.in(k.cwd);
+        if (twoDrives) command.drive('D', t.path());
+        RunResult r = RunVarnhlp(command);
 
         const std::string message =
             k.message ? k.message
@@ -697,7 +696,7 @@ TEST_F(Transfer, ADirectoryReachedThroughAnotherDriveIsTheSameDirectory) {
         t.dir("SUB");
         auto before = Snapshot(t, k.dir);
         const std::string d = *k.folderOfD ? t / k.folderOfD : t.path();
-        RunResult r = RunIn(t, word, {from, to, "BUDGET", "WK3"}, "y\n", "", ";D=" + d);
+        RunResult r = RunVarnhlp(Command(t, word, {from, to, "BUDGET", "WK3"}).keys("y\n").drive('D', d));
         std::vector<std::string> lines = Question("BUDGET.WK3", to);
         for (const std::string& l : {std::string(""),
                                      "BUDGET.WK3 not " + std::string(word[0] == 'M' ? "moved" : "copied") + ": " +
@@ -720,7 +719,7 @@ TEST_F(Transfer, TheSameNamesOnTwoDrivesAreTwoFiles) {
     TempTree d;
     c.file("DATA/BUDGET.WK3", "the new sheet");
     d.file("DATA/BUDGET.WK3", "the old sheet");
-    extraDrives = ";D=" + d.path();
+    otherDrives = {{'D', d.path()}};
     RunResult r = run("COPY", {"C:\\DATA", "D:\\DATA", "BUDGET", "WK3"}, "y");
     std::vector<std::string> lines = Question("BUDGET.WK3", "D:\\DATA");
     for (const std::string& l : {std::string(""), "working" + Dots(13), std::string("BUDGET.WK3 copied from C:\\DATA to D:\\DATA"),
@@ -954,9 +953,7 @@ TEST_F(Transfer, ACompanionThatCannotBeCreatedTakesTheWorksheetCopyWithIt) {
         if (k.kind == 'd') {
             t.dir(k.blocker);
         } else if (k.kind == 'h') {
-            t.file(k.blocker, "in the way");
-            t.dosattr(k.blocker, 0x2);
-            t.readOnly(k.blocker);
+            t.file(k.blocker, "in the way", FileAttr::Hidden | FileAttr::ReadOnly);
         } else {
             ASSERT_EQ(symlink((t / "NOWHERE").c_str(), (t / k.blocker).c_str()), 0);
         }
@@ -1045,19 +1042,15 @@ TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
         t.file("SAVE/BUDGET.WK3", "the old copy");
         auto data = Snapshot(t, "DATA");
 
-        RunSpec s;
-        s.drives = "C=" + t.path();
-        s.cwd = t.path();
-        s.args = word == "D" ? std::vector<std::string>{"X", "D", "C:\\RES", "C:\\DATA", "C:\\SAVE", "WK3", "X"}
-                             : std::vector<std::string>{"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
-        s.keys = word == "D" ? "1\ny" : "y";
+        RunOn run = word == "D" ? Command(t, "D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}).keys("1\ny")
+                                : Command(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).keys("y");
         const std::string victim = t / (k.breakSource ? "DATA/BUDGET.WK3" : "SAVE/BUDGET.WK3");
         int dots = 0;
         bool broken = false;
-        s.afterChar = [&](char ch) {
+        run.afterChar([&](char ch) {
             if (ch == '.' && ++dots == 2) broken = BreakDescriptorOf(victim);
-        };
-        RunResult r = RunVarnhlp(s);
+        });
+        RunResult r = RunVarnhlp(run);
 
         ASSERT_TRUE(broken);
         EXPECT_EQ(r.exitCode, k.code);
@@ -1090,24 +1083,20 @@ TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithI
         const auto data = Snapshot(t, "DATA");
 
         const bool dupl = word == "DUPL";
-        RunSpec s;
-        s.drives = "C=" + t.path();
-        s.cwd = t.path();
-        if (word == "D") s.args = {"X", "D", "C:\\RES", "C:\\DATA", "C:\\SAVE", "WK3", "X"};
-        else if (dupl) s.args = {"X", "DUPL", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "WK3"};
-        else s.args = {"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
-        s.keys = word == "D" ? "1\ny" : dupl ? "" : "y";
+        RunOn run = word == "D" ? Command(t, "D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}).keys("1\ny")
+                    : dupl      ? Command(t, "DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"})
+                                : Command(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).keys("y");
         const std::string victim = t / (k.breakSource ? "DATA/BUDGET.FM3" : dupl ? "DATA/PLAN.FM3" : "SAVE/BUDGET.FM3");
         // The worksheet takes Dots(5000) dots; two more are the format file's.
         const int strike = (int)Dots(5000).size() + 2;
         int dots = 0;
         bool broken = false, sheetCopied = false;
-        s.afterChar = [&](char ch) {
+        run.afterChar([&](char ch) {
             if (ch != '.' || ++dots != strike) return;
             sheetCopied = t.read(dupl ? "DATA/PLAN.WK3" : "SAVE/BUDGET.WK3") == data.at("BUDGET.WK3").content;
             broken = BreakDescriptorOf(victim);
-        };
-        RunResult r = RunVarnhlp(s);
+        });
+        RunResult r = RunVarnhlp(run);
 
         ASSERT_TRUE(broken);
         EXPECT_TRUE(sheetCopied) << "the worksheet copy was complete when the format file's copy failed";
@@ -1131,20 +1120,17 @@ TEST_F(Transfer, ACleanUpThatFailsNamesTheFileItLeft) {
     t.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 44));
     t.file("DATA/BUDGET.FM3", PseudoRandomBytes(300 * 1024, 45));
     t.dir("SAVE");
-    RunSpec s;
-    s.drives = "C=" + t.path();
-    s.cwd = t.path();
-    s.args = {"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
+    RunOn run = Command(t, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
     const int strike = (int)Dots(5000).size() + 2;
     int dots = 0;
     bool broken = false;
     std::unique_ptr<Immutable> locked;
-    s.afterChar = [&](char ch) {
+    run.afterChar([&](char ch) {
         if (ch != '.' || ++dots != strike) return;
         broken = BreakDescriptorOf(t / "SAVE/BUDGET.FM3");
         locked.reset(new Immutable(t / "SAVE"));
-    };
-    RunResult r = RunVarnhlp(s);
+    });
+    RunResult r = RunVarnhlp(run);
     ASSERT_TRUE(broken);
     if (!locked->set()) GTEST_SKIP() << "the immutable flag is not available here";
     locked.reset();
@@ -1176,17 +1162,13 @@ TEST_F(Transfer, WithoutUnnamedFilesACopyIsWrittenUnderADotNameAndRenamedWhenWho
         t.file("DATA/BUDGET.WK3", sheet);
         t.file("DATA/BUDGET.FM3", format);
         t.file("SAVE/.varnel-copy", "what a power cut left");
-        RunSpec s;
-        s.drives = "C=" + t.path();
-        s.cwd = t.path();
-        s.args = {"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"};
         int dots = 0;
         std::vector<std::string> midway;
-        s.afterChar = [&](char ch) {
+        RunOn run = Command(t, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).afterChar([&](char ch) {
             if (ch == '.' && ++dots == 20) midway = t.list("SAVE");
-        };
+        });
         if (fault) HostInjectFault(HostFault::Write, 100000);
-        RunResult r = RunVarnhlp(s);
+        RunResult r = RunVarnhlp(run);
         HostInjectFault(HostFault::None);
         EXPECT_EQ(midway, std::vector<std::string>{".varnel-copy"}) << "the cut copy under the dot name only";
         if (fault) {
@@ -1210,7 +1192,7 @@ struct FullDisk : Transfer {
     void SetUp() override {
         disk.reset(new SmallDisk(c / "A", "64k"));
         if (!disk->mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-        extraDrives = ";A=" + (c / "A");
+        otherDrives = {{'A', c / "A"}};
     }
     void TearDown() override { disk.reset(); }
 };
