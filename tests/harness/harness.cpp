@@ -133,47 +133,47 @@ void TempTree::file(const std::string& rel, const std::string& content, FileAttr
 }
 
 RunOn::RunOn(const TempTree& c) : tree_(c) {
-    spec_.drives = "C=" + c.path();
-    spec_.cwd = c.path();
+    run_.drives = "C=" + c.path();
+    run_.cwd = c.path();
 }
 
 RunOn& RunOn::drive(char letter, const std::string& folder) {
-    spec_.drives += (spec_.drives.empty() ? "" : ";") + std::string(1, letter) + "=" + folder;
+    run_.drives += (run_.drives.empty() ? "" : ";") + std::string(1, letter) + "=" + folder;
     return *this;
 }
 
 RunOn& RunOn::drives(const std::string& table) {
-    spec_.drives = table;
+    run_.drives = table;
     return *this;
 }
 
 RunOn& RunOn::in(const std::string& rel) {
-    spec_.cwd = rel.empty() ? tree_.path() : tree_ / rel;
+    run_.cwd = rel.empty() ? tree_.path() : tree_ / rel;
     return *this;
 }
 
 RunOn& RunOn::words(std::vector<std::string> words) {
-    spec_.args = std::move(words);
+    run_.args = std::move(words);
     return *this;
 }
 
 RunOn& RunOn::keys(std::string keys) {
-    spec_.keys = std::move(keys);
+    run_.keys = std::move(keys);
     return *this;
 }
 
 RunOn& RunOn::keyReadFailsAt(size_t offset) {
-    spec_.keyReadFailsAt = offset;
+    run_.keyReadFailsAt = offset;
     return *this;
 }
 
 RunOn& RunOn::freeSpace(char letter, int32_t bytes) {
-    spec_.freeSpace.push_back({letter, bytes});
+    run_.freeSpace.push_back({letter, bytes});
     return *this;
 }
 
 RunOn& RunOn::afterChar(std::function<void(char)> fn) {
-    spec_.afterChar = std::move(fn);
+    run_.afterChar = std::move(fn);
     return *this;
 }
 

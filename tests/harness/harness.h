@@ -107,11 +107,11 @@ public:
     RunOn& keyReadFailsAt(size_t offset);
     RunOn& freeSpace(char letter, int32_t bytes);
     RunOn& afterChar(std::function<void(char)> fn);
-    operator const RunSpec&() const { return spec_; }
+    operator const RunSpec&() const { return run_; }
 
 private:
     const TempTree& tree_;
-    RunSpec spec_;
+    RunSpec run_;
 };
 
 RunResult RunVarnhlp(const RunSpec& runSpec);
