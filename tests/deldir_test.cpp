@@ -20,14 +20,10 @@ const char kCompletion[] = "DELDIR procedure completed successfully\r\n";
 struct DelDir : ::testing::Test {
     TempTree c;
 
-    RunSpec runSpec(const std::string& path, std::string keys, const std::string& cwd = "") {
-        RunSpec s;
-        s.drives = "C=" + c.path();
-        s.cwd = cwd.empty() ? c.path() : c / cwd;
-        s.args = {"X", "DELDIR", "C:\\OUT\\RES", path};
-        s.keys = std::move(keys);
+    // VARNHLP X DELDIR C:\OUT\RES path, over the tree; cwd below it.
+    RunOn delDir(const std::string& path, std::string keys, const std::string& cwd = "") {
         c.dir("OUT");
-        return s;
+        return RunOn(c).in(cwd).words({"X", "DELDIR", "C:\\OUT\\RES", path}).keys(std::move(keys));
     }
 
     // The screen up to the file list: release line, announcement.
@@ -69,7 +65,7 @@ struct DelDir : ::testing::Test {
 TEST_F(DelDir, AnEmptyDirectoryIsRemovedAndTheCompletionFileWritten) {
     c.dir("DATA/OLD");
     c.file("DATA/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "y"));
+    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "y"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("No files in the directory");
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -97,13 +93,10 @@ TEST_F(DelDir, TheListPausesAfterEvery17NamesWhenMoreFollow) {
             t.file(std::string("DATA/OLD/") + name, "x");
         }
         t.dir("OUT");
-        RunSpec s;
-        s.drives = "C=" + t.path();
-        s.cwd = t.path();
-        s.args = {"X", "DELDIR", "C:\\OUT\\RES", "C:\\DATA\\OLD"};
         // One key for each pause (any key will do), then the answer.
-        s.keys = std::string(k.pauseAfter.size(), '\r') + "Y";
-        RunResult r = RunVarnhlp(s);
+        RunResult r = RunVarnhlp(RunOn(t)
+                                     .words({"X", "DELDIR", "C:\\OUT\\RES", "C:\\DATA\\OLD"})
+                                     .keys(std::string(k.pauseAfter.size(), '\r') + "Y"));
 
         std::vector<std::string> l = Head("C:\\DATA\\OLD");
         size_t pause = 0;
@@ -133,14 +126,11 @@ TEST_F(DelDir, TheListPausesAfterEvery17NamesWhenMoreFollow) {
 
 TEST_F(DelDir, ReadOnlyAndHiddenFilesGoButASystemFileStaysAndRemovalFails) {
     c.file("DATA/OLD/PLAIN.WK3", "1");
-    c.file("DATA/OLD/RO.WK3", "2");
-    c.readOnly("DATA/OLD/RO.WK3");
-    c.file("DATA/OLD/HIDDEN.WK3", "3");
-    c.dosattr("DATA/OLD/HIDDEN.WK3", 0x2);
-    c.file("DATA/OLD/SYSTEM.SYS", "4");
-    c.dosattr("DATA/OLD/SYSTEM.SYS", 0x4);
+    c.file("DATA/OLD/RO.WK3", "2", FileAttr::ReadOnly);
+    c.file("DATA/OLD/HIDDEN.WK3", "3", FileAttr::Hidden);
+    c.file("DATA/OLD/SYSTEM.SYS", "4", FileAttr::System);
     c.file("OUT/RES.OK", "stale\r\n");
-    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "Yx"));
+    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "Yx"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  HIDDEN.WK3", "  PLAIN.WK3", "  RO.WK3"});
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -158,7 +148,7 @@ TEST_F(DelDir, ASubdirectoryAndEverythingInItIsLeftAlone) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/SUB/INNER.WK3", "inner");
     c.file("DATA/OLD/SUB/DEEP/MORE.WK3", "more");
-    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "Y\r"));
+    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "Y\r"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("  A.WK3");
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -175,7 +165,7 @@ TEST_F(DelDir, ASubdirectoryAndEverythingInItIsLeftAlone) {
 TEST_F(DelDir, AnyKeyButYOrNAsksAgainAndNDeletesNothing) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/B.WK3", "b");
-    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "q\rn"));
+    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "q\rn"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  A.WK3", "  B.WK3"});
     Question(l, "C:\\DATA\\OLD", "Q");
@@ -190,7 +180,7 @@ TEST_F(DelDir, AnyKeyButYOrNAsksAgainAndNDeletesNothing) {
 
 TEST_F(DelDir, NothingIsDeletedWhenTheInputEndsBeforeTheAnswer) {
     c.file("DATA/OLD/A.WK3", "a");
-    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", ""));
+    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", ""));
     EXPECT_TRUE(r.inputEnded);
     EXPECT_EQ(c.list("DATA/OLD"), std::vector<std::string>{"A.WK3"});
 }
@@ -202,12 +192,13 @@ TEST_F(DelDir, ABareDriveDeletesTheFilesOfItsRootOnly) {
     c.file("A/ROOT1.WK3", "1");
     c.file("A/ROOT2.TXT", "2");
     c.file("A/SUB/INNER.WK3", "inner");
-    RunSpec s = runSpec("A:", "y");
-    s.drives = "C=" + (c / "C") + ";A=" + (c / "A");
-    s.cwd = c / "A/SUB";
-    s.args[2] = "C:\\RES";
+    c.dir("OUT");
     c.dir("C");
-    RunResult r = RunVarnhlp(s);
+    RunResult r = RunVarnhlp(RunOn(c)
+                                 .drives("C=" + (c / "C") + ";A=" + (c / "A"))
+                                 .in("A/SUB")
+                                 .words({"X", "DELDIR", "C:\\RES", "A:"})
+                                 .keys("y"));
     std::vector<std::string> l = Head("A:", false);
     Add(l, {"  ROOT1.WK3", "  ROOT2.TXT"});
     Question(l, "A:", "Y", false);
@@ -222,7 +213,7 @@ TEST_F(DelDir, ABareDriveDeletesTheFilesOfItsRootOnly) {
 TEST_F(DelDir, AThreeCharacterPathUsesTheDirectoryWordingButRemovesNothing) {
     c.file("ROOT.WK3", "r");
     c.file("DATA/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(runSpec("C:\\", "Y"));
+    RunResult r = RunVarnhlp(delDir("C:\\", "Y"));
     std::vector<std::string> l = Head("C:\\");
     l.push_back("  ROOT.WK3");
     Question(l, "C:\\", "Y");
@@ -241,7 +232,7 @@ TEST_F(DelDir, APathThatDoesNotExistIsReportedWithNothingListed) {
         SCOPED_TRACE(path);
         c.file("DATA/A.WK3", "a");
         c.file("OUT/RES.OK", "stale\r\n");
-        RunResult r = RunVarnhlp(runSpec(path, "\r"));
+        RunResult r = RunVarnhlp(delDir(path, "\r"));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, VarnhlpScreen({std::string("Directory ") + path + " not found.", "",
                                           "Some possible reasons are:", "    - Disk can not be accessed",
@@ -264,7 +255,7 @@ TEST_F(DelDir, APathTooLongForItsSearchPatternIsRefused) {
     ASSERT_EQ(dos.size(), 77u);  // with "\*.*" 81 characters
     c.file(host + "/DATA", "d");
     c.file(host + "/A.WK3", "a");
-    RunResult r = RunVarnhlp(runSpec(dos, "\rY"));
+    RunResult r = RunVarnhlp(delDir(dos, "\rY"));
     EXPECT_NE(r.screen.find("Directory " + dos + " not found."), std::string::npos) << r.screen;
     EXPECT_EQ(r.screen.find("Deleting"), std::string::npos);
     EXPECT_EQ(c.list(host), (std::vector<std::string>{"A.WK3", "DATA"}));
@@ -283,7 +274,7 @@ TEST_F(DelDir, ADeepDirectoryIsTheOneListedAndDeletedNeverItsSibling) {
     std::string sibling = host.substr(0, host.size() - 1);  // ...\GGGGGGG, the path cut to 66
     c.file(host + "/MINE.WK3", "mine");
     c.file(sibling + "/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(runSpec(dos, "Y"));
+    RunResult r = RunVarnhlp(delDir(dos, "Y"));
     std::vector<std::string> l = Head(dos);
     l.push_back("  MINE.WK3");
     Question(l, dos, "Y");
@@ -306,7 +297,7 @@ TEST_F(DelDir, ADirectoryWhosePatternDoesNotFitIsNotFoundAndNothingIsTouched) {
     std::string sibling = host.substr(0, host.size() - 1);
     c.file(host + "/MINE.WK3", "mine");
     c.file(sibling + "/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(runSpec(dos, "\rY"));
+    RunResult r = RunVarnhlp(delDir(dos, "\rY"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, VarnhlpScreen({"Directory " + dos + " not found.", "", "Some possible reasons are:",
                                        "    - Disk can not be accessed",
@@ -326,7 +317,7 @@ TEST_F(DelDir, ARelativePathNamesTheSameDirectoryThroughout) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/O/OLD/KEEP.WK3", "keep");  // what "OLD" means from C:\DATA\OLD\O
     c.file("OLD/ROOTKEEP.WK3", "keep");         // what "OLD" means from the root
-    RunResult r = RunVarnhlp(runSpec("C:OLD", "Y\r", "DATA"));
+    RunResult r = RunVarnhlp(delDir("C:OLD", "Y\r", "DATA"));
     std::vector<std::string> l = Head("C:OLD");
     l.push_back("  A.WK3");
     Question(l, "C:OLD", "Y");
@@ -349,9 +340,7 @@ TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
     ASSERT_EQ(symlink((c / "A/OTHER.WK3").c_str(), (c / "DATA/OLD/LINK.WK3").c_str()), 0);
     ASSERT_EQ(symlink((c / "A/SUB").c_str(), (c / "DATA/VIA").c_str()), 0);
 
-    RunSpec s = runSpec("C:\\DATA\\OLD", "Y\r");
-    s.drives += ";A=" + (c / "A");
-    RunResult r = RunVarnhlp(s);
+    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "Y\r").drive('A', c / "A"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("  MINE.WK3");
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -359,9 +348,7 @@ TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
     CannotRemove(l, "C:\\DATA\\OLD");
     EXPECT_EQ(r.screen, "\f" + Lines(l));
 
-    RunSpec via = runSpec("C:\\DATA\\VIA", "\r");
-    via.drives += ";A=" + (c / "A");
-    RunResult v = RunVarnhlp(via);
+    RunResult v = RunVarnhlp(delDir("C:\\DATA\\VIA", "\r").drive('A', c / "A"));
     EXPECT_NE(v.screen.find("Directory C:\\DATA\\VIA not found."), std::string::npos) << v.screen;
 
     EXPECT_EQ(c.read("A/OTHER.WK3"), "other");
@@ -379,7 +366,7 @@ TEST_F(DelDir, AFileThatCannotBeDeletedIsAFatalFileError) {
     c.file("DATA/OLD/C.WK3", "c");
     Immutable locked(c / "DATA/OLD/B.WK3");
     if (!locked.set()) GTEST_SKIP() << "the immutable flag is not available here";
-    RunResult r = RunVarnhlp(runSpec("C:\\DATA\\OLD", "Y"));
+    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "Y"));
     EXPECT_EQ(r.exitCode, 5);
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  A.WK3", "  B.WK3", "  C.WK3"});
@@ -421,9 +408,7 @@ TEST(DeletionThatFails, KeepsReadOnlyAndHidden) {
         SCOPED_TRACE(k.what);
         TempTree t;
         t.file("DATA/BUDGET.WK3", "sheet");
-        t.file(k.victim, "kept");
-        if (k.stored) t.dosattr(k.victim, k.stored);
-        t.readOnly(k.victim);
+        t.file(k.victim, "kept", FileAttr{k.stored} | FileAttr::ReadOnly);
         const std::string stored = t.rawattr(k.victim);
         ASSERT_EQ(chown((t / k.victim).c_str(), 65534, 65534), 0);
         chmod(t.path().c_str(), 0777);
@@ -454,12 +439,7 @@ TEST_F(DelDir, DeletingALinkedNameWithoutAStoredValueGivesTheOtherNameNone) {
         t.dir("DATA/OLD");
         if (readOnly) t.readOnly("KEEP/A.WK3");
         ASSERT_EQ(link((t / "KEEP/A.WK3").c_str(), (t / "DATA/OLD/A.WK3").c_str()), 0);
-        RunSpec s;
-        s.drives = "C=" + t.path();
-        s.cwd = t.path();
-        s.args = {"X", "DELDIR", "C:\\RES", "C:\\DATA\\OLD"};
-        s.keys = "Y";
-        RunResult r = RunVarnhlp(s);
+        RunResult r = RunVarnhlp(RunOn(t).words({"X", "DELDIR", "C:\\RES", "C:\\DATA\\OLD"}).keys("Y"));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_FALSE(t.exists("DATA/OLD"));
         EXPECT_EQ(t.read("KEEP/A.WK3"), "shared");
@@ -496,13 +476,8 @@ TEST(SearchThatFails, EndsDelDirAndCopyDirBeforeTheyAct) {
         t.file("DATA/OLD/A.WK3", "a");
         t.file("DATA/OLD/B.WK3", "b");
         t.dir("SAVE");
-        RunSpec s;
-        s.drives = "C=" + t.path();
-        s.cwd = t.path();
-        s.args = k.args;
-        s.keys = k.keys;
         HostInjectFault(HostFault::Search, k.succeeding);
-        RunResult r = RunVarnhlp(s);
+        RunResult r = RunVarnhlp(RunOn(t).words(k.args).keys(k.keys));
         HostInjectFault(HostFault::None);
         EXPECT_EQ(r.exitCode, 30) << r.screen;
         const std::string report = "File error 30: read fault - program ended.\n";

@@ -71,13 +71,6 @@ struct FindFilesTest : ::testing::Test {
         c.dir(rel);
         c.mtime(rel, 1994, 3, 7, 14, 30);
     }
-    RunSpec runSpec(std::vector<std::string> args) {
-        RunSpec s;
-        s.drives = "C=" + c.path();
-        s.cwd = c.path();
-        s.args = std::move(args);
-        return s;
-    }
 };
 
 // ------------------------------------------------------------ the walk
@@ -96,7 +89,7 @@ TEST_F(FindFilesTest, WholeTreeInPreOrderWithEachDirectorysFilesBeforeItsSubdire
     c.readOnly("TOP/SUB1/DEEP");    // walked like plain ones
     c.file("RES.OK", "stale\r\n");
 
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:RES", "C:\\TOP", "WK3", "1"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:RES", "C:\\TOP", "WK3", "1"}));
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 2), Searching("C:\\TOP\\SUB1\\", 1),
@@ -125,7 +118,7 @@ TEST_F(FindFilesTest, OnlyArgumentSixExactlyOneSearchesSubdirectories) {
          {std::vector<std::string>{"WK3", "Y"}, {"WK3", "01"}, {"WK3", "1X"}, {"WK3"}}) {
         std::vector<std::string> args = {"X", "F", "C:\\RES", "C:\\TOP"};
         args.insert(args.end(), tail.begin(), tail.end());
-        RunResult r = RunVarnhlp(runSpec(args));
+        RunResult r = RunVarnhlp(RunOn(c).words(args));
         std::string label = tail.size() > 1 ? tail[1] : "(none)";
         EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 1)}, Totals(1, "WK3"))) << label;
         EXPECT_EQ(c.read("RES.LST"),
@@ -138,7 +131,7 @@ TEST_F(FindFilesTest, SubdirectoryWithAnExtensionIsNeitherListedNorSearched) {
     file("TOP/A.DIR", "a file");
     file("TOP/OLD.DIR/INNER.DIR", "inside");
     file("TOP/OLD.DIR/SUB/DEEP.DIR");
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "DIR", "1"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP", "DIR", "1"}));
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 1)}, Totals(1, "DIR")));
     EXPECT_EQ(c.read("RES.LST"),
               kHeader + DirLine("C:\\TOP") + FileLine("C:\\TOP", "A.DIR", kStamp, "6"));
@@ -162,7 +155,7 @@ TEST_F(FindFilesTest, AbsentTypeListsPlainNamesAndDirectoriesWithExtraBits) {
     c.readOnly("TOP/RO");       // attribute 17
     file("TOP/BUDGET.WK3");
 
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP"}));
 
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 5)},
                                "File search complete.  5 qualifying files found with a  filetype"));
@@ -179,9 +172,7 @@ TEST_F(FindFilesTest, DriveRootAsStart) {
     file("SUB/S.WK3", "ss");
     // The current directory of C is DATA: the drive alone must still
     // search from the root's text.
-    RunSpec s = runSpec({"X", "F", "C:\\RES", "C:", "WK3", "1"});
-    s.cwd = c / "DATA";
-    RunResult r = RunVarnhlp(s);
+    RunResult r = RunVarnhlp(RunOn(c).in("DATA").words({"X", "F", "C:\\RES", "C:", "WK3", "1"}));
     EXPECT_EQ(r.screen, Screen({Searching("C:\\", 1), Searching("C:\\DATA\\", 0), Searching("C:\\SUB\\", 1)},
                                Totals(2, "WK3")));
     EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:") + FileLine("C:", "ROOT.WK3", kStamp, "1") +
@@ -203,7 +194,7 @@ TEST_F(FindFilesTest, StartDirectoryThatCannotBeMadeCurrent) {
         c.file("README.TXT");
         c.file("RES.LST", "old list\r\n");
         c.file("RES.OK", "stale\r\n");
-        RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", start, "WK3", "1"}));
+        RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", start, "WK3", "1"}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, VarnhlpScreen({"directory  " + start + " not found", "", kReturning}))
             << start;
@@ -217,7 +208,7 @@ TEST_F(FindFilesTest, NoTypeIsAnOrdinaryTypeThatMatchesTheExtensionNot) {
     file("TOP/B.NOX");
     file("TOP/C");
     file("TOP/D.WK3");
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "NOTYPE"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP", "NOTYPE"}));
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 1)}, Totals(1, "NOTYPE")));
     EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:\\TOP") + FileLine("C:\\TOP", "A.NOT", kStamp, "1"));
 }
@@ -226,7 +217,7 @@ TEST_F(FindFilesTest, WildcardTypeListsEveryExtension) {
     file("TOP/A.WK3");
     file("TOP/B.FM3");
     file("TOP/C");
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "*"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP", "*"}));
     EXPECT_EQ(r.screen, Screen({Searching("C:\\TOP\\", 3)}, Totals(3, "*")));
 }
 
@@ -243,7 +234,7 @@ TEST_F(FindFilesTest, ATypeWithADotOfItsOwnMatchesNoFile) {
     file("TOP/SUB/D.WK3");
     for (const char* type : {"*.*", "*.", "WK3.BAK"}) {
         SCOPED_TRACE(type);
-        RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", type, "1"}));
+        RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP", type, "1"}));
         EXPECT_EQ(r.screen,
                   Screen({Searching("C:\\TOP\\", 0), Searching("C:\\TOP\\SUB\\", 0)}, Totals(0, type)));
         EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:\\TOP") + DirLine("C:\\TOP\\SUB"));
@@ -273,7 +264,7 @@ TEST_F(FindFilesTest, DirectoryColumnIsPushedRightByLongDirectoriesAndTheWalkSto
     file(r78 + "/Q/I.WK3");       // C:\...\ABCDEFG\Q\ would be 81
     file(r70 + "/ABCDEFGH/J.WK3"); // 80
 
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", d68, "WK3", "1"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", d68, "WK3", "1"}));
 
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, Screen({Searching(d68 + "\\", 1), Searching(d70 + "\\", 1), Searching(d78 + "\\", 0)},
@@ -341,7 +332,7 @@ TEST_F(FindFilesTest, EachSearchPathIsCutTo79Characters) {
     dirs.push_back(d68 + "\\Z\\ABCDEFG");
     ASSERT_EQ(dirs.back().size() + 1, 79u);
 
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", dirs[0], "WK3", "1"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", dirs[0], "WK3", "1"}));
 
     ASSERT_EQ(r.exitCode, 0);
     std::vector<std::string> searching;
@@ -385,7 +376,7 @@ TEST_F(FindFilesTest, DatesTimesAndSizes) {
         ASSERT_EQ(truncate((c / rel).c_str(), k.size), 0);  // sparse
         c.mtime(rel, k.year, k.month, k.day, k.hour, k.minute, 58);
     }
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "*"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP", "*"}));
     std::string expected = kHeader + DirLine("C:\\TOP");
     for (const char* name : {"JAN95.WK3", "NOEXT", "Y2000.WK3", "Y2019.WK3"})
         for (const Case& k : cases)
@@ -400,7 +391,7 @@ TEST_F(FindFilesTest, ScreenCountsInThreeColumns) {
         c.dir(d);
         for (unsigned f = 0; f < counts[i]; ++f) c.file(d + "/F" + std::to_string(f) + ".WK3");
     }
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
     EXPECT_EQ(r.screen, Screen({"Searching C:\\TOP\\                           0 qualifying files found",
                                 "Searching C:\\TOP\\N0\\                        0 qualifying files found",
                                 "Searching C:\\TOP\\N1\\                        9 qualifying files found",
@@ -425,7 +416,7 @@ TEST_F(FindFilesTest, TotalIsRightBeyond32767Files) {
             close(fd);
         }
     }
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
     std::string screen = r.screen;
     EXPECT_NE(screen.find("\n" + Totals(dirs * perDir, "WK3") + "\n"), std::string::npos) << screen;
     std::string list = c.read("RES.LST");
@@ -447,11 +438,10 @@ TEST_F(FindFilesTest, ListFileThatCannotBeCreatedEndsTheRunBeforeAnySearch) {
         {"C:\\NODIR\\RES", 3, "File error 3: path not found - program ended."},
         {"C:\\RES", 5, "File error 5: access denied - program ended."},  // a read-only RES.LST
     };
-    c.file("RES.LST", "old list\r\n");
-    c.readOnly("RES.LST");
+    c.file("RES.LST", "old list\r\n", FileAttr::ReadOnly);
     for (const Case& k : cases) {
         c.file("RES.OK", "stale\r\n");
-        RunResult r = RunVarnhlp(runSpec({"X", "F", k.prefix, "C:\\TOP", "WK3", "1"}));
+        RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", k.prefix, "C:\\TOP", "WK3", "1"}));
         EXPECT_EQ(r.exitCode, k.code) << k.prefix;
         EXPECT_EQ(r.screen, VarnhlpScreen({k.report})) << k.prefix;
         EXPECT_EQ(c.read("RES.LST"), "old list\r\n") << k.prefix;
@@ -480,9 +470,7 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheListFileIsFatal101WithoutCompletion
     }
     for (int i = 0; i < 300; ++i) c.file("TOP/F" + std::to_string(i) + ".WK3");
 
-    RunSpec s = runSpec({"X", "F", "D:\\RES", "C:\\TOP", "WK3", "1"});
-    s.drives = "C=" + c.path() + ";D=" + (c / "DISK");
-    RunResult r = RunVarnhlp(s);
+    RunResult r = RunVarnhlp(RunOn(c).drive('D', c / "DISK").words({"X", "F", "D:\\RES", "C:\\TOP", "WK3", "1"}));
 
     EXPECT_EQ(r.exitCode, 101);
     size_t report = r.screen.find("File error 101: disk full - program ended.\n");
@@ -514,9 +502,7 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheCompletionFileLeavesNoCompletionFil
     ASSERT_GT(list.size(), 1024u);
     ASSERT_LE(list.size(), 1536u);
 
-    RunSpec s = runSpec({"X", "F", "A:\\RES", "C:\\SRC", "WK3", "1"});
-    s.drives = "C=" + c.path() + ";A=" + (c / "A");
-    RunResult r = RunVarnhlp(s);
+    RunResult r = RunVarnhlp(RunOn(c).drive('A', c / "A").words({"X", "F", "A:\\RES", "C:\\SRC", "WK3", "1"}));
 
     EXPECT_EQ(r.exitCode, 101);
     EXPECT_EQ(r.screen, VarnhlpScreen({Searching("C:\\SRC\\", 9), "File error 101: disk full - program ended."}));
@@ -569,7 +555,7 @@ TEST_F(FindFilesTest, ASearchThatFailsInTheMiddleOfTheWalkIsAFatalFileError) {
         SCOPED_TRACE(succeeding);
         c.file("RES.OK", "an earlier run's");
         HostInjectFault(HostFault::Search, succeeding);
-        RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
+        RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
         HostInjectFault(HostFault::None);
         EXPECT_EQ(r.exitCode, 30);
         const std::string report = "File error 30: read fault - program ended.\n";
@@ -580,7 +566,7 @@ TEST_F(FindFilesTest, ASearchThatFailsInTheMiddleOfTheWalkIsAFatalFileError) {
     }
     // All readings succeed: the whole tree.
     HostInjectFault(HostFault::Search, 1000);
-    RunResult r = RunVarnhlp(runSpec({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "C:\\TOP", "WK3", "1"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.screen.find(Totals(5, "WK3")), std::string::npos) << r.screen;
     EXPECT_TRUE(c.exists("RES.OK"));

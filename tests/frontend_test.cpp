@@ -12,14 +12,6 @@ namespace {
 
 struct FrontEnd : ::testing::Test {
     TempTree c;
-    RunSpec runSpec(std::vector<std::string> args, std::string keys = "") {
-        RunSpec s;
-        s.drives = "C=" + c.path();
-        s.cwd = c.path();
-        s.args = std::move(args);
-        s.keys = std::move(keys);
-        return s;
-    }
     static bool StartsWith(const std::string& s, const std::string& prefix) {
         return s.compare(0, prefix.size(), prefix) == 0;
     }
@@ -29,7 +21,7 @@ struct FrontEnd : ::testing::Test {
 
 TEST_F(FrontEnd, EmptyFirstArgumentShowsOnlyTheReleaseLineAndTouchesNothing) {
     c.file("RES.OK", "old\r\n");
-    RunResult r = RunVarnhlp(runSpec({}));
+    RunResult r = RunVarnhlp(RunOn(c).words({}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, "\f" + Lines({kRelease}));
     EXPECT_TRUE(r.pauses.empty());
@@ -38,7 +30,7 @@ TEST_F(FrontEnd, EmptyFirstArgumentShowsOnlyTheReleaseLineAndTouchesNothing) {
 }
 
 TEST_F(FrontEnd, RunWithoutOperandsWritesTheCompletionFileAndPausesThreeSeconds) {
-    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "C", "C:\\RES"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, VarnhlpScreen({"", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{3000});
@@ -47,7 +39,7 @@ TEST_F(FrontEnd, RunWithoutOperandsWritesTheCompletionFileAndPausesThreeSeconds)
 }
 
 TEST_F(FrontEnd, RunWithTwoArgumentsWritesNoFileAndStillPausesThreeSeconds) {
-    RunResult r = RunVarnhlp(runSpec({"X", "C"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "C"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, VarnhlpScreen({"", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{3000});
@@ -55,10 +47,8 @@ TEST_F(FrontEnd, RunWithTwoArgumentsWritesNoFileAndStillPausesThreeSeconds) {
 }
 
 TEST_F(FrontEnd, AReadOnlyHiddenCompletionFileOfAnEarlierRunIsReplaced) {
-    c.file("RES.OK", "stale\r\n");
-    c.dosattr("RES.OK", 0x22);
-    c.readOnly("RES.OK");
-    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES"}));
+    c.file("RES.OK", "stale\r\n", FileAttr{0x22} | FileAttr::ReadOnly);
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "C", "C:\\RES"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(c.read("RES.OK"), " procedure completed successfully\r\n");
     struct stat st;
@@ -73,7 +63,7 @@ TEST_F(FrontEnd, UnrecognisedCommandsCloseNormallyWithoutACompletionFile) {
         SCOPED_TRACE(word);
         c.file("RES.OK", "stale\r\n");
         c.dir("DATA");
-        RunResult r = RunVarnhlp(runSpec({"X", word, "C:\\RES", "C:\\DATA", "C:\\DEST", "BUDGET", "WK3"}));
+        RunResult r = RunVarnhlp(RunOn(c).words({"X", word, "C:\\RES", "C:\\DATA", "C:\\DEST", "BUDGET", "WK3"}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, VarnhlpScreen({"", kReturning}));
         EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
@@ -82,7 +72,7 @@ TEST_F(FrontEnd, UnrecognisedCommandsCloseNormallyWithoutACompletionFile) {
 }
 
 TEST_F(FrontEnd, TheCompletionFileCannotBeWrittenIsAFatalFileError) {
-    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\NODIR\\RES"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "C", "C:\\NODIR\\RES"}));
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.screen, VarnhlpScreen({"", "File error 3: path not found - program ended."}));
     EXPECT_TRUE(r.pauses.empty());
@@ -103,7 +93,8 @@ struct ReplaceQuestion : FrontEnd {
 
 TEST_F(ReplaceQuestion, AnyOtherKeyRepeatsTheQuestionAndNEndsTheRun) {
     c.file("RES.OK", "stale\r\n");
-    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "q\rnZ"));
+    RunResult r = RunVarnhlp(
+        RunOn(c).words({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).keys("q\rnZ"));
     std::vector<std::string> expected = {kRelease, ""};
     for (const char* echo : {"Q", "\r", "N"}) {
         for (auto& l : question()) expected.push_back(l);
@@ -125,8 +116,9 @@ TEST_F(ReplaceQuestion, YesIsEchoedInCapitalsAndTheCommandGoesOn) {
             SCOPED_TRACE(word);
             c.file("DATA/BUDGET.WK3", "new");
             c.file("SAVE/BUDGET.WK3", "old");
-            RunResult r = RunVarnhlp(runSpec({"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"},
-                                          std::string(key) + "\n\n\n\n"));
+            RunResult r = RunVarnhlp(RunOn(c)
+                                         .words({"X", word, "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"})
+                                         .keys(std::string(key) + "\n\n\n\n"));
             std::vector<std::string> expected = {kRelease, ""};
             for (auto& l : question()) expected.push_back(l);
             expected.push_back("Y");
@@ -141,7 +133,8 @@ TEST_F(ReplaceQuestion, YesIsEchoedInCapitalsAndTheCommandGoesOn) {
 
 TEST_F(ReplaceQuestion, IsAskedBeforeTheMissingSourceIsReported) {
     c.file("SAVE/GONE.WK3", "old");
-    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "GONE", "WK3"}, "y\n\n\n"));
+    RunResult r = RunVarnhlp(
+        RunOn(c).words({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "GONE", "WK3"}).keys("y\n\n\n"));
     EXPECT_TRUE(StartsWith(r.screen, VarnhlpScreen({"A file by the same name (GONE.WK3) already exists in the"})))
         << r.screen;
     EXPECT_EQ(r.exitCode, 0);
@@ -155,7 +148,8 @@ TEST_F(ReplaceQuestion, AHiddenOrSystemFileInTheWayIsNotAsked) {
         SCOPED_TRACE(bits);
         c.file("SAVE/BUDGET.WK3", "old");
         c.dosattr("SAVE/BUDGET.WK3", bits);
-        RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "\n\n\n\n"));
+        RunResult r = RunVarnhlp(
+            RunOn(c).words({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).keys("\n\n\n\n"));
         EXPECT_EQ(r.screen.find("Do you wish to replace it"), std::string::npos) << r.screen;
         EXPECT_EQ(LastScreen(r.screen), Lines({"", "C:\\SAVE could not be written to.  Press enter to exit."}));
         EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), "old");
@@ -167,7 +161,8 @@ TEST_F(ReplaceQuestion, AHiddenOrSystemFileInTheWayIsNotAsked) {
 TEST_F(ReplaceQuestion, NotypeLooksForTheBareDottedName) {
     c.file("DATA/BUDGET", "new");
     c.file("SAVE/BUDGET", "old");
-    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "NOTYPE"}, "n\n"));
+    RunResult r = RunVarnhlp(
+        RunOn(c).words({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "NOTYPE"}).keys("n\n"));
     EXPECT_EQ(r.screen, VarnhlpScreen({"A file by the same name (BUDGET.) already exists in the",
                                       "destination directory (C:\\SAVE).", "Do you wish to replace it (Y/N)?", "N",
                                       "No file copied or moved.", "", "Press enter to exit."}));
@@ -175,7 +170,8 @@ TEST_F(ReplaceQuestion, NotypeLooksForTheBareDottedName) {
 
 TEST_F(ReplaceQuestion, DuplicateNeverAsks) {
     c.file("DATA/PLAN.WK3", "taken");
-    RunResult r = RunVarnhlp(runSpec({"X", "DUPL", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n\n\n\n"));
+    RunResult r = RunVarnhlp(
+        RunOn(c).words({"X", "DUPL", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "WK3"}).keys("\n\n\n\n"));
     EXPECT_EQ(r.screen.find("Do you wish to replace it"), std::string::npos) << r.screen;
     EXPECT_EQ(r.exitCode, 0);
 }
@@ -184,9 +180,10 @@ TEST_F(ReplaceQuestion, DuplicateNeverAsks) {
 
 TEST_F(FrontEnd, CheckDriveRepeatsUntilEAndThenEndsWithoutClosing) {
     c.file("RES.OK", "stale\r\n");
-    RunSpec s = runSpec({"X", "F", "C:\\RES", "A:\\DATA", "WK3"}, "\rxe");
-    s.drives = "C=" + c.path() + ";A=" + c.path() + "/nofloppy";
-    RunResult r = RunVarnhlp(s);
+    RunResult r = RunVarnhlp(RunOn(c)
+                                 .drive('A', c.path() + "/nofloppy")
+                                 .words({"X", "F", "C:\\RES", "A:\\DATA", "WK3"})
+                                 .keys("\rxe"));
     std::vector<std::string> expected = {kRelease, ""};
     for (const char* echo : {"\r", "X", "E"}) {
         expected.push_back("Disk A:\\DATA could not be accessed.");
@@ -201,10 +198,10 @@ TEST_F(FrontEnd, CheckDriveRepeatsUntilEAndThenEndsWithoutClosing) {
 
 TEST_F(FrontEnd, CheckDriveTestsOnlyTheDriveAndNeverPassesALowerCaseLetter) {
     // A missing directory on a ready drive passes the check.
-    RunResult ok = RunVarnhlp(runSpec({"X", "Q", "C:\\RES", "C:\\NO\\SUCH\\DIR"}));
+    RunResult ok = RunVarnhlp(RunOn(c).words({"X", "Q", "C:\\RES", "C:\\NO\\SUCH\\DIR"}));
     EXPECT_EQ(ok.screen, VarnhlpScreen({"", kReturning}));
 
-    RunResult lower = RunVarnhlp(runSpec({"X", "Q", "C:\\RES", "c:\\data"}, "\n\nE"));
+    RunResult lower = RunVarnhlp(RunOn(c).words({"X", "Q", "C:\\RES", "c:\\data"}).keys("\n\nE"));
     size_t prompts = 0;
     for (size_t p = 0; (p = lower.screen.find("Disk c:\\data could not be accessed.", p)) != std::string::npos; ++p)
         ++prompts;
@@ -214,15 +211,13 @@ TEST_F(FrontEnd, CheckDriveTestsOnlyTheDriveAndNeverPassesALowerCaseLetter) {
 
 TEST_F(FrontEnd, CheckDriveOfTheDestinationForCopy) {
     c.file("DATA/BUDGET.WK3", "x");
-    RunSpec s = runSpec({"X", "C", "C:\\RES", "C:\\DATA", "B:\\SAVE", "BUDGET", "WK3"}, "E");
-    RunResult r = RunVarnhlp(s);
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "C", "C:\\RES", "C:\\DATA", "B:\\SAVE", "BUDGET", "WK3"}).keys("E"));
     EXPECT_EQ(r.screen, VarnhlpScreen({"Disk B:\\SAVE could not be accessed.",
                                       "Press enter to chk disk again or type \"E\" to EXIT.", "E"}));
 }
 
 TEST_F(FrontEnd, InputEndingWhileAKeyIsAwaitedEndsTheRun) {
-    RunSpec s = runSpec({"X", "F", "C:\\RES", "A:\\DATA"});
-    RunResult r = RunVarnhlp(s);
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", "A:\\DATA"}));
     EXPECT_TRUE(r.inputEnded);
     EXPECT_NE(r.exitCode, 0);
 }
@@ -235,18 +230,18 @@ namespace {
 // drive root; RENAME keeps the word NOTYPE as an extension.
 TEST_F(FrontEnd, ADriveRootDestinationIsTakenAsPresentWithoutASearch) {
     c.file("DATA/BUDGET.WK3", "sheet");
-    RunResult root = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\", "BUDGET", "WK3"}));
+    RunResult root = RunVarnhlp(RunOn(c).words({"X", "C", "C:\\RES", "C:\\DATA", "C:\\", "BUDGET", "WK3"}));
     EXPECT_EQ(root.screen.find("not found"), std::string::npos) << root.screen;
     EXPECT_EQ(c.read("BUDGET.WK3"), "sheet");
 
-    RunResult sub = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\X", "BUDGET", "WK3"}, "\n"));
+    RunResult sub = RunVarnhlp(RunOn(c).words({"X", "C", "C:\\RES", "C:\\DATA", "C:\\X", "BUDGET", "WK3"}).keys("\n"));
     EXPECT_NE(sub.screen.find("Directory C:\\X not found."), std::string::npos) << sub.screen;
     EXPECT_FALSE(c.exists("RES.OK"));
 }
 
 TEST_F(FrontEnd, RenameTakesNotypeAsTheExtensionNot) {
     c.file("DATA/BUDGET.NOT", "sheet");
-    RunResult r = RunVarnhlp(runSpec({"X", "RENAME", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "NOTYPE"}));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "RENAME", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "NOTYPE"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(c.exists("DATA/PLAN.NOT")) << r.screen;
     EXPECT_EQ(c.read("RES.OK"), "RENAME procedure completed successfully\r\n");
@@ -255,7 +250,7 @@ TEST_F(FrontEnd, RenameTakesNotypeAsTheExtensionNot) {
 TEST_F(FrontEnd, TheWholeScreenOfACopyThatReplacesAFile) {
     c.file("DATA/BUDGET.WK3", "new");
     c.file("SAVE/BUDGET.WK3", "old");
-    RunResult r = RunVarnhlp(runSpec({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "y"));
+    RunResult r = RunVarnhlp(RunOn(c).words({"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).keys("y"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, VarnhlpScreen({"A file by the same name (BUDGET.WK3) already exists in the",
                                       "destination directory (C:\\SAVE).", "Do you wish to replace it (Y/N)?", "Y",

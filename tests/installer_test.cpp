@@ -152,12 +152,9 @@ struct Installer : ::testing::Test {
 
     RunResult Install(const std::string& keys, std::vector<std::pair<char, int32_t>> freeSpace = {},
                       const std::string& drives = "") {
-        RunSpec s;
-        s.drives = drives.empty() ? "A=" + a.path() + ";C=" + c.path() : drives;
-        s.cwd = c.path();
-        s.keys = keys;
-        s.freeSpace = std::move(freeSpace);
-        RunResult r = RunVarninst(s);
+        RunOn run = RunOn(c).drives(drives.empty() ? "A=" + a.path() + ";C=" + c.path() : drives).keys(keys);
+        for (auto& f : freeSpace) run.freeSpace(f.first, f.second);
+        RunResult r = RunVarninst(run);
         EXPECT_FALSE(r.inputEnded) << r.screen;
         EXPECT_EQ(r.keysLeft, 0u) << r.screen;
         return r;
@@ -212,12 +209,8 @@ TEST_F(Installer, EveryLineEndingOfAKeyFileIsOneEnter) {
         fresh.dir("123");
         std::string keys;
         for (const char* answer : {"y", "a", "c:\\123", "", "c", ""}) keys += std::string(answer) + end;
-        RunSpec runSpec;
-        runSpec.drives = "A=" + a.path() + ";C=" + fresh.path();
-        runSpec.cwd = fresh.path();
-        runSpec.keys = keys;
         // The program ends on the last CR; the LF after it is never read.
-        RunResult r = RunVarninst(runSpec);
+        RunResult r = RunVarninst(RunOn(fresh).drives("A=" + a.path() + ";C=" + fresh.path()).keys(keys));
         EXPECT_FALSE(r.inputEnded) << end;
         EXPECT_EQ(r.exitCode, 0) << end;
         EXPECT_EQ(r.screen, lf.screen) << end;
@@ -905,13 +898,11 @@ TEST_F(Installer, AReadErrorInTheMiddleOfAnAnswerEndsWithoutInstalling) {
     SKIP_WHERE_DOS_CANNOT(LinuxFaults);
     Ship(a);
     const std::string keys = Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""});
-    RunSpec s;
-    s.drives = "A=" + a.path() + ";C=" + c.path();
-    s.cwd = c.path();
-    s.keys = keys;
-    s.keyReadFailsAt = keys.find("123");  // after "C:\\"
     const auto before = Snapshot(c);
-    RunResult r = RunVarninst(s);
+    RunResult r = RunVarninst(RunOn(c)
+                                  .drives("A=" + a.path() + ";C=" + c.path())
+                                  .keys(keys)
+                                  .keyReadFailsAt(keys.find("123")));  // after "C:\\"
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.inputEnded);
     EXPECT_EQ(r.screen.find("Copying"), std::string::npos) << r.screen;
@@ -939,8 +930,7 @@ TEST_F(Installer, FileErrorWithoutAMessageOfItsOwnEndsAtOnceWithItsNumber) {
         {"earlier backup is read-only",
          [&] {
              c.file("123/VARNELWK.WK3", "current");
-             c.file("123/OLDVARN.WK3", "earlier");
-             c.readOnly("123/OLDVARN.WK3");
+             c.file("123/OLDVARN.WK3", "earlier", FileAttr::ReadOnly);
          },
          "C:\\123", "y\n", "\f" + Lines({"File error 5: access denied - program ended."}), 5},
     };

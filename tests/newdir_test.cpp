@@ -10,13 +10,8 @@
 namespace {
 
 RunResult Varnhlp(const TempTree& t, std::vector<std::string> args, const std::string& keys = "") {
-    RunSpec s;
-    s.drives = "C=" + t.path();
-    s.cwd = t.path();
-    s.args = {"X"};
-    s.args.insert(s.args.end(), args.begin(), args.end());
-    s.keys = keys;
-    return RunVarnhlp(s);
+    args.insert(args.begin(), "X");
+    return RunVarnhlp(RunOn(t).words(args).keys(keys));
 }
 
 bool IsDir(const TempTree& t, const std::string& rel) {
@@ -88,8 +83,7 @@ TEST(NewDir, AnExistingEntryIsReportedWithAdvice) {
         {"directory", [](const TempTree& t) { t.dir("DATA/NEW"); }},
         {"file", [](const TempTree& t) { t.file("DATA/NEW", "a file"); }},
         {"hidden file", [](const TempTree& t) {
-             t.file("DATA/NEW", "a file");
-             t.dosattr("DATA/NEW", 0x2);
+             t.file("DATA/NEW", "a file", FileAttr::Hidden);
          }},
     };
     for (const Case& k : cases) {

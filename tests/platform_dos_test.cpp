@@ -177,16 +177,11 @@ TEST_F(DosContract, SearchesAreIndependentOfOneAnother) {
 
 TEST_F(DosContract, AttributeMasksSelectEntriesByTheirHiddenSystemAndDirectoryBits) {
     c.file("M/PLAIN");
-    c.file("M/RO");
-    c.readOnly("M/RO");
-    c.file("M/HID");
-    c.dosattr("M/HID", 0x2);
-    c.file("M/SYS");
-    c.dosattr("M/SYS", 0x4);
-    c.file("M/HIDSYS");
-    c.dosattr("M/HIDSYS", 0x6);
-    c.file("M/ARCH");
-    c.dosattr("M/ARCH", 0x20);
+    c.file("M/RO", "", FileAttr::ReadOnly);
+    c.file("M/HID", "", FileAttr::Hidden);
+    c.file("M/SYS", "", FileAttr::System);
+    c.file("M/HIDSYS", "", FileAttr{0x6});
+    c.file("M/ARCH", "", FileAttr{0x20});
     c.dir("M/DIR");
     c.dir("M/HDIR");
     c.dosattr("M/HDIR", 0x2);

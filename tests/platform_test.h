@@ -153,6 +153,10 @@ struct PlatformTest : ::testing::Test {
     void TearDown() override { HostShutdown(); }
 };
 
+// The tests of how the Linux layer maps DOS onto host directories, one
+// fixture for the files they are split into (tests/platform_linux_*_test.cpp).
+struct LinuxMapping : PlatformTest {};
+
 }  // namespace platform_test
 
 #endif

@@ -29,12 +29,7 @@ std::map<std::string, std::string> Contents(const TempTree& t, const std::string
 
 RunResult Rename(const TempTree& t, const std::string& from, const std::string& to, const std::string& type,
                  const std::string& keys = "") {
-    RunSpec s;
-    s.drives = "C=" + t.path();
-    s.cwd = t.path();
-    s.args = {"X", "RENAME", "C:\\RES", "C:\\DATA", from, to, type};
-    s.keys = keys;
-    return RunVarnhlp(s);
+    return RunVarnhlp(RunOn(t).words({"X", "RENAME", "C:\\RES", "C:\\DATA", from, to, type}).keys(keys));
 }
 
 // The files of a case: "NAME.EXT" -> content, "NAME.EXT/" a directory.

@@ -193,11 +193,8 @@ TEST(GatherProcess, AListFileThatFillsTheDiskKeepsWhatFitAfterTheFatalEnd) {
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     for (int i = 0; i < 700; ++i) c.file("TOP/F" + std::to_string(i) + ".WK3", "x");
     const std::string drives = "C=" + c.path() + ";A=" + (c / "A");
-    RunSpec whole;  // the whole list, in-process (its closing pause is not slept)
-    whole.drives = drives;
-    whole.cwd = c.path();
-    whole.args = {"X", "F", "C:\\FULL", "C:\\TOP", "WK3"};
-    ASSERT_EQ(RunVarnhlp(whole).exitCode, 0);
+    // The whole list, in-process (its closing pause is not slept).
+    ASSERT_EQ(RunVarnhlp(RunOn(c).drives(drives).words({"X", "F", "C:\\FULL", "C:\\TOP", "WK3"})).exitCode, 0);
     const std::string list = c.read("FULL.LST");
     ASSERT_GT(list.size(), 64u * 1024);
 

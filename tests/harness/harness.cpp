@@ -122,6 +122,61 @@ void TempTree::readOnly(const std::string& rel, bool on) const {
     chmod(full.c_str(), on ? (m & ~(mode_t)0222) : (m | S_IWUSR));
 }
 
+const FileAttr FileAttr::Hidden{0x2, false};
+const FileAttr FileAttr::System{0x4, false};
+const FileAttr FileAttr::ReadOnly{0, true};
+
+void TempTree::file(const std::string& rel, const std::string& content, FileAttr attr) const {
+    file(rel, content);
+    if (attr.stored) dosattr(rel, attr.stored);  // before the mode: a value is not written to a read-only file
+    if (attr.readOnly) readOnly(rel);
+}
+
+RunOn::RunOn(const TempTree& c) : tree_(c) {
+    run_.drives = "C=" + c.path();
+    run_.cwd = c.path();
+}
+
+RunOn& RunOn::drive(char letter, const std::string& folder) {
+    run_.drives += (run_.drives.empty() ? "" : ";") + std::string(1, letter) + "=" + folder;
+    return *this;
+}
+
+RunOn& RunOn::drives(const std::string& table) {
+    run_.drives = table;
+    return *this;
+}
+
+RunOn& RunOn::in(const std::string& rel) {
+    run_.cwd = rel.empty() ? tree_.path() : tree_ / rel;
+    return *this;
+}
+
+RunOn& RunOn::words(std::vector<std::string> words) {
+    run_.args = std::move(words);
+    return *this;
+}
+
+RunOn& RunOn::keys(std::string keys) {
+    run_.keys = std::move(keys);
+    return *this;
+}
+
+RunOn& RunOn::keyReadFailsAt(size_t offset) {
+    run_.keyReadFailsAt = offset;
+    return *this;
+}
+
+RunOn& RunOn::freeSpace(char letter, int32_t bytes) {
+    run_.freeSpace.push_back({letter, bytes});
+    return *this;
+}
+
+RunOn& RunOn::afterChar(std::function<void(char)> fn) {
+    run_.afterChar = std::move(fn);
+    return *this;
+}
+
 void TempTree::mtime(const std::string& rel, int year, int month, int day, int hour, int minute,
                      int second) const {
     struct timespec times[2];

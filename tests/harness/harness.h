@@ -10,6 +10,17 @@
 
 #include "str.h"
 
+// The attributes a fixture file is made with: the bits stored as
+// user.DOSATTRIB (hidden 0x2, system 0x4, archive 0x20; none stored
+// when 0), and read-only as the host keeps it, the owner's write
+// permission taken away. Combined with |.
+struct FileAttr {
+    unsigned stored = 0;
+    bool readOnly = false;
+    static const FileAttr Hidden, System, ReadOnly;
+    FileAttr operator|(const FileAttr& o) const { return {stored | o.stored, readOnly || o.readOnly}; }
+};
+
 // A temporary directory tree, removed with everything in it at the end.
 class TempTree {
 public:
@@ -32,6 +43,9 @@ public:
     void rawattr(const std::string& rel, const std::string& value) const;
     std::string rawattr(const std::string& rel) const;
     void readOnly(const std::string& rel, bool on = true) const;
+    // A file with its content and its attributes in one call:
+    //   t.file("KEEP/F.WK3", "kept", FileAttr::Hidden | FileAttr::ReadOnly)
+    void file(const std::string& rel, const std::string& content, FileAttr attr) const;
     // Modification time from a local date and time.
     void mtime(const std::string& rel, int year, int month, int day, int hour, int minute, int second = 0) const;
 
@@ -72,6 +86,32 @@ struct RunSpec {
     // key written back, a line end), so a test can strike in the middle of
     // a copy.
     std::function<void(char)> afterChar;
+};
+
+// The one way a test builds a run over its temporary trees, a call for
+// each thing the run needs beyond drive C being the tree and the working
+// directory its root:
+//   RunVarnhlp(RunOn(c).words({"X", "NEWDIR", "C:\\RES", "C:\\NEW"}).keys("y"))
+class RunOn {
+public:
+    explicit RunOn(const TempTree& c);
+    // One more drive, after those already in the table.
+    RunOn& drive(char letter, const std::string& folder);
+    // The whole drive table as written ("" for none: drive C is the
+    // working directory), in place of drive C at the tree.
+    RunOn& drives(const std::string& table);
+    // The working directory, below the tree ("" its root).
+    RunOn& in(const std::string& rel);
+    RunOn& words(std::vector<std::string> words);
+    RunOn& keys(std::string keys);
+    RunOn& keyReadFailsAt(size_t offset);
+    RunOn& freeSpace(char letter, int32_t bytes);
+    RunOn& afterChar(std::function<void(char)> fn);
+    operator const RunSpec&() const { return run_; }
+
+private:
+    const TempTree& tree_;
+    RunSpec run_;
 };
 
 RunResult RunVarnhlp(const RunSpec& runSpec);
