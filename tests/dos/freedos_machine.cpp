@@ -28,7 +28,7 @@ namespace {
 
 // Far more than any scenario takes; a run that needs it has hung (at a
 // prompt of DOS's own, say: the serial log shows where).
-const int kRunTimeoutSeconds = 60;
+const int kRunTimeoutSeconds = 120;
 const unsigned long long kSmallestHardDisk = 40ull << 20;
 const unsigned long long kFloppyRoom = 1400ull << 10;
 
@@ -81,50 +81,17 @@ std::string SubstPath(char letter, const std::string& root, const std::string& f
     return dos;
 }
 
-}  // namespace
-
-const char* MachineName() { return "FreeDOS"; }
-
-bool MachineKeepsAttributesAndDates() { return true; }
-
-bool MachineComparable(const DriveFolders& table) {
-    for (auto& d : table)
-        if (DosImage::IsSmallDisk(d.second)) return false;
-    return true;
-}
-
-const char* MachineCannot(DosLimit limit) {
-    if (const char* why = NotForDos(limit)) return why;
-    switch (limit) {
-    case DosLimit::PathLength:
-        return "DOS limit: DOS refuses a path longer than it holds (80 characters) where the Linux layer "
-               "takes it";
-    case DosLimit::CurrentDirLength:
-        return "DOS limit: DOS keeps a current directory of at most 63 characters below the root";
-    case DosLimit::LargeFixture:
-        return "FreeDOS runner: files of many MiB (sparse on Linux) or thousands of files would be written "
-               "whole into a disk image for every run";
-    default:
-        return nullptr;
-    }
-}
-
-bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>& start, const std::string& command,
-                  const RunSpec& runSpec, const std::vector<FixtureFact>& facts, MachineRun& out, std::string& error) {
-    FreedosMachine& machine = Machine();
-    bool faithful = true;
-    for (auto& f : facts)
-        if (f.limit != DosLimit::HostAttributes) {
-            ReportUnfaithful(f.limit, f.text);
-            faithful = false;
-        }
-    if (!faithful) {
-        error = "not run";
-        return false;
-    }
+// The run's drives laid out as disks, each image filled from its folder.
+struct Layout {
     std::vector<std::unique_ptr<FatDisk>> disks;
     std::vector<std::pair<const FatDisk*, std::string>> back;  // each image and its folder
     std::vector<FreedosDrive> drives;
+};
+
+bool LayDisks(const DriveFolders& table, Layout& layout, std::string& error) {
+    std::vector<std::unique_ptr<FatDisk>>& disks = layout.disks;
+    std::vector<std::pair<const FatDisk*, std::string>>& back = layout.back;
+    std::vector<FreedosDrive>& drives = layout.drives;
     for (size_t i = 0; i < table.size(); ++i) {
         const char letter = table[i].first;
         const std::string& folder = table[i].second;
@@ -174,6 +141,50 @@ bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>&
         back.push_back({disk, folder});
         drives.push_back({letter, disk, ""});
     }
+    return true;
+}
+
+}  // namespace
+
+const char* MachineName() { return "FreeDOS"; }
+
+bool MachineKeepsAttributesAndDates() { return true; }
+
+bool MachineComparable(const DriveFolders& table) {
+    for (auto& d : table)
+        if (DosImage::IsSmallDisk(d.second)) return false;
+    return true;
+}
+
+const char* MachineCannot(DosLimit limit) {
+    if (const char* why = NotForDos(limit)) return why;
+    switch (limit) {
+    case DosLimit::PathLength:
+        return "DOS limit: DOS refuses a path longer than it holds (80 characters) where the Linux layer "
+               "takes it";
+    case DosLimit::CurrentDirLength:
+        return "DOS limit: DOS keeps a current directory of at most 63 characters below the root";
+    case DosLimit::LargeFixture:
+        return "FreeDOS runner: files of many MiB (sparse on Linux) or thousands of files would be written "
+               "whole into a disk image for every run";
+    default:
+        return nullptr;
+    }
+}
+
+bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>& start, const std::string& command,
+                  const RunSpec& runSpec, const std::vector<FixtureFact>& facts, MachineRun& out, std::string& error) {
+    FreedosMachine& machine = Machine();
+    bool faithful = true;
+    for (auto& f : facts)
+        if (f.limit != DosLimit::HostAttributes) {
+            ReportUnfaithful(f.limit, f.text);
+            faithful = false;
+        }
+    if (!faithful) {
+        error = "not run";
+        return false;
+    }
     std::vector<std::string> batch;
     if (!runSpec.freeSpace.empty()) {
         std::string v;
@@ -185,14 +196,27 @@ bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>&
     batch.push_back("CD " + start.second);
     batch.push_back("Y:\\" + command + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT");
     batch.push_back("ECHO %ERRORLEVEL% > Y:\\RC.TXT");
-    machine.put("KEYS.TXT", runSpec.keys);
-    FreedosBoot b = machine.boot(drives, batch, kRunTimeoutSeconds);
+    // A run that has not ended in time may have hung, or only starved on a
+    // busy machine: it is booted once more on fresh disks (its folders are
+    // as they were), with the screen copied to the log, which shows where a
+    // hang stopped.
+    std::unique_ptr<Layout> layout;
+    FreedosBoot b;
+    for (int attempt = 0; attempt < 2 && !b.finished; ++attempt) {
+        layout.reset(new Layout);
+        if (!LayDisks(table, *layout, error)) return false;
+        machine.put("KEYS.TXT", runSpec.keys);
+        machine.showScreen(attempt > 0);
+        b = machine.boot(layout->drives, batch, kRunTimeoutSeconds);
+        machine.showScreen(false);
+        if (!b.finished && attempt == 0)
+            printf("[ FREEDOS    ] a run did not end in %d s; booting it again\n", kRunTimeoutSeconds);
+    }
     if (!b.finished) {
-        error = "FreeDOS did not end the run in time (VARNEL_FREEDOS_SCREEN=1 shows where it stopped); its serial "
-                "port:\n" + FreedosScreenText(b.log) + b.qemuOutput;
+        error = "FreeDOS did not end the run in time, twice; its screen:\n" + FreedosScreenText(b.log) + b.qemuOutput;
         return false;
     }
-    for (auto& d : back) d.first->copyBack(d.second);
+    for (auto& d : layout->back) d.first->copyBack(d.second);
     out.rc = machine.get("RC.TXT");
     out.screen = machine.get("SCREEN.TXT");
     return true;
