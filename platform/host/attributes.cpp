@@ -306,10 +306,8 @@ uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
 uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     ChangeGuard guard;
     Target t;
-    uint16_t err = ResolveTarget(path, t);
+    uint16_t err = ResolveNamed(path, t);
     if (err) return err;
-    if (t.typed.empty()) return DOS_ACCESS_DENIED;
-    if (t.hostName.empty()) return DOS_FILE_NOT_FOUND;
     bool dir = t.type == 'd';
     if (attr & ATTR_VOLUME) return DOS_ACCESS_DENIED;
     if ((attr & ATTR_DIRECTORY) && !dir) return DOS_ACCESS_DENIED;

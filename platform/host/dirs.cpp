@@ -49,10 +49,8 @@ using namespace hostfs;
 uint16_t DosDelete(const Str& path) {
     ChangeGuard guard;
     Target t;
-    uint16_t err = ResolveTarget(path, t);
+    uint16_t err = ResolveNamed(path, t);
     if (err) return err;
-    if (t.typed.empty()) return DOS_ACCESS_DENIED;
-    if (t.hostName.empty()) return DOS_FILE_NOT_FOUND;
     if (t.type != 'f') return DOS_ACCESS_DENIED;
     if (ReadOnlyAt(t.dirFd(), t.hostName.c_str())) return DOS_ACCESS_DENIED;
     if (unlinkat(t.dirFd(), t.hostName.c_str(), 0) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);

@@ -12,9 +12,8 @@ using namespace hostfs;
 uint16_t DosCreate(const Str& path, FileHandle& h) {
     ChangeGuard guard;
     Target t;
-    uint16_t err = ResolveTarget(path, t);
+    uint16_t err = ResolveNew(path, t);
     if (err) return err;
-    if (t.typed.empty() || t.dosName.empty()) return DOS_PATH_NOT_FOUND;
     int fd;
     if (!t.hostName.empty()) {
         const char* name = t.hostName.c_str();

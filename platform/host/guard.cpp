@@ -153,9 +153,8 @@ using namespace hostfs;
 uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     ChangeGuard guard;
     Target t;
-    uint16_t err = ResolveTarget(dest, t);
+    uint16_t err = ResolveNew(dest, t);
     if (err) return err;
-    if (t.typed.empty() || t.dosName.empty()) return DOS_PATH_NOT_FOUND;
     // An entry DOS does not see (a link, a device) in the way of the name
     // refuses the copy now, as a create would, not once it is written.
     struct stat in;

@@ -327,18 +327,10 @@ uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) {
 }
 
 uint16_t DosClose(FileHandle h) {
-    Handle* hd = HandleOf(h);
-    if (!hd) return DOS_INVALID_HANDLE;
-    uint16_t err = DOS_OK;
-    if (hd->writable) {
-        if (hd->pendingLen) err = WritePending(*hd);
-        if (hd->lost) err = DOS_WRITE_FAULT;
-        ReleaseReserve(*hd);
-    }
-    if (hd->writable && g_verify && fsync(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
-    if (close(hd->fd) != 0 && !err) err = DOS_WRITE_FAULT;
-    if (hd->writable && !err && CloseFaultStrikes()) err = DOS_WRITE_FAULT;
-    *hd = Handle();
+    int fd;
+    uint16_t err = FinishHandle(h, fd);  // written out, the handle free
+    if (fd < 0) return err;
+    if (close(fd) != 0 && !err) err = DOS_WRITE_FAULT;
     return err;
 }
 

@@ -247,6 +247,11 @@ struct Target {
 // A path that ends in a separator names no entry (3, as on DOS), unless
 // finalSeparator says it may (DosSameFile: DOS's canonical name takes it).
 uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator = false);
+// The same for a name that must be there (a wildcard or no name is access
+// denied, nothing of that name not found), and for one to be made (a
+// wildcard or no name: the path is not found).
+uint16_t ResolveNamed(const Str& path, Target& t);
+uint16_t ResolveNew(const Str& path, Target& t);
 // An existing entry, a drive root included (its hostName is then empty
 // and its type 'd'); 2 when the entry is missing.
 uint16_t ResolveExisting(const Str& path, Target& t, bool finalSeparator = false);

@@ -263,6 +263,19 @@ uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator) {
     return DOS_OK;
 }
 
+uint16_t ResolveNamed(const Str& path, Target& t) {
+    uint16_t err = ResolveTarget(path, t);
+    if (err) return err;
+    if (t.typed.empty()) return DOS_ACCESS_DENIED;
+    return t.hostName.empty() ? DOS_FILE_NOT_FOUND : DOS_OK;
+}
+
+uint16_t ResolveNew(const Str& path, Target& t) {
+    uint16_t err = ResolveTarget(path, t);
+    if (err) return err;
+    return t.typed.empty() || t.dosName.empty() ? DOS_PATH_NOT_FOUND : DOS_OK;
+}
+
 uint16_t ResolveExisting(const Str& path, Target& t, bool finalSeparator) {
     uint16_t err = ResolveTarget(path, t, finalSeparator);
     if (err) return err;
