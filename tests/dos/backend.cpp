@@ -310,3 +310,21 @@ const char* NotForDos(DosLimit limit) {
         return nullptr;
     }
 }
+
+const char kDosPathLimit[] =
+    "DOS limit: DOS refuses a path longer than it holds (80 characters) where the Linux layer takes it";
+
+std::vector<std::string> ProgramRunLines(const std::pair<char, std::string>& start, const std::string& command,
+                                         const RunSpec& runSpec) {
+    std::vector<std::string> lines;
+    if (!runSpec.freeSpace.empty()) {
+        std::string v;
+        for (auto& fs : runSpec.freeSpace)
+            v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
+        lines.push_back("SET VARNEL_FREE=" + v);
+    }
+    lines.push_back(std::string(1, start.first) + ":");
+    lines.push_back("CD " + start.second);
+    lines.push_back("Y:\\" + command + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT");
+    return lines;
+}

@@ -26,6 +26,7 @@
 
 #include "dosbox.h"
 #include "harness.h"
+#include "dos_checks.h"
 #include "hostfiles.h"
 #include "image.h"
 
@@ -35,9 +36,10 @@
 
 namespace {
 
+using namespace dos_checks;
 
 
-std::string Program(const char* name) { return DosProgramImage(DOS_PROGRAMS, name); }
+
 
 
 // One DOSBox start: Y: is a private folder (the keys, the screen, the exit
@@ -81,49 +83,28 @@ TEST(DosOnly, AFloppyDriveWithoutADiskGivesTheRetryPromptAndNeverTheSystemPrompt
     // A system prompt would wait for a key of its own and take the keys.
     DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:",
                            "C:\\VARNHLP.EXE X F C:\\RES A:\\DATA < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
-                          "\r\nxe", 30);
+                          kNoDiskKeys, 30);
     ASSERT_TRUE(d.finished) << d.log;
-    std::vector<std::string> expected = {kRelease, ""};
-    for (const char* echo : {"\r", "X", "E"}) {
-        expected.push_back("Disk A:\\DATA could not be accessed.");
-        expected.push_back("Press enter to chk disk again or type \"E\" to EXIT.");
-        expected.push_back(echo);
-    }
     EXPECT_EQ(s.exitCode(), 0);
-    EXPECT_EQ(s.screen(), "\f" + Lines(expected));
+    EXPECT_EQ(s.screen(), NoDiskScreen());
     EXPECT_EQ(s.screen().find("Abort"), std::string::npos);
     EXPECT_FALSE(c.exists("RES.OK"));
 }
 
 TEST(DosOnly, TheInstallerInstallsFromAFloppyImageInAIntoC) {
-    // The distribution floppy, made by the script a DOSBox user runs, from
-    // test files standing for the product's worksheet files.
-    TempTree ship;
-    const std::vector<std::pair<std::string, std::string>> sheets = {
-        {"VARNELWK.WK3", PseudoRandomBytes(5000, 1)},
-        {"VARNELWK.FM3", PseudoRandomBytes(700, 2)},
-        {"AUTO123.WK3", PseudoRandomBytes(300, 3)}};
-    for (auto& f : sheets) ship.file(f.first, f.second);
-    std::string image = ship / "VARNEL.IMG";
-    std::string make = "bash " SOURCE_DIR "/scripts/make-floppy.sh " + ship.path() + " " + image + " >/dev/null";
-    ASSERT_EQ(system(make.c_str()), 0) << make;
+    Distribution floppy;
+    ASSERT_TRUE(floppy.make());
 
     TempTree c;
     c.file("CONFIG.SYS", "FILES=20\r\n");
     c.dir("123");
     Start s;
-    DosboxStart d = s.run({"imgmount a " + image + " -t floppy > NUL", "mount c " + c.path() + " > NUL", "C:",
+    DosboxStart d = s.run({"imgmount a " + floppy.image + " -t floppy > NUL", "mount c " + c.path() + " > NUL", "C:",
                            "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
-                          Lines({"y", "a", "c:\\123", "", "c", ""}), 60);
+                          floppy.keys, 60);
     ASSERT_TRUE(d.finished) << d.log;
     EXPECT_EQ(s.exitCode(), 0);
-    std::string screen = s.screen();
-    EXPECT_NE(screen.find("VARNELWK.WK3 copied to C:\\123\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("VARNHLP.EXE copied to C:\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Installation program completed.  Press enter to exit."), std::string::npos) << screen;
-    EXPECT_EQ(c.list("123"), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3"}));
-    for (auto& f : sheets) EXPECT_EQ(c.read("123/" + f.first), f.second) << f.first;
-    EXPECT_EQ(c.read("VARNHLP.EXE"), Program("VARNHLP.EXE"));
+    floppy.expectInstalled(s.screen(), c);
 }
 
 // The screen redirected to a disk that fills up while a copy is under
@@ -171,8 +152,7 @@ TEST(DosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
     std::string show = "mtype -i " + image + " ::/SCREEN.TXT > " + (e / "SCREEN.TXT");
     ASSERT_EQ(system(show.c_str()), 0) << show;
     std::string screen = UnixLines(e.read("SCREEN.TXT"));
-    EXPECT_EQ(screen.rfind("\f" + Lines({kRelease, "", ""}) + "working....", 0), 0u) << screen;
-    EXPECT_EQ(screen.find_first_not_of('.', screen.find("working") + 7), std::string::npos) << screen;
+    ExpectScreenCutInTheDots(screen);
 }
 
 TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyShowsItAndEndsWith130) {

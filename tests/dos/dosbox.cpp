@@ -1,5 +1,7 @@
 #include "dosbox.h"
 
+#include "hostfiles.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,24 +28,11 @@ namespace {
 // that was left behind.
 const int kServerLifetimeSeconds = 1800;
 
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
-    out << content;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Replaces a file whole by renaming a finished copy over it, so DOSBox
 // never reads half of it.
 void ReplaceFile(const std::string& path, const std::string& content) {
     std::string temp = path + ".new";
-    WriteFile(temp, content);
+    WriteHostFile(temp, content);
     if (rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot replace " + path);
 }
 
@@ -51,26 +40,6 @@ std::string BatchText(const std::vector<std::string>& lines) {
     std::string text;
     for (auto& l : lines) text += l + "\r\n";
     return text;
-}
-
-void RemoveTree(const std::string& path) {
-    if (DIR* d = opendir(path.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-            std::string p = path + "/" + e->d_name;
-            struct stat st;
-            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(p);
-            else unlink(p.c_str());
-        }
-        closedir(d);
-    }
-    rmdir(path.c_str());
-}
-
-std::string MakeTempDir(const char* pattern) {
-    std::string tmpl = pattern;
-    if (!mkdtemp(&tmpl[0])) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
 }
 
 // Starts `timeout -k 5 LIMIT dosbox ...` in a process group of its own,
@@ -148,8 +117,8 @@ DosboxStart RunDosboxOnce(const std::string& dir, const std::vector<std::string>
                           const std::string& cycles) {
     DosboxStart result;
     std::string conf = dir + "/DOSBOX.CNF";
-    WriteFile(conf, DosboxConf(cycles));
-    WriteFile(dir + "/GO.BAT", "@echo off\r\n" + BatchText(batch));
+    WriteHostFile(conf, DosboxConf(cycles));
+    WriteHostFile(dir + "/GO.BAT", "@echo off\r\n" + BatchText(batch));
     std::string log = dir + "/DOSBOX.LOG";
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = StartDosbox(conf, {"mount y " + dir, "y:", "call GO.BAT", "exit"}, timeoutSeconds, log);
@@ -158,43 +127,43 @@ DosboxStart RunDosboxOnce(const std::string& dir, const std::vector<std::string>
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // timeout ends with 124 (or is killed) when DOSBox overran.
     result.finished = pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    result.log = ReadFile(log);
+    result.log = ReadHostFile(log);
     unlink(conf.c_str());
     unlink(log.c_str());
     return result;
 }
 
 DosboxServer::DosboxServer() {
-    control_ = MakeTempDir("/tmp/varnel-dosbox-XXXXXX");
+    control_ = MakeHostTempDir("/tmp/varnel-dosbox-XXXXXX");
     // Every name the server talks through exists before DOSBox reads the
     // folder (see the header).
     std::ifstream serve(DOSBOX_SERVE_COM, std::ios::binary);
     if (!serve) throw std::runtime_error(std::string("missing ") + DOSBOX_SERVE_COM);
     std::stringstream ss;
     ss << serve.rdbuf();
-    WriteFile(control_ + "/SERVE.COM", ss.str());
-    WriteFile(control_ + "/LOOP.BAT", BatchText({"@echo off", ":LOOP", "Y:\\SERVE.COM", "CALL Y:\\RUN.BAT",
+    WriteHostFile(control_ + "/SERVE.COM", ss.str());
+    WriteHostFile(control_ + "/LOOP.BAT", BatchText({"@echo off", ":LOOP", "Y:\\SERVE.COM", "CALL Y:\\RUN.BAT",
                                                  "GOTO LOOP"}));
-    for (const char* name : {"RUN.BAT", "KEYS.TXT", "SCREEN.TXT", "RC.TXT"}) WriteFile(control_ + "/" + name, "");
-    WriteFile(control_ + "/REQ.TXT", "0");
-    WriteFile(control_ + "/STATE.TXT", "B");
+    for (const char* name : {"RUN.BAT", "KEYS.TXT", "SCREEN.TXT", "RC.TXT"}) WriteHostFile(control_ + "/" + name, "");
+    WriteHostFile(control_ + "/REQ.TXT", "0");
+    WriteHostFile(control_ + "/STATE.TXT", "B");
 }
 
 DosboxServer::~DosboxServer() {
     stop();
-    RemoveTree(control_);
+    RemoveHostTree(control_);
 }
 
 void DosboxServer::put(const std::string& name, const std::string& content) const {
     ReplaceFile(control_ + "/" + name, content);
 }
 
-std::string DosboxServer::get(const std::string& name) const { return ReadFile(control_ + "/" + name); }
+std::string DosboxServer::get(const std::string& name) const { return ReadHostFile(control_ + "/" + name); }
 
 bool DosboxServer::waitReady(double seconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        if (ReadFile(control_ + "/STATE.TXT") == "R") return true;
+        if (ReadHostFile(control_ + "/STATE.TXT") == "R") return true;
         if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
             return false;
@@ -205,13 +174,13 @@ bool DosboxServer::waitReady(double seconds) {
 }
 
 bool DosboxServer::start(std::string& error) {
-    WriteFile(control_ + "/DOSBOX.CNF", DosboxConf());
+    WriteHostFile(control_ + "/DOSBOX.CNF", DosboxConf());
     ReplaceFile(control_ + "/STATE.TXT", "B");
     ReplaceFile(control_ + "/REQ.TXT", "0");
     pid_ = StartDosbox(control_ + "/DOSBOX.CNF", {"mount y " + control_, "y:", "call Y:\\LOOP.BAT"},
                        kServerLifetimeSeconds, control_ + "/DOSBOX.LOG");
     if (pid_ < 0 || !waitReady(30)) {
-        error = "DOSBox did not start: " + ReadFile(control_ + "/DOSBOX.LOG");
+        error = "DOSBox did not start: " + ReadHostFile(control_ + "/DOSBOX.LOG");
         stop();
         return false;
     }
@@ -230,7 +199,7 @@ bool DosboxServer::run(const std::vector<std::string>& batch, int timeoutSeconds
     ReplaceFile(control_ + "/REQ.TXT", "1");
     if (waitReady(timeoutSeconds)) return true;
     error = "the run did not end within " + std::to_string(timeoutSeconds) + " s; DOSBox said: " +
-            ReadFile(control_ + "/DOSBOX.LOG");
+            ReadHostFile(control_ + "/DOSBOX.LOG");
     stop();
     return false;
 }

@@ -64,8 +64,7 @@ const char* MachineCannot(DosLimit limit) {
     case DosLimit::SetDates:
         return "DOSBox limit: it does not keep the date and time a program sets on a file";
     case DosLimit::PathLength:
-        return "DOS limit: DOSBox, like DOS, refuses a path longer than it holds (80 characters) where "
-               "the Linux layer takes it";
+        return kDosPathLimit;  // DOSBox refuses such paths as DOS does
     case DosLimit::CurrentDirLength:
         return nullptr;  // DOSBox takes a current directory of up to 78 characters below the root
     case DosLimit::SharedFolder:
@@ -133,14 +132,7 @@ bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>&
         ReportUnfaithful(f.limit, f.text);
     }
     for (auto& u : unfaithful) ReportUnfaithful(DosLimit::SharedFolder, u.substr(u.find(':') + 2));
-    if (!runSpec.freeSpace.empty()) {
-        std::string v;
-        for (auto& fs : runSpec.freeSpace) v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
-        batch.push_back("SET VARNEL_FREE=" + v);
-    }
-    batch.push_back(std::string(1, start.first) + ":");
-    batch.push_back("CD " + start.second);
-    batch.push_back("Y:\\" + command + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT");
+    for (auto& l : ProgramRunLines(start, command, runSpec)) batch.push_back(l);
     batch.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
     batch.push_back("SET VARNEL_FREE=");
     batch.push_back("Y:");

@@ -48,17 +48,6 @@ bool OnPath(const char* tool) {
     return RunShell(std::string("command -v ") + tool, out);
 }
 
-void RemoveTree(const std::string& path) {
-    std::string out;
-    RunShell("rm -rf " + ShellQuoted(path), out);
-}
-
-std::string MakeTempDir() {
-    char tmpl[] = "/tmp/varnel-freedos-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-}
-
 // Cylinder, head and sector of a sector number, as a partition entry
 // keeps them (the cylinder capped at 1023).
 void PutChs(unsigned char* p, unsigned long long lba) {
@@ -115,7 +104,7 @@ std::string FreedosScreenText(const std::string& log) {
 // ------------------------------------------------------------- the images
 
 FatDisk::FatDisk(Kind kind, unsigned long long bytes) : kind_(kind) {
-    dir_ = MakeTempDir();
+    dir_ = MakeHostTempDir("/tmp/varnel-freedos-XXXXXX");
     image_ = dir_ + "/DISK.IMG";
     std::string error;
     if (kind == Floppy) {
@@ -166,7 +155,7 @@ FatDisk::FatDisk(Kind kind, unsigned long long bytes) : kind_(kind) {
 }
 
 FatDisk::FatDisk(const FatDisk& from, CopyOf) : kind_(from.kind_), cylinders_(from.cylinders_) {
-    dir_ = MakeTempDir();
+    dir_ = MakeHostTempDir("/tmp/varnel-freedos-XXXXXX");
     image_ = dir_ + "/DISK.IMG";
     MustRunShell("cp --sparse=always " + ShellQuoted(from.image_) + " " + ShellQuoted(image_));
 }
@@ -178,7 +167,7 @@ FatDisk* FatDisk::FromImage(const std::string& image) {
 }
 
 FatDisk::~FatDisk() {
-    if (!getenv("VARNEL_FREEDOS_KEEP")) RemoveTree(dir_);  // kept for finding faults in the runner
+    if (!getenv("VARNEL_FREEDOS_KEEP")) RemoveHostTree(dir_);  // kept for finding faults in the runner
 }
 
 std::string FatDisk::mtools() const {
@@ -246,7 +235,7 @@ void FatDisk::put(const std::string& name, const std::string& content) const {
 // ------------------------------------------------------------ the machine
 
 FreedosMachine::FreedosMachine() {
-    dir_ = MakeTempDir();
+    dir_ = MakeHostTempDir("/tmp/varnel-freedos-XXXXXX");
     const std::string files = FreedosFiles();
     if (files.empty()) throw std::runtime_error("FreeDOS runner: no FreeDOS files");
     own_ = new FatDisk(FatDisk::BootDisk, 0);
@@ -265,7 +254,7 @@ FreedosMachine::FreedosMachine() {
 FreedosMachine::~FreedosMachine() {
     delete run_;
     delete own_;
-    if (!getenv("VARNEL_FREEDOS_KEEP")) RemoveTree(dir_);
+    if (!getenv("VARNEL_FREEDOS_KEEP")) RemoveHostTree(dir_);
 }
 
 void FreedosMachine::put(const std::string& name, const std::string& content) { pending_.push_back({name, content}); }
@@ -280,7 +269,6 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     run_ = nullptr;
     // The runner's disk of this boot: the template, then this run's files.
     run_ = new FatDisk(*own_, FatDisk::Copy);
-    const std::string runMtools = run_->mtools();
 
     std::vector<std::string> go = {"@ECHO OFF"};
     std::vector<std::string> qemu = {"qemu-system-i386",
@@ -353,12 +341,7 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     std::string text;
     for (auto& l : go) text += l + "\r\n";
     pending_.push_back({"GO.BAT", text});
-    for (auto& p : pending_) {
-        std::string in = dir_ + "/" + p.first;
-        WriteHostFile(in, p.second);
-        MustRunShell("mcopy -o -i " + ShellQuoted(runMtools) + " " + ShellQuoted(in) + " " + ShellQuoted("::" + p.first));
-        unlink(in.c_str());
-    }
+    for (auto& p : pending_) run_->put(p.first, p.second);
     pending_.clear();
 
     FreedosBoot b;

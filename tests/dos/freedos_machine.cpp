@@ -160,8 +160,7 @@ const char* MachineCannot(DosLimit limit) {
     if (const char* why = NotForDos(limit)) return why;
     switch (limit) {
     case DosLimit::PathLength:
-        return "DOS limit: DOS refuses a path longer than it holds (80 characters) where the Linux layer "
-               "takes it";
+        return kDosPathLimit;
     case DosLimit::CurrentDirLength:
         return "DOS limit: DOS keeps a current directory of at most 63 characters below the root";
     case DosLimit::LargeFixture:
@@ -185,16 +184,7 @@ bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>&
         error = "not run";
         return false;
     }
-    std::vector<std::string> batch;
-    if (!runSpec.freeSpace.empty()) {
-        std::string v;
-        for (auto& fs : runSpec.freeSpace)
-            v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
-        batch.push_back("SET VARNEL_FREE=" + v);
-    }
-    batch.push_back(std::string(1, start.first) + ":");
-    batch.push_back("CD " + start.second);
-    batch.push_back("Y:\\" + command + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT");
+    std::vector<std::string> batch = ProgramRunLines(start, command, runSpec);
     batch.push_back("ECHO %ERRORLEVEL% > Y:\\RC.TXT");
     // A run that has not ended in time may have hung, or only starved on a
     // busy machine: it is booted once more on fresh disks (its folders are

@@ -20,6 +20,7 @@
 
 #include "freedos.h"
 #include "harness.h"
+#include "dos_checks.h"
 #include "hostfiles.h"
 
 #if !defined(DOS_PROGRAMS) || !defined(DOS_CTRLC_COM)
@@ -28,8 +29,9 @@
 
 namespace {
 
+using namespace dos_checks;
 
-std::string Program(const char* name) { return DosProgramImage(DOS_PROGRAMS, name); }
+
 
 
 // One boot: the runner's Y: holds the keys, the screen and the exit code;
@@ -101,50 +103,29 @@ TEST_F(FreedosOnly, AFloppyDriveWithoutADiskGivesTheRetryPromptAndNeverTheSystem
     b.hardDisk('C', c);
     b.floppy('A', nullptr);  // the drive is there, without a disk: DOS calls INT 24h
     const FreedosBoot& d =
-        b.run({"C:", "C:\\VARNHLP.EXE X F C:\\RES A:\\DATA < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, "\r\nxe", 30);
+        b.run({"C:", "C:\\VARNHLP.EXE X F C:\\RES A:\\DATA < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, kNoDiskKeys, 30);
     ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
-    std::vector<std::string> expected = {kRelease, ""};
-    for (const char* echo : {"\r", "X", "E"}) {
-        expected.push_back("Disk A:\\DATA could not be accessed.");
-        expected.push_back("Press enter to chk disk again or type \"E\" to EXIT.");
-        expected.push_back(echo);
-    }
     EXPECT_EQ(b.exitCode(), 0);
-    EXPECT_EQ(b.screen(), "\f" + Lines(expected));
+    EXPECT_EQ(b.screen(), NoDiskScreen());
     EXPECT_EQ(FreedosScreenText(d.log).find("Abort"), std::string::npos) << FreedosScreenText(d.log);
     EXPECT_FALSE(c.exists("RES.OK"));
 }
 
 TEST_F(FreedosOnly, TheInstallerInstallsFromAFloppyImageInAIntoC) {
-    // The distribution floppy, made by the script a user runs, from test
-    // files standing for the product's worksheet files.
-    TempTree ship;
-    const std::vector<std::pair<std::string, std::string>> sheets = {
-        {"VARNELWK.WK3", PseudoRandomBytes(5000, 1)},
-        {"VARNELWK.FM3", PseudoRandomBytes(700, 2)},
-        {"AUTO123.WK3", PseudoRandomBytes(300, 3)}};
-    for (auto& f : sheets) ship.file(f.first, f.second);
-    std::string image = ship / "VARNEL.IMG";
-    std::string make = "bash " SOURCE_DIR "/scripts/make-floppy.sh " + ship.path() + " " + image + " >/dev/null";
-    ASSERT_EQ(system(make.c_str()), 0) << make;
+    Distribution floppy;
+    ASSERT_TRUE(floppy.make());
 
     TempTree c;
     c.file("CONFIG.SYS", "FILES=20\r\n");
     c.dir("123");
     Boot b;
     b.hardDisk('C', c);
-    b.floppy('A', FatDisk::FromImage(image));
+    b.floppy('A', FatDisk::FromImage(floppy.image));
     const FreedosBoot& d =
-        b.run({"C:", "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, Lines({"y", "a", "c:\\123", "", "c", ""}));
+        b.run({"C:", "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, floppy.keys);
     ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
     EXPECT_EQ(b.exitCode(), 0);
-    std::string screen = b.screen();
-    EXPECT_NE(screen.find("VARNELWK.WK3 copied to C:\\123\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("VARNHLP.EXE copied to C:\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Installation program completed.  Press enter to exit."), std::string::npos) << screen;
-    EXPECT_EQ(c.list("123"), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3"}));
-    for (auto& f : sheets) EXPECT_EQ(c.read("123/" + f.first), f.second) << f.first;
-    EXPECT_EQ(c.read("VARNHLP.EXE"), Program("VARNHLP.EXE"));
+    floppy.expectInstalled(b.screen(), c);
 }
 
 // With BREAK ON, DOS looks for Ctrl-C at every call and raises INT 23h
@@ -206,8 +187,7 @@ TEST_F(FreedosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
     EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
     EXPECT_FALSE(c.exists("RES.OK"));
     std::string screen = UnixLines(screenDisk->read("SCREEN.TXT"));
-    EXPECT_EQ(screen.rfind("\f" + Lines({kRelease, "", ""}) + "working....", 0), 0u) << screen;
-    EXPECT_EQ(screen.find_first_not_of('.', screen.find("working") + 7), std::string::npos) << screen;
+    ExpectScreenCutInTheDots(screen);
 }
 
 // The machine stopped dead in the middle of a COPY or a MOVE (QEMU killed

@@ -1,9 +1,14 @@
 #include "hostfiles.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::string ShellQuoted(const std::string& s) {
     std::string q = "'";
@@ -51,4 +56,24 @@ std::string DosProgramImage(const std::string& folder, const char* name) {
     if (image.empty())
         throw std::runtime_error("DOS suite: no " + folder + "/" + name + " (bash scripts/build-dos.sh builds it)");
     return image;
+}
+
+void RemoveHostTree(const std::string& path) {
+    if (DIR* d = opendir(path.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+            std::string p = path + "/" + e->d_name;
+            struct stat st;
+            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveHostTree(p);
+            else unlink(p.c_str());
+        }
+        closedir(d);
+    }
+    rmdir(path.c_str());
+}
+
+std::string MakeHostTempDir(const char* pattern) {
+    std::string tmpl = pattern;
+    if (!mkdtemp(&tmpl[0])) throw std::runtime_error("DOS suite: mkdtemp failed");
+    return tmpl;
 }

@@ -18,6 +18,11 @@ std::string ReadHostFile(const std::string& path);
 // Writes a whole file; a failure is thrown.
 void WriteHostFile(const std::string& path, const std::string& content);
 
+// A directory with everything in it removed; a fresh directory from a
+// mkdtemp pattern ("/tmp/varnel-x-XXXXXX").
+void RemoveHostTree(const std::string& path);
+std::string MakeHostTempDir(const char* pattern);
+
 // CR LF as "\n".
 std::string UnixLines(const std::string& s);
 

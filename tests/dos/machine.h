@@ -48,6 +48,16 @@ const char* DosLimitName(DosLimit limit);
 // alone); nullptr for the limits of a machine.
 const char* NotForDos(DosLimit limit);
 
+// The reason a scenario naming PathLength is skipped on every DOS.
+extern const char kDosPathLimit[];
+
+// The batch lines of one program run on drive Y (its programs, keys and
+// screen): the free space a test sets, the start drive and directory, the
+// program with its keys and screen redirected. The machine adds how it
+// keeps the exit code.
+std::vector<std::string> ProgramRunLines(const std::pair<char, std::string>& start, const std::string& command,
+                                         const RunSpec& runSpec);
+
 // "DOSBox", "FreeDOS".
 const char* MachineName();
 // The reason the machine cannot run a scenario that names the limit;
