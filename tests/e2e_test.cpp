@@ -237,6 +237,20 @@ TEST(EndToEnd, LineInputFromAPipeIsEchoedWithItsEnd) {
     EXPECT_NE(ended.err.find("waiting for a line"), std::string::npos) << ended.err;
 }
 
+// In a child: becomes the built program with these words, started in cwd
+// with this drive table (127 where it cannot start).
+[[noreturn]] void ExecProgram(const char* program, const std::vector<std::string>& words, const std::string& cwd,
+                              const std::string& drives) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    setenv("VARNEL_DRIVES", drives.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program));
+    for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    execv(program, argv.data());
+    _exit(127);
+}
+
 // Whether a process holds open a file without a name yet in the host
 // directory dir: a copy being written there (named only once whole).
 bool WritesUnnamedCopyIn(pid_t pid, const std::string& dir) {
@@ -272,15 +286,8 @@ int SignalAHeldCopy(TempTree& c, const std::string& until, int sig, const std::f
         dup2(input[0], 0);
         dup2(screen[1], 1);
         close(screen[0]);
-        if (chdir(c.path().c_str()) != 0) _exit(127);
-        setenv("VARNEL_DRIVES", ("C=" + c.path()).c_str(), 1);
         signal(SIGINT, SIG_DFL);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program));
-        for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(nullptr);
-        execv(program, argv.data());
-        _exit(127);
+        ExecProgram(program, words, c.path(), "C=" + c.path());
     }
     close(input[0]);
     close(screen[1]);
@@ -381,14 +388,7 @@ bool KillInTheMiddleOfACopy(const char* program, const std::vector<std::string>&
         dup2(in, 0);
         dup2(none, 1);
         dup2(none, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        setenv("VARNEL_DRIVES", drives.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program));
-        for (auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(nullptr);
-        execv(program, argv.data());
-        _exit(127);
+        ExecProgram(program, words, cwd, drives);
     }
     close(in);
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
@@ -584,14 +584,7 @@ public:
                 dup2(tty, 0);
                 dup2(tty, 1);
                 dup2(tty, 2);
-                if (chdir(cwd.c_str()) != 0) _exit(122);
-                setenv("VARNEL_DRIVES", drives.c_str(), 1);
-                std::vector<char*> argv;
-                argv.push_back(const_cast<char*>(VARNHLP_BIN));
-                for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-                argv.push_back(nullptr);
-                execv(VARNHLP_BIN, argv.data());
-                _exit(127);
+                ExecProgram(VARNHLP_BIN, args, cwd, drives);
             }
             setpgid(program, program);
             signal(SIGTTOU, SIG_IGN);
