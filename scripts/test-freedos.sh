@@ -7,13 +7,13 @@
 # The FreeDOS files are taken from $VARNEL_FREEDOS, else from shared/freedos
 # beside the project; without them the suite is skipped with one line.
 # Needs qemu-system-i386 (qemu-system-x86), mtools, nasm and the master boot
-# record of syslinux-common.
+# record of syslinux-common and the loader of syslinux.
 #   scripts/test-freedos.sh          build-dos/ and build-dos-suite/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 freedos=${VARNEL_FREEDOS:-$(cd .. && pwd)/shared/freedos}
 if [ ! -f "$freedos/KERNEL.SYS" ] || [ ! -f "$freedos/COMMAND.COM" ]; then
-  echo "FreeDOS suite skipped: no FreeDOS files in $freedos (set VARNEL_FREEDOS to a folder with KERNEL.SYS, COMMAND.COM, BOOT16.BIN and SWSUBST.EXE)"
+  echo "FreeDOS suite skipped: no FreeDOS files in $freedos (set VARNEL_FREEDOS to a folder with KERNEL.SYS, COMMAND.COM and SWSUBST.EXE)"
   exit 0
 fi
 export VARNEL_FREEDOS=$freedos

@@ -32,12 +32,12 @@ const unsigned char kPowerOff[] = {0xBA, 0xF4, 0x00, 0xB0, 0x00, 0xEE, 0xFA, 0xF
 // The runner's own disk: room for the shell, the programs and the screen.
 const unsigned long long kOwnDiskBytes = 16ull << 20;
 const char kMasterBootRecord[] = "/usr/lib/syslinux/mbr/mbr.bin";
-
-
-
-
-
-
+// SYSLINUX boots the runner's disk: its boot sector loads chain.c32, which
+// loads KERNEL.SYS as FreeDOS's own boot sector would.
+const char kSyslinuxModules[] = "/usr/lib/syslinux/modules/bios";
+const char* const kChainModules[] = {"chain.c32", "libcom32.c32", "libutil.c32"};
+const char kSyslinuxConfig[] =
+    "DEFAULT dos\r\nPROMPT 0\r\nTIMEOUT 0\r\nLABEL dos\r\n  COM32 chain.c32\r\n  APPEND freedos=/KERNEL.SYS\r\n";
 bool Exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -84,6 +84,10 @@ bool FreedosAvailable(std::string& why) {
         why = std::string("no ") + kMasterBootRecord + " (syslinux-common)";
         return false;
     }
+    if (!OnPath("syslinux") || !Exists(std::string(kSyslinuxModules) + "/chain.c32")) {
+        why = "no syslinux or its chain.c32 (syslinux, syslinux-common)";
+        return false;
+    }
     return true;
 }
 
@@ -124,9 +128,8 @@ FatDisk::FatDisk(Kind kind, unsigned long long bytes) : kind_(kind) {
     std::string clusters;
     if (sectors / 16 >= 4200 && sectors / 16 < 65000) clusters = " -c 16";
     else if (sectors / 64 >= 4200) clusters = " -c 64";
-    std::string boot = bootable ? " -B " + ShellQuoted(FreedosFiles() + "/BOOT16.BIN") : "";
     MustRunShell("mformat -i " + ShellQuoted(mtools()) + " -T " + std::to_string(sectors) + " -h " + std::to_string(kHeads) +
-              " -s " + std::to_string(kSectors) + " -H " + std::to_string(kPartitionStart) + clusters + boot + " ::");
+              " -s " + std::to_string(kSectors) + " -H " + std::to_string(kPartitionStart) + clusters + " ::");
     std::string type(5, '\0');
     if (FILE* f = fopen(image_.c_str(), "rb")) {
         fseek(f, (long)(kPartitionStart * 512 + 54), SEEK_SET);
@@ -152,6 +155,19 @@ FatDisk::FatDisk(Kind kind, unsigned long long bytes) : kind_(kind) {
     FILE* f = fopen(image_.c_str(), "r+b");
     if (!f || fwrite(mbr.data(), 1, 512, f) != 512) throw std::runtime_error("FreeDOS runner: master boot record");
     fclose(f);
+    if (bootable) installSyslinux();
+}
+
+// The boot sector and loader of the runner's disk: SYSLINUX in
+// \SYSLINUX, chaining to the FreeDOS kernel (copied on by the machine).
+void FatDisk::installSyslinux() const {
+    std::string modules;
+    for (const char* m : kChainModules) modules += " " + ShellQuoted(std::string(kSyslinuxModules) + "/" + m);
+    put("SYSLINUX.CFG", kSyslinuxConfig);
+    MustRunShell("mmd -i " + ShellQuoted(mtools()) + " ::SYSLINUX && mcopy -i " + ShellQuoted(mtools()) + modules +
+                 " ::SYSLINUX/ && mmove -i " + ShellQuoted(mtools()) + " ::SYSLINUX.CFG ::SYSLINUX/SYSLINUX.CFG");
+    MustRunShell("syslinux --offset " + std::to_string(kPartitionStart * 512) + " --install --directory /SYSLINUX " +
+                 ShellQuoted(image_));
 }
 
 FatDisk::FatDisk(const FatDisk& from, CopyOf) : kind_(from.kind_), cylinders_(from.cylinders_) {

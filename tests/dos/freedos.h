@@ -45,8 +45,8 @@ bool FreedosAvailable(std::string& why);
 // marked bad, so no file the run could see takes the room.
 class FatDisk {
 public:
-    // BootDisk: the runner's own, FAT16 with FreeDOS's boot sector (bytes
-    // is then not used); a floppy is always 1.44 MB.
+    // BootDisk: the runner's own, FAT16 booted by SYSLINUX (bytes is then
+    // not used); a floppy is always 1.44 MB.
     enum Kind { Floppy, HardDisk, BootDisk };
     FatDisk(Kind kind, unsigned long long bytes);
     enum CopyOf { Copy };
@@ -77,6 +77,7 @@ public:
     void put(const std::string& name, const std::string& content) const;
 
 private:
+    void installSyslinux() const;
     Kind kind_;
     std::string dir_, image_;
     unsigned cylinders_ = 0;
