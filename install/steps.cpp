@@ -8,8 +8,6 @@ namespace {
 // Below this many free bytes on the destination drive no copy starts.
 const int32_t kMinimumFreeSpace = 300;
 
-bool HasWildcards(const Str& s) { return s.find('*') >= 0 || s.find('?') >= 0; }
-
 // Waits for Enter: one line is read and whatever was typed is discarded.
 void WaitForEnter() {
     Str discarded;
@@ -36,8 +34,6 @@ void StopInstallation() {
     ShowStopLineAndWait();
     ProgramExit(0);
 }
-
-void PathIn(Str& path, const Str& dir, const char* name) { path.set(dir).add('\\').add(name); }
 
 bool EntryExists(const Str& path) {
     FindState st;
@@ -98,7 +94,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     // hard link): creating it would empty the shipped file before it is
     // read.
     Str dest;
-    PathIn(dest, destDir, name);
+    PathIn(dest, destDir).add(name);
     bool same = false;
     if (DosSameFile(source, dest, same) == DOS_OK && same) {
         ConLine("The source file ", source, " and the file ", dest);
@@ -139,8 +135,8 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
 
 void RenameToBackup(const Str& dir, const char* name, const char* backup) {
     Str current, old;
-    PathIn(current, dir, name);
-    PathIn(old, dir, backup);
+    PathIn(current, dir).add(name);
+    PathIn(old, dir).add(backup);
     if (EntryExists(old)) MustDos(DosDelete(old));
     if (DosRename(current, old) != DOS_OK) {
         ConLine(name, " could not be renamed to ", backup);

@@ -22,9 +22,6 @@ void ShowStopLineAndWait();
 // The stop sequence: the stop line, a wait for Enter, exit code 0.
 [[noreturn]] void StopInstallation();
 
-// dir, "\" and name.
-void PathIn(Str& path, const Str& dir, const char* name);
-
 // Ends the installation when the answer is empty (blanks are not empty).
 void StopIfEmpty(const Str& answer);
 

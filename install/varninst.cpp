@@ -77,7 +77,7 @@ void NormaliseDirectory(Str& dir) {
 // under another spelling (copying a file onto itself would empty it).
 bool SameLocation(const Str& sourcePath, const Str& dir) {
     Str key;
-    key.set(dir).add('\\');
+    PathIn(key, dir);
     if (sourcePath.equals(key)) return true;
     bool same = false;
     return DosSameFile(sourcePath, key, same) == DOS_OK && same;
@@ -160,21 +160,21 @@ void ReplaceWorksheet(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     }
     RenameToBackup(lotusDir, kWorksheet, "OLDVARN.WK3");
     Str path;
-    PathIn(path, lotusDir, "VARNELWK.fm3");
+    PathIn(path, lotusDir).add("VARNELWK.fm3");
     if (EntryExists(path)) RenameToBackup(lotusDir, kFormatFile, "OLDVARN.FM3");
     CopyWorksheetAndFormatFile(sourcePath, lotusDir);
 }
 
 void InstallPartOne(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     Str path;
-    PathIn(path, lotusDir, "VARNELWK.wk3");
+    PathIn(path, lotusDir).add("VARNELWK.wk3");
     bool earlier = EntryExists(path);
     ConEndLine();
     if (earlier) ReplaceWorksheet(reply, sourcePath, lotusDir);
     else CopyWorksheetAndFormatFile(sourcePath, lotusDir);
 
     // An autoload worksheet of the user's own is never replaced.
-    PathIn(path, lotusDir, "auto123.wk3");
+    PathIn(path, lotusDir).add("auto123.wk3");
     bool autoload = EntryExists(path);
     ConEndLine();
     if (!autoload) {

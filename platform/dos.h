@@ -51,6 +51,19 @@ const uint8_t MASK_DIRECTORIES = 16;      // directories (and ordinary files)
 // cut or refused, so the programs never build one.
 const uint8_t DOS_MAX_PATH = 79;
 
+// Sets path to dir and the one backslash a name in it is joined with,
+// and returns it for the name: PathIn(path, dir).add(name). A dir that
+// ends in a separator already (a root typed as A:\) gets no second one:
+// MS-DOS refuses a path whose root is followed by another separator
+// (A:\\NAME), where other DOSes read it as A:\NAME. A bare drive (A:)
+// gets its backslash and so names its root. Every path to an entry of a
+// directory the user named is built here.
+Str& PathIn(Str& path, const Str& dir);
+// Whether a text holds a wildcard, * or ?: in a name or a directory, one
+// would let a DOS that matches it there (DOSBox's FAT driver opens,
+// deletes and changes into the first match) work on files nobody named.
+bool HasWildcards(const Str& text);
+
 // The drive number of the services that take one: 0 is the current
 // drive, 1 is A.
 const uint8_t DRIVE_CURRENT = 0;

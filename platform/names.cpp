@@ -2,7 +2,8 @@
 // applies it to the host names it shows and to every name it is asked to
 // create, and the DOS layer to the names it hands DOS to create, because
 // DOS does not always refuse them itself (DOSBox on a mounted host folder
-// takes them all).
+// takes them all). Beside it, the path rules both targets share: the
+// join of a directory and a name, and the paths DOS takes for no entry.
 #include "target.h"
 
 bool NameCharRefused(uint8_t c) {
@@ -26,6 +27,18 @@ bool PatternHasSecondDot(const char* pattern, uint16_t n) {
         else ++others;
     }
     return dots > 1 && others > 0;  // ".." is the directory above
+}
+
+Str& PathIn(Str& path, const Str& dir) {
+    path.set(dir);
+    char last = dir.last();
+    return last == '\\' || last == '/' ? path : path.add('\\');
+}
+
+bool HasWildcards(const Str& text) {
+    for (uint8_t i = 0; i < text.length(); ++i)
+        if (text.text[i] == '*' || text.text[i] == '?') return true;
+    return false;
 }
 
 bool PathEndsInSeparator(const char* path, uint16_t n) {

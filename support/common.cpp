@@ -23,12 +23,21 @@ uint16_t DeleteAnyFile(const Str& path) {
     return err;
 }
 
-void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) {
-    path.set(dir).add('\\').add(name).add('.').add(ext);
+void FilePath(Str& path, const Str& dir, const Str& name, const char* ext) {
+    PathIn(path, dir).add(name).add('.').add(ext);
 }
 
-void FilePath(Str& path, const Str& dir, const Str& name, const char* ext) {
-    path.set(dir).add('\\').add(name).add('.').add(ext);
+void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) { FilePath(path, dir, name, ext.c_str()); }
+
+bool EnterDirectory(Str& dir) {
+    if (DosChDir(dir) != DOS_OK) return false;
+    // A bare drive names its root in every path built from it.
+    bool full = dir.at(1) == ':' && (dir.length() == 2 || dir.at(2) == '\\');
+    if (full) return true;
+    Str resolved;
+    if (DosGetCurDir(DRIVE_CURRENT, resolved) != DOS_OK) return false;
+    dir.set(resolved);
+    return true;
 }
 
 char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }

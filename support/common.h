@@ -23,10 +23,20 @@ bool SearchGoesOn(uint16_t err);
 uint16_t DeleteAnyFile(const Str& path);
 
 // ------------------------------------------------------ names and drives
-// dir, "\", name, "." and ext: a file's path as the commands build it. An
-// empty extension still gets its dot.
+// dir, "\" (PathIn: none after a root typed as A:\), name, "." and ext: a
+// file's path as the commands build it. An empty extension still gets
+// its dot.
 void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext);
 void FilePath(Str& path, const Str& dir, const Str& name, const char* ext);
+
+// Makes a directory current (a leading drive letter and colon also makes
+// that drive current). A dir that does not begin with its drive and root
+// (C:DATA, DATA, ..\DATA) is replaced by the full path it names, so that
+// every later path built from it means the same directory whatever is
+// current by then; a bare drive stays as it is, for its root. A current
+// directory that DOS cannot tell in full is refused like a missing one.
+// False, with dir as it was, when the directory cannot be made current.
+bool EnterDirectory(Str& dir);
 
 // a-z become A-Z; every other character stays.
 char UpperChar(char c);

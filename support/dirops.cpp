@@ -10,13 +10,6 @@ namespace {
 // "X:" and nothing else.
 bool IsBareDrive(const Str& path) { return path.length() == 2 && path.at(1) == ':'; }
 
-// dir, a backslash unless dir already ends in one (a root), and name.
-void JoinPath(Str& out, const Str& dir, const char* name) {
-    out.set(dir);
-    if (out.last() != '\\') out.add('\\');
-    out.add(name);
-}
-
 // Deletes every file the search finds, each after its line: the label,
 // shownDir, "\" and the name. The attributes go first, so read-only and
 // hidden files are deleted too (a file whose deletion fails keeps them);
@@ -94,7 +87,7 @@ void DeleteDirectory() {
         ReportDirectoryNotFound(path);
     }
     Str pattern;
-    JoinPath(pattern, dir, "*.*");
+    PathIn(pattern, dir).add("*.*");
     // A pattern that had to be cut would name other files than the
     // directory's; such a path cannot be made current on DOS either.
     if (pattern.length() > DOS_MAX_PATH) ReportDirectoryNotFound(path);
@@ -131,7 +124,7 @@ void DeleteDirectory() {
 
     // The same search as the listing, so exactly the files shown go.
     Str prefix;
-    JoinPath(prefix, dir, "");
+    PathIn(prefix, dir);
     DeleteFound(pattern, kDeletable, prefix, "Deleting ", path);
 
     if (!removeDirectory) return;
@@ -162,9 +155,8 @@ const uint8_t kCopyable = MASK_PLAIN_FILES;       // the files offered and summe
 const uint8_t kDestFiles = MASK_FILES_AND_HIDDEN;  // the files listed and erased
 const uint8_t kListPerPage = 16;
 
-// The search pattern of every file of a directory given without a final
-// backslash.
-void AllFiles(Str& pattern, const Str& dir) { pattern.set(dir).add("\\*.*"); }
+// The search pattern of every file of a directory.
+void AllFiles(Str& pattern, const Str& dir) { PathIn(pattern, dir).add("*.*"); }
 
 // One menu entry: a file name, or once copied the name filled to 12
 // characters followed by " copied".
@@ -225,27 +217,12 @@ void CollectEntries(const Str& type) {
     g_count = 0;
     g_matching = 0;
     Str pattern;
-    pattern.set(SourceDir).add("\\*.").add(type);
+    PathIn(pattern, SourceDir).add("*.").add(type);
     FindState st;
     for (uint16_t e = DosFindFirst(pattern, kCopyable, st); SearchGoesOn(e); e = DosFindNext(st)) {
         ++g_matching;
         InsertSorted(st.name);
     }
-}
-
-// Makes a directory current. A path that does not begin with its drive and
-// root is replaced by the full path it names, so that every later path built
-// from it means the same directory whatever is current by then; a current
-// directory that DOS cannot tell in full is refused like a missing one,
-// before anything is touched.
-bool EnterDirectory(Str& dir) {
-    if (DosChDir(dir) != DOS_OK) return false;
-    bool full = dir.length() >= 3 && dir.at(1) == ':' && dir.at(2) == '\\';
-    if (full) return true;
-    Str resolved;
-    if (DosGetCurDir(DRIVE_CURRENT, resolved) != DOS_OK) return false;
-    dir.set(resolved);
-    return true;
 }
 
 // Needed: the bytes of every ordinary and read-only file of the source
@@ -309,7 +286,7 @@ CopyOutcome CopyEntry(uint8_t n) {
     TransferWorksheet(operation);
     // The copy's presence alone tells whether it succeeded.
     Str copy;
-    copy.set(DestDir).add('\\').add(text);
+    PathIn(copy, DestDir).add(text);
     if (FindError(copy, kDestFiles) == DOS_OK) {
         text.padRight(kNameWidth).add(" copied");
         SetEntry(n, text);
@@ -329,7 +306,7 @@ void CopyPage(int16_t first) {
 void EraseDestination() {
     Str pattern, prefix;
     AllFiles(pattern, DestDir);
-    prefix.set(DestDir).add('\\');
+    PathIn(prefix, DestDir);
     DeleteFound(pattern, kDestFiles, prefix, "Erasing ", DestDir);
 }
 

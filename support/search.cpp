@@ -82,8 +82,9 @@ void EndListLine(char* p) {
     g_blockUsed = (uint16_t)(p + 2 - g_block);
 }
 
-void ListLine(const Str& line) {
-    EndListLine(PutBytes(ListRoom(line.length()), line.c_str(), line.length()));
+void ListLine(const char* line) {
+    uint16_t n = StrLen(line);
+    EndListLine(PutBytes(ListRoom(n), line, n));
 }
 
 // The directory column: the directory text without its final backslash,
@@ -195,10 +196,9 @@ void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     if (g_withSubdirs) SearchSubdirectories(dirText, typePattern, foundCount);
 }
 
-// SearchTree for every subdirectory (name without extension) of dirText.
+// SearchTree for every subdirectory (name without extension) of dirText,
+// which ends in its separator.
 void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
-    uint8_t given = dirText.length();
-    if (dirText.last() != '\\') dirText.add('\\');
     uint8_t base = dirText.length();
     dirText.addBytes("*.", 2);
     FindState st;
@@ -225,7 +225,11 @@ void FindFiles() {
     DosArg(4, start);
     // A start directory whose text would not fit the walk's limit is
     // refused like one that does not exist (DOS itself refuses such paths).
-    if (start.length() + 1 > DOS_MAX_PATH || DosChDir(start) != DOS_OK) {
+    // A relative one (C:DATA) is resolved once, as it is made current: the
+    // walk's paths are built from it afterwards, and would otherwise name
+    // a directory below it.
+    if (start.length() + 1 > DOS_MAX_PATH || !EnterDirectory(start) || start.length() + 1 > DOS_MAX_PATH) {
+        DosArg(4, start);
         ConLine("directory  ", start, " not found");
         return;
     }
