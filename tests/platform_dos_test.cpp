@@ -23,7 +23,10 @@ TEST_F(DosContract, PathsResolveAgainstTheDriveAndItsCurrentDirectory) {
         {"C:\\DATA\\F.TXT", "data f"},
         {"C:/DATA/F.TXT", "data f"},            // / is accepted as well
         {"C:\\DATA/SUB\\G.TXT", "sub g"},
-        {"C:\\\\DATA\\\\F.TXT", "data f"},      // a doubled separator is one
+        {"C:\\DATA\\\\F.TXT", "data f"},        // a doubled separator further in is one
+        {"C:\\\\DATA\\F.TXT", "<error 5>"},     // right after the root MS-DOS refuses it
+        {"C:/\\DATA\\F.TXT", "<error 5>"},
+        {"\\\\ROOT.TXT", "<error 5>"},
         {"C:\\DATA\\.\\F.TXT", "data f"},
         {"C:\\DATA\\SUB\\..\\F.TXT", "data f"},
         {"C:\\..\\..\\ROOT.TXT", "root"},        // .. at the root stays there
@@ -316,7 +319,7 @@ TEST_F(DosContract, ErrorNumbersAreTheOnesDosGives) {
         {"open, bad access code", [] { return OpenClose("C:\\DATA\\F.TXT", 3); }, 12},
         {"create over a directory", [&h] { return DosCreate(ToStr("C:\\EMPTY"), h); }, 5},
         {"create, path missing", [&h] { return DosCreate(ToStr("C:\\NOPE\\F.TXT"), h); }, 3},
-        {"create, wildcards", [&h] { return DosCreate(ToStr("C:\\F?.TXT"), h); }, 3},
+        {"create, wildcards (MS-DOS; FreeDOS gives 3)", [&h] { return DosCreate(ToStr("C:\\F?.TXT"), h); }, 2},
         {"create, a root", [&h] { return DosCreate(ToStr("C:\\"), h); }, 3},
         {"find, path missing", [] { FindState st; return DosFindFirst(ToStr("C:\\NOPE\\*.*"), 63, st); }, 3},
         {"find, nothing matches", [] { FindState st; return DosFindFirst(ToStr("C:\\DATA\\*.WK3"), 63, st); }, 18},
@@ -327,6 +330,28 @@ TEST_F(DosContract, ErrorNumbersAreTheOnesDosGives) {
         {"get attributes, missing", [] { uint8_t a; return DosGetAttr(ToStr("C:\\NOPE"), a); }, 2},
         {"get attributes, path missing", [] { uint8_t a; return DosGetAttr(ToStr("C:\\NOPE\\X"), a); }, 3},
         {"same file, missing", [] { bool s; return DosSameFile(ToStr("C:\\DATA\\F.TXT"), ToStr("C:\\NOPE"), s); }, 2},
+        // No wildcard names an entry: DOS takes them in searches only.
+        {"open, wildcards", [] { return OpenClose("C:\\DATA\\F?.TXT", OPEN_READ); }, 2},
+        {"open for writing, wildcards", [] { return OpenClose("C:\\DATA\\*.TXT", OPEN_READWRITE); }, 2},
+        {"open, a wildcard directory", [] { return OpenClose("C:\\DAT?\\F.TXT", OPEN_READ); }, 3},
+        {"delete, wildcards", [] { return DosDelete(ToStr("C:\\DATA\\*.TXT")); }, 2},
+        {"rename from wildcards", [] { return DosRename(ToStr("C:\\DATA\\F?.TXT"), ToStr("C:\\DATA\\G.TXT")); }, 2},
+        {"rename to wildcards", [] { return DosRename(ToStr("C:\\DATA\\F.TXT"), ToStr("C:\\DATA\\G?.TXT")); }, 3},
+        {"chdir, wildcards", [] { return DosChDir(ToStr("C:\\EMP?Y")); }, 3},
+        {"rmdir, wildcards", [] { return DosRmDir(ToStr("C:\\EMP*")); }, 3},
+        {"get attributes, wildcards", [] { uint8_t a; return DosGetAttr(ToStr("C:\\DATA\\F?.TXT"), a); }, 2},
+        {"set attributes, wildcards", [] { return DosSetAttr(ToStr("C:\\DATA\\*.*"), ATTR_ARCHIVE); }, 2},
+        // A second separator right after the root: refused as MS-DOS
+        // refuses it, whatever the call.
+        {"create, doubled root", [&h] { return DosCreate(ToStr("C:\\\\NEW.TXT"), h); }, 5},
+        {"open, doubled root", [] { return OpenClose("C:\\\\DATA\\F.TXT", OPEN_READ); }, 5},
+        {"find, doubled root", [] { FindState st; return DosFindFirst(ToStr("C:\\\\*.*"), 63, st); }, 18},
+        {"find, doubled root, a path", [] { FindState st; return DosFindFirst(ToStr("C:\\/DATA\\*.*"), 63, st); }, 18},
+        {"chdir, doubled root", [] { return DosChDir(ToStr("C:\\\\DATA")); }, 3},
+        {"mkdir, doubled root", [] { return DosMkDir(ToStr("C:\\\\NEW")); }, 5},
+        {"delete, doubled root", [] { return DosDelete(ToStr("C:\\\\DATA\\F.TXT")); }, 5},
+        {"rename, doubled root", [] { return DosRename(ToStr("C:\\DATA\\F.TXT"), ToStr("C:\\\\G.TXT")); }, 5},
+        {"get attributes, doubled root", [] { uint8_t a; return DosGetAttr(ToStr("\\\\DATA"), a); }, 5},
         {"read, no such handle", [] { char b[4]; uint16_t g; return DosRead(99, b, 4, g); }, 6},
         {"write, no such handle", [] { uint16_t p; return DosWrite(3, "x", 1, p); }, 6},
         {"close, no such handle", [] { return DosClose(-1); }, 6},
@@ -335,6 +360,7 @@ TEST_F(DosContract, ErrorNumbersAreTheOnesDosGives) {
     EXPECT_EQ(c.list(), (std::vector<std::string>{"ANC", "CUR", "DATA", "DCUR", "EMPTY", "FULL", "SHADOW"}));
     EXPECT_TRUE(c.exists("SHADOW/.keep"));
     EXPECT_TRUE(c.exists("CUR"));
+    EXPECT_EQ(c.list("DATA"), std::vector<std::string>{"F.TXT"});
 
     // Once it is no longer current, the directory goes.
     ASSERT_EQ(DosChDir(ToStr("C:\\")), DOS_OK);

@@ -153,7 +153,7 @@ uint16_t DosChDir(const Str& path) {
     if (path.empty()) return DOS_PATH_NOT_FOUND;
     Parsed p;
     uint16_t err = Parse(path, p);
-    if (err) return err;
+    if (err) return err == DOS_INVALID_DRIVE ? err : DOS_PATH_NOT_FOUND;
     Dir dir;
     std::vector<std::string> canonical;
     err = ResolveDir(p.drive, p.parts, p.parts.size(), dir, &canonical);

@@ -206,6 +206,8 @@ struct Parsed {
     bool finalSeparator = false;
     std::vector<std::string> parts;
 };
+// 15 for a drive that is not mapped; 5 for a second separator right after
+// the root (A:\\NAME), which MS-DOS refuses.
 uint16_t Parse(const Str& path, Parsed& out);
 
 // A directory of a drive, resolved: open as a descriptor that was reached
@@ -247,9 +249,11 @@ struct Target {
 // A path that ends in a separator names no entry (3, as on DOS), unless
 // finalSeparator says it may (DosSameFile: DOS's canonical name takes it).
 uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator = false);
-// The same for a name that must be there (a wildcard or no name is access
-// denied, nothing of that name not found), and for one to be made (a
-// wildcard or no name: the path is not found).
+// The same for a name that must be there (no name is access denied, a
+// wildcard or nothing of that name not found), and for one to be made (a
+// wildcard: not found, as on MS-DOS; no name: the path is not found).
+// A second separator right after the root (A:\\NAME) is refused by
+// Parse, as MS-DOS refuses it: 5.
 uint16_t ResolveNamed(const Str& path, Target& t);
 uint16_t ResolveNew(const Str& path, Target& t);
 // An existing entry, a drive root included (its hostName is then empty

@@ -77,6 +77,12 @@ uint16_t Parse(const Str& path, Parsed& out) {
         i = 2;
     }
     if (!g_drives[out.drive].mapped) return DOS_INVALID_DRIVE;
+    // A second separator right after the root (A:\\NAME) MS-DOS reads as
+    // the start of a network name, and refuses the path (5; a search
+    // finds nothing, 18), where FreeDOS and DOSBox take it as A:\NAME. A
+    // doubled separator further in is one separator on every DOS.
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (i + 1 < n && separator(p[i]) && separator(p[i + 1])) return DOS_ACCESS_DENIED;
     out.parts.clear();
     if (i >= n || (p[i] != '\\' && p[i] != '/')) out.parts = g_drives[out.drive].current;
     for (size_t start = i;; ++i) {
@@ -273,6 +279,8 @@ uint16_t ResolveNamed(const Str& path, Target& t) {
 uint16_t ResolveNew(const Str& path, Target& t) {
     uint16_t err = ResolveTarget(path, t);
     if (err) return err;
+    // A wildcard in the name is "not found" on MS-DOS (FreeDOS: 3).
+    if (HasWildcards(t.typed)) return DOS_FILE_NOT_FOUND;
     return t.typed.empty() || t.dosName.empty() ? DOS_PATH_NOT_FOUND : DOS_OK;
 }
 

@@ -225,7 +225,7 @@ bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t 
 uint16_t ParsePattern(const Str& pattern, Parsed& p) {
     if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
     uint16_t err = Parse(pattern, p);
-    if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : err;
+    if (err) return err == DOS_INVALID_DRIVE ? DOS_PATH_NOT_FOUND : DOS_NO_MORE_FILES;  // a doubled root: 18
     if (p.parts.empty() || p.finalSeparator) return DOS_PATH_NOT_FOUND;
     return DOS_OK;
 }
