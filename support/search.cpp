@@ -215,7 +215,6 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
         SearchTree(dirText, typePattern, foundCount);
         dirText.cut(base);
     }
-    dirText.cut(given);
 }
 
 }  // namespace
@@ -246,14 +245,11 @@ void FindFiles() {
     arg.add(".LST");
     TextCreate(g_list, arg);
     g_blockUsed = 0;
-    arg.set("This file may be deleted - it is a temporary file");
-    ListLine(arg);
-    arg.set("created by the Varnel program.  Normally, it is");
-    ListLine(arg);
-    arg.set("deleted when the macro completes execution.");
-    ListLine(arg);
+    ListLine("This file may be deleted - it is a temporary file");
+    ListLine("created by the Varnel program.  Normally, it is");
+    ListLine("deleted when the macro completes execution.");
 
-    g_dirText.set(start).add('\\');
+    PathIn(g_dirText, start);
     Str type, pattern;
     DosArg(5, type);
     pattern.set("*.").add(type).cut(DOS_MAX_PATH);

@@ -166,18 +166,52 @@ TEST_F(FindFilesTest, AbsentTypeListsPlainNamesAndDirectoriesWithExtraBits) {
                   FileLine("C:\\TOP", "SYSFILE", kStamp, "1"));
 }
 
+// The root given as the drive alone or with its backslash: one directory
+// text, C:\ (a second backslash after the root is a path MS-DOS refuses).
 TEST_F(FindFilesTest, DriveRootAsStart) {
     c.dir("DATA");
     file("ROOT.WK3", "r");
     file("SUB/S.WK3", "ss");
-    // The current directory of C is DATA: the drive alone must still
-    // search from the root's text.
-    RunResult r = RunVarnhlp(RunOn(c).in("DATA").words({"X", "F", "C:\\RES", "C:", "WK3", "1"}));
-    EXPECT_EQ(r.screen, Screen({Searching("C:\\", 1), Searching("C:\\DATA\\", 0), Searching("C:\\SUB\\", 1)},
-                               Totals(2, "WK3")));
-    EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:") + FileLine("C:", "ROOT.WK3", kStamp, "1") +
-                                     DirLine("C:\\DATA") + DirLine("C:\\SUB") +
-                                     FileLine("C:\\SUB", "S.WK3", kStamp, "2"));
+    for (const char* start : {"C:", "C:\\"}) {
+        SCOPED_TRACE(start);
+        // The current directory of C is DATA: the drive alone must still
+        // search from the root's text.
+        RunResult r = RunVarnhlp(RunOn(c).in("DATA").words({"X", "F", "C:\\RES", start, "WK3", "1"}));
+        EXPECT_EQ(r.screen, Screen({Searching("C:\\", 1), Searching("C:\\DATA\\", 0), Searching("C:\\SUB\\", 1)},
+                                   Totals(2, "WK3")));
+        EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:") + FileLine("C:", "ROOT.WK3", kStamp, "1") +
+                                         DirLine("C:\\DATA") + DirLine("C:\\SUB") +
+                                         FileLine("C:\\SUB", "S.WK3", kStamp, "2"));
+
+        // Without the subdirectories: the root's files alone.
+        r = RunVarnhlp(RunOn(c).in("DATA").words({"X", "F", "C:\\RES", start, "WK3"}));
+        EXPECT_EQ(r.screen, Screen({Searching("C:\\", 1)}, Totals(1, "WK3")));
+        EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:") + FileLine("C:", "ROOT.WK3", kStamp, "1"));
+        EXPECT_EQ(c.read("RES.OK"), "FINDFILES procedure completed successfully\r\n");
+    }
+}
+
+// A start directory relative to the drive's current directory (C:DATA)
+// is the directory it names when the run begins: the walk's texts are
+// its full path, not the relative text again below it once it is
+// current.
+TEST_F(FindFilesTest, ARelativeStartDirectoryIsSearchedItself) {
+    file("DATA/A.WK3", "a");
+    file("DATA/SUB/B.WK3", "bb");
+    file("DATA/DATA/C.WK3", "ccc");  // where the relative text leads once DATA is current
+    file("RES.OK", "stale\r\n");
+    for (const char* start : {"C:DATA", "C:.\\DATA"}) {
+        SCOPED_TRACE(start);
+        RunResult r = RunVarnhlp(RunOn(c).words({"X", "F", "C:\\RES", start, "WK3", "1"}));
+        EXPECT_EQ(r.screen, Screen({Searching("C:\\DATA\\", 1), Searching("C:\\DATA\\DATA\\", 1),
+                                    Searching("C:\\DATA\\SUB\\", 1)},
+                                   Totals(3, "WK3")));
+        EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:\\DATA") + FileLine("C:\\DATA", "A.WK3", kStamp, "1") +
+                                         DirLine("C:\\DATA\\DATA") +
+                                         FileLine("C:\\DATA\\DATA", "C.WK3", kStamp, "3") +
+                                         DirLine("C:\\DATA\\SUB") + FileLine("C:\\DATA\\SUB", "B.WK3", kStamp, "2"));
+        EXPECT_EQ(c.read("RES.OK"), "FINDFILES procedure completed successfully\r\n");
+    }
 }
 
 TEST_F(FindFilesTest, StartDirectoryThatCannotBeMadeCurrent) {
