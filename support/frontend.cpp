@@ -64,7 +64,24 @@ void WriteCompletionFile() {
 
 namespace {
 
+// Every argument from 3 (the result files) to the last that the command
+// takes as a file or directory name reaches DOS as a name, where a
+// wildcard would stand for files nobody named: one is refused before
+// anything is touched. FINDFILES' and COPYDIR's file types (arguments 5
+// and 6) are search patterns, and lie beyond the last.
+void RefuseWildcards(uint8_t last) {
+    Str arg;
+    for (uint8_t n = 3; n <= last; ++n) {
+        DosArg(n, arg);
+        if (!HasWildcards(arg)) continue;
+        ConLine(arg, " is not a valid name: * and ? are not allowed.");
+        ConEndLine();
+        EndAfterKey("Press enter to exit.");
+    }
+}
+
 void RemoveStaleCompletionFile() {
+    RefuseWildcards(3);
     Str name;
     if (!CompletionName(name)) return;
     if (FindError(name, MASK_ANY_ENTRY) != 0) return;
@@ -190,23 +207,35 @@ void SetCommandWord() {
     else if (CommandWord.equals("D")) CommandWord.set("COPYDIR");
 }
 
+// The last argument each command takes as a name.
+const uint8_t kDirectoryOnly = 4;    // FINDFILES, DELDIR, NEWDIR: the directory
+const uint8_t kTwoDirectories = 5;   // COPYDIR: the source and destination
+const uint8_t kWorksheetNames = 7;   // COPY, MOVE, DUPL, RENAME: up to the type
+
 void Dispatch() {
     if (CommandWord.equals("FINDFILES")) {
+        RefuseWildcards(kDirectoryOnly);
         FindFiles();
     } else if (CommandWord.equals("COPY") || CommandWord.equals("MOVE")) {
+        RefuseWildcards(kWorksheetNames);
         CopyOrMove();
     } else if (CommandWord.equals("DUPL")) {
+        RefuseWildcards(kWorksheetNames);
         Duplicate();
     } else if (CommandWord.equals("RENAME")) {
+        RefuseWildcards(kWorksheetNames);
         Rename();
     } else if (CommandWord.equals("DELDIR")) {
+        RefuseWildcards(kDirectoryOnly);
         DeleteDirectory();
     } else if (CommandWord.equals("COPYDIR")) {
+        RefuseWildcards(kTwoDirectories);
         DosArg(4, SourceDir);
         DosArg(5, DestDir);
         CheckDrive(DestDir);
         CopyDirectory();
     } else if (CommandWord.equals("NEWDIR")) {
+        RefuseWildcards(kDirectoryOnly);
         NewDirectory();
     }
 }

@@ -227,6 +227,7 @@ TEST_F(DelDir, AThreeCharacterPathUsesTheDirectoryWordingButRemovesNothing) {
 
 // --------------------------------------------------------- paths not found
 
+// A path with a wildcard is refused before it is looked for.
 TEST_F(DelDir, APathThatDoesNotExistIsReportedWithNothingListed) {
     for (const char* path : {"C:\\DATA\\GONE", "C:\\DATA\\A.WK3", "C:\\*.*"}) {
         SCOPED_TRACE(path);
@@ -234,10 +235,12 @@ TEST_F(DelDir, APathThatDoesNotExistIsReportedWithNothingListed) {
         c.file("OUT/RES.OK", "stale\r\n");
         RunResult r = RunVarnhlp(delDir(path, "\r"));
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.screen, VarnhlpScreen({std::string("Directory ") + path + " not found.", "",
-                                          "Some possible reasons are:", "    - Disk can not be accessed",
-                                          "    - If a floppy, the wrong floppy is in the drive",
-                                          "    - Directory has already been deleted", "", "Press enter to exit."}));
+        EXPECT_EQ(r.screen, HoldsWildcard(path)
+                                ? WildcardRefusedScreen(path)
+                                : VarnhlpScreen({std::string("Directory ") + path + " not found.", "",
+                                                 "Some possible reasons are:", "    - Disk can not be accessed",
+                                                 "    - If a floppy, the wrong floppy is in the drive",
+                                                 "    - Directory has already been deleted", "", "Press enter to exit."}));
         EXPECT_EQ(r.keysLeft, 0u);
         EXPECT_TRUE(r.pauses.empty());
         EXPECT_EQ(c.read("DATA/A.WK3"), "a");

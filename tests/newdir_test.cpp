@@ -35,14 +35,17 @@ TEST(NewDir, CreatesADirectoryUnderAnExistingOne) {
 TEST(NewDir, ADirectoryThatCannotBeMadeIsExplained) {
     // Parent missing, a drive root (it has no entry, so creation is tried),
     // names DOS refuses (a character it does not take, wildcards, a second
-    // dot, no base name), also as the last name of a longer path.
+    // dot, no base name), also as the last name of a longer path. A
+    // wildcard is refused before anything is looked for.
     for (const char* target : {"C:\\NO\\NEW", "C:\\", "C:\\DA+TA", "C:\\A?B", "C:\\DA*", "C:\\A.B.C", "C:\\.DATA",
                                "C:\\DATA\\..\\A?B", "C:\\A?B\\.", "C:A=B"}) {
         SCOPED_TRACE(target);
         TempTree t;
         auto before = t.list();
         RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", target}, "\n");
-        EXPECT_EQ(r.screen, VarnhlpScreen({std::string("Can not create directory ") + target, "", "Press enter to exit"}));
+        EXPECT_EQ(r.screen, HoldsWildcard(target) ? WildcardRefusedScreen(target)
+                                                  : VarnhlpScreen({std::string("Can not create directory ") + target,
+                                                                   "", "Press enter to exit"}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.keysLeft, 0u);
         EXPECT_FALSE(r.inputEnded);

@@ -103,7 +103,8 @@ TEST(Rename, AWorksheetThatCannotTakeTheNewNameIsLeftAsItWas) {
         {"PLAN", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.WK3", "taken"}, {"PLAN.FM3", "stray"}}},
         {"PLAN", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.WK3/", ""}}},
         {"PL+N", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
-        // Names DOS refuses: nothing is renamed, the format file neither.
+        // Names DOS refuses: nothing is renamed, the format file neither
+        // (a wildcard is refused before anything is looked at).
         {"?", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
         {"B?C", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
         {"PL*", {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}}},
@@ -118,10 +119,13 @@ TEST(Rename, AWorksheetThatCannotTakeTheNewNameIsLeftAsItWas) {
         Make(t, k.before);
         auto before = Contents(t, "DATA");
         RunResult r = Rename(t, "BUDGET", k.newName, "WK3", "\n");
-        EXPECT_EQ(r.screen, VarnhlpScreen({"BUDGET not renamed.  Some possible reasons are:",
-                                    "     - a file by the same name may already exists,",
-                                    "     - the new file name may be invalid,",
-                                    "     - there may be a problem with the file or disk.", "", "Press enter to exit."}));
+        EXPECT_EQ(r.screen, HoldsWildcard(k.newName)
+                                ? WildcardRefusedScreen(k.newName)
+                                : VarnhlpScreen({"BUDGET not renamed.  Some possible reasons are:",
+                                                 "     - a file by the same name may already exists,",
+                                                 "     - the new file name may be invalid,",
+                                                 "     - there may be a problem with the file or disk.", "",
+                                                 "Press enter to exit."}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.keysLeft, 0u);
         EXPECT_FALSE(r.inputEnded);

@@ -42,7 +42,10 @@ TEST_F(Transfer, ADuplicateNameThatDosRefusesCannotBeWritten) {
     for (const char* name : {"?", "PL?N", "PL*", "P+N", "P;N", "P[N]", "PL.AN"}) {
         SCOPED_TRACE(name);
         RunResult r = run("DUPL", {"C:\\DATA", "BUDGET", name, "WK3"}, "Q");
-        EXPECT_EQ(r.screen, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
+        // A wildcard is refused before the copy begins.
+        EXPECT_EQ(r.screen, HoldsWildcard(name) ? WildcardRefusedScreen(name)
+                                                : VarnhlpScreen({""}) + "working\f" +
+                                                      Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.keysLeft, 0u);
         EXPECT_FALSE(c.exists("RES.OK"));

@@ -238,6 +238,12 @@ std::string VarnhlpScreen(const std::vector<std::string>& lines) {
     return "\f" + Lines(all);
 }
 
+std::string WildcardRefusedScreen(const std::string& name) {
+    return VarnhlpScreen({name + " is not a valid name: * and ? are not allowed.", "", "Press enter to exit."});
+}
+
+bool HoldsWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
 Str ToStr(const std::string& s) {
     Str r;
     r.set(s.c_str());

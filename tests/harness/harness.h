@@ -154,6 +154,10 @@ extern const char kReturning[];
 // The screen of a VARNHLP run: the clear, the release line, its empty line,
 // then these lines.
 std::string VarnhlpScreen(const std::vector<std::string>& lines);
+// The screen of a VARNHLP run that refuses an argument naming a file or a
+// directory because it holds a wildcard (* or ?): nothing else is done.
+std::string WildcardRefusedScreen(const std::string& name);
+bool HoldsWildcard(const std::string& s);
 
 // Samba's binary user.DOSATTRIB value, version 3, 4 or 5: the text and its
 // zero (to an even length), the version as 16 and as 32 bits, the valid
