@@ -637,6 +637,35 @@ TEST_F(Installer, ExistingAutoloadWorksheetIsKeptWithAdvice) {
 
 // ------------------------------------------------ the support program
 
+// Every location a drive root, typed with its backslash: the shipped
+// files on A:\, and C:\ as the 1-2-3 directory, where an earlier
+// worksheet, its format file and an autoload worksheet of the user's own
+// are, and as the support program's directory. Each file in a root is
+// named with one backslash after it (MS-DOS refuses C:\\NAME).
+TEST_F(Installer, EveryLocationADriveRoot) {
+    Ship(a);
+    c.file("VARNELWK.WK3", "current");
+    c.file("VARNELWK.FM3", "current format");
+    c.file("AUTO123.WK3", "mine");
+    RunResult r = Install(Keys({"y", "A:\\", "C:\\", "y", "", "C:\\", ""}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.screen.find(ReplaceQuestion("C:", "y") + "\f" +
+                            Lines({"VARNELWK.WK3 renamed to OLDVARN.WK3", "VARNELWK.FM3 renamed to OLDVARN.FM3"}) +
+                            Copied("A:\\", "VARNELWK.WK3", "C:") + Copied("A:\\", "VARNELWK.FM3", "C:")),
+              std::string::npos)
+        << r.screen;
+    EXPECT_NE(r.screen.find("The Directory specified, C:, already contains an AUTO123 spreadsheet"), std::string::npos);
+    ExpectEnding(r.screen, SupportPrompt("C:\\") + Copied("A:\\", "VARNHLP.EXE", "C:") + Completed());
+    std::map<std::string, std::string> want = {
+        {"CONFIG.SYS", "FILES=20\r\n"},      {"123", "<dir>"},
+        {"DOS", "<dir>"},                      {"OLDVARN.WK3", "current"},
+        {"OLDVARN.FM3", "current format"},     {"AUTO123.WK3", "mine"},
+        {"VARNELWK.WK3", shipped["VARNELWK.WK3"]}, {"VARNELWK.FM3", shipped["VARNELWK.FM3"]},
+        {"VARNHLP.EXE", shipped["VARNHLP.EXE"]},
+    };
+    EXPECT_EQ(Snapshot(c), want);
+}
+
 TEST_F(Installer, SupportProgramAnswers) {
     Ship(a);
     struct Case {
