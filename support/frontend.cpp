@@ -81,7 +81,7 @@ void RefuseWildcards(uint8_t last) {
 }
 
 void RemoveStaleCompletionFile() {
-    RefuseWildcards(3);
+    RefuseWildcards(3);  // a wildcard there would reach the deletion below
     Str name;
     if (!CompletionName(name)) return;
     if (FindError(name, MASK_ANY_ENTRY) != 0) return;
