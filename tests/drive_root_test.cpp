@@ -146,6 +146,22 @@ TEST_F(DriveRoot, CopyDirWorksFromAndIntoARoot) {
     EXPECT_EQ(t.read("A/BUDGET.FM3"), "data format");
 }
 
+// A bare drive is its root, as in every other command, also when the
+// drive's current directory is below it.
+TEST_F(DriveRoot, CopyDirFromABareDriveOffersItsRoot) {
+    t.file("A/SUB/INNER.WK3", "inner");
+    RunResult r = RunVarnhlp(RunOn(t)
+                                 .drives("C=" + (t / "C") + ";A=" + (t / "A"))
+                                 .in("A/SUB")
+                                 .words({"X", "D", "C:\\RES", "A:", "C:\\SAVE", "WK3", "A"})
+                                 .keys("A\nE\n"));
+    EXPECT_NE(r.screen.find("There are a total of 2 files on A:, the source directory."), std::string::npos)
+        << r.screen;
+    EXPECT_EQ(t.list("C/SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3", "OLD.WK3"}));
+    EXPECT_EQ(t.read("C/RES.LST"),
+              "this is a temporary file created by Varnel\r\nBUDGET.WK3   copied\r\nOLD.WK3      copied\r\n");
+}
+
 TEST_F(DriveRoot, NewDirMakesADirectoryInARoot) {
     RunResult r = run("NEWDIR", {"A:\\NEW"}, "");
     EXPECT_EQ(r.screen, VarnhlpScreen({"Directory A:\\NEW created", "", kReturning}));
