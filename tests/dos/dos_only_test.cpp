@@ -397,6 +397,40 @@ TEST(DosOnly, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
     EXPECT_TRUE(c.exists("AGAIN.OK"));
 }
 
+// A Ctrl-C after a key typed ahead, and a Ctrl-Break, in the closing
+// pause: either ends the run with "^C" and 130; the key typed ahead stays
+// for whoever reads next, while neither a Ctrl-C nor the key a Ctrl-Break
+// leaves stays in the keyboard, nor the BIOS's break flag, which made the
+// shell ask "Terminate batch file?" (CTRLC.COM ? tells what is left).
+TEST(DosOnly, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        int left;  // CTRLC.COM ?: 1 the break flag, 2 a break key, 4 another key
+    } cases[] = {
+        {"a Ctrl-C after a key typed ahead", "X", 4},
+        {"a Ctrl-Break", "B", 0},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree c;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        Start s;
+        s.y.file("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
+        DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:", std::string("Y:\\CTRLC.COM 20 ") + k.mode,
+                               "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT",
+                               "IF ERRORLEVEL 130 ECHO 130 or more> Y:\\FIRST.TXT", "Y:\\CTRLC.COM ?"},
+                              "", 60);
+        ASSERT_TRUE(d.finished) << d.log;
+        EXPECT_EQ(s.y.read("FIRST.TXT").rfind("130 or more", 0), 0u) << s.y.read("FIRST.TXT");
+        EXPECT_EQ(s.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
+        EXPECT_EQ(s.exitCode(), k.left);
+        // A run without operands has written its completion file before
+        // the pause.
+        EXPECT_TRUE(c.exists("RES.OK"));
+    }
+}
+
 // NEWDIR on a FAT image whose root directory is full: DOSBox reports the
 // directory made and nothing is there; the program looks before it says
 // so, and says it cannot create it.

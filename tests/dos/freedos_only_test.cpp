@@ -255,6 +255,41 @@ TEST_F(FreedosOnly, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
     EXPECT_TRUE(c.exists("AGAIN.OK"));
 }
 
+// A Ctrl-C after a key typed ahead, and a Ctrl-Break, in the closing
+// pause with BREAK OFF: either ends the run with "^C" and 130; the key
+// typed ahead stays, while no break key and no BIOS break flag do
+// (CTRLC.COM ? tells what is left).
+TEST_F(FreedosOnly, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        int left;  // CTRLC.COM ?: 1 the break flag, 2 a break key, 4 another key
+    } cases[] = {
+        {"a Ctrl-C after a key typed ahead", "X", 4},
+        {"a Ctrl-Break", "B", 0},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree c;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        Boot b;
+        b.machine.put("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
+        b.hardDisk('C', c);
+        const FreedosBoot& d =
+            b.run({"BREAK OFF", "C:", std::string("Y:\\CTRLC.COM 18 ") + k.mode,
+                   "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT", "ECHO %ERRORLEVEL% > Y:\\FIRST.TXT",
+                   "Y:\\CTRLC.COM ?"},
+                  "", 40);
+        ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+        EXPECT_EQ(atoi(b.machine.get("FIRST.TXT").c_str()), 130);
+        EXPECT_EQ(b.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
+        EXPECT_EQ(b.exitCode(), k.left);
+        // A run without operands has written its completion file before
+        // the pause.
+        EXPECT_TRUE(c.exists("RES.OK"));
+    }
+}
+
 // Where DOS answers a failed call with its generic 5, the fatal line names
 // the cause its critical-error handler saw: a write-protected floppy.
 TEST_F(FreedosOnly, AWriteProtectedFloppyIsNamedInTheFatalLine) {
