@@ -23,9 +23,14 @@ const uint16_t DOS_CURRENT_DIRECTORY = 16;
 const uint16_t DOS_NOT_SAME_DEVICE = 17;
 const uint16_t DOS_NO_MORE_FILES = 18;
 const uint16_t DOS_WRITE_PROTECTED = 19;
+const uint16_t DOS_NOT_READY = 21;
 const uint16_t DOS_WRITE_FAULT = 29;
 const uint16_t DOS_READ_FAULT = 30;
 const uint16_t DOS_FILE_EXISTS = 80;
+// A file that cannot be created because its directory has no room for
+// another entry (a full root directory): DOS's "cannot make directory
+// entry".
+const uint16_t DOS_DIRECTORY_FULL = 82;
 // The programs' own number for a text-file write that stopped short
 // because the disk is full.
 const uint16_t DOS_DISK_FULL = 101;

@@ -15,9 +15,11 @@ static const char* ErrorText(uint16_t code) {
     case DOS_NOT_SAME_DEVICE: return "not the same device";
     case DOS_NO_MORE_FILES: return "no more files";
     case DOS_WRITE_PROTECTED: return "disk is write-protected";
+    case DOS_NOT_READY: return "drive not ready";
     case DOS_WRITE_FAULT: return "write fault";
     case DOS_READ_FAULT: return "read fault";
     case DOS_FILE_EXISTS: return "file exists";
+    case DOS_DIRECTORY_FULL: return "directory full";
     case DOS_DISK_FULL: return "disk full";
     default: return "DOS error";
     }
@@ -32,6 +34,7 @@ void ReportText(uint16_t code, const char* text, Str& line) {
 void ScreenFaultText(Str& line) { ReportText(DOS_WRITE_FAULT, "write fault on the screen", line); }
 
 void FatalFileError(uint16_t code) {
+    code = TargetRealCause(code);
     // A cut copy must not stay behind under its real name.
     DosDiscardGuardedCopy();
     Str line;

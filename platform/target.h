@@ -65,6 +65,12 @@ uint16_t TargetDiscardCopy(Str& left);
 void TargetWatch(FileHandle h, const Str& path);
 void TargetUnwatch();
 
+// The cause of a failed call as the fatal report names it: code itself,
+// or the cause the target saw behind DOS's generic answer (a disk that
+// is write-protected or not ready, met by the critical-error handler, for
+// which DOS then gives 5). Asked before any other call is made.
+uint16_t TargetRealCause(uint16_t code);
+
 // ------------------------------------------------- given by the shared part
 // DosDiscardGuardedCopy without a word on the screen, for an end because
 // the screen itself is gone: true when a file stayed (left, alsoLeft name

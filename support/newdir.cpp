@@ -26,7 +26,9 @@ void NewDirectory() {
         ConEndLine();
         EndAfterKey("Press enter to exit.");
     }
-    if (DosMkDir(target) != 0) {
+    // Made only once it is there: a DOS may report a directory made that
+    // a full root had no room for.
+    if (DosMkDir(target) != 0 || FindError(target, MASK_DIRECTORIES) != 0) {
         ConLine("Can not create directory ", target);
         ConEndLine();
         EndAfterKey("Press enter to exit");

@@ -412,6 +412,11 @@ TEST_F(DosContract, APathEndingInASeparatorNamesNoEntryButCanBeMadeCurrent) {
     EXPECT_EQ(DosChDir(ToStr("C:\\")), DOS_OK);
     uint8_t attr;
     EXPECT_EQ(DosGetAttr(ToStr("C:\\DATA"), attr), DOS_OK);
+    // A root's attributes come without the directory bit, as MS-DOS gives
+    // them (FreeDOS gives it): a root is never told by them.
+    attr = 0xFF;
+    EXPECT_EQ(DosGetAttr(ToStr("C:\\"), attr), DOS_OK);
+    EXPECT_EQ(attr & ATTR_DIRECTORY, 0);
 }
 
 TEST_F(DosContract, HandlesAreCheckedAndLimited) {
@@ -560,11 +565,25 @@ TEST_F(DosContract, AWriteThatRunsOutOfRoomReturnsAShortCountAndNoError) {
         ASSERT_EQ(DosWrite(h, chunk.data(), (uint16_t)chunk.size(), put), DOS_OK);
         total += put;
     } while (put == chunk.size() && ++writes < 10);
-    EXPECT_LT(put, chunk.size());
+    // The write that does not fit writes nothing of its block, as MS-DOS
+    // does (FreeDOS writes what fits), and gives no error.
+    EXPECT_EQ(put, 0);
     EXPECT_LE(total, 65536u);
     EXPECT_GT(total, 20000u);
-    EXPECT_EQ(DosWrite(h, chunk.data(), 100, put), DOS_OK);  // still no error, nothing written
+    struct stat cut;
+    ASSERT_EQ(stat((small.dir + "/FULL.DAT").c_str(), &cut), 0);
+    EXPECT_EQ((uint32_t)cut.st_size, total);
+    // Smaller blocks go on as long as each fits whole; then none does.
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(DosWrite(h, chunk.data(), 1000, put), DOS_OK);
+        if (put == 0) break;
+        EXPECT_EQ(put, 1000);
+        total += put;
+    }
     EXPECT_EQ(put, 0);
+    EXPECT_EQ(DosWrite(h, chunk.data(), 100, put), DOS_OK);  // still no error
+    EXPECT_LE(put, 100);
+    total += put;
     EXPECT_EQ(DosClose(h), DOS_OK);
     struct stat st;
     ASSERT_EQ(stat((small.dir + "/FULL.DAT").c_str(), &st), 0);

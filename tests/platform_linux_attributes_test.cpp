@@ -62,9 +62,9 @@ TEST_F(LinuxMapping, SettingAttributesWritesTheModeAndTheHexForm) {
         {"hidden with archive", false, -1, false, 34, 34, "0x22"},
         {"everything", false, -1, false, 39, 39, "0x26"},
         {"nothing", false, 0x22, false, 0, 0, "0x0"},
-        {"a directory", true, -1, false, 16, 16, "<none>"},
-        {"a hidden directory", true, -1, false, 18, 18, "0x2"},
-        {"a directory made ordinary", true, 0x2, false, 16, 16, "<none>"},
+        {"a directory", true, -1, false, 0, 16, "<none>"},
+        {"a hidden directory", true, -1, false, 2, 18, "0x2"},
+        {"a directory made ordinary", true, 0x2, false, 0, 16, "<none>"},
     };
     int i = 0;
     for (auto& k : cases) {
@@ -87,6 +87,12 @@ TEST_F(LinuxMapping, SettingAttributesWritesTheModeAndTheHexForm) {
             EXPECT_EQ(c.read(name), "content");
         }
     }
+    // The directory bit is refused on a directory as well, as MS-DOS
+    // refuses it (FreeDOS takes it), and nothing changes.
+    c.dir("D");
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\D"), 16), DOS_ACCESS_DENIED);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\D"), 18), DOS_ACCESS_DENIED);
+    EXPECT_EQ(StoredAttr(c / "D"), "<none>");
     c.file("F");
     EXPECT_EQ(DosSetAttr(ToStr("C:\\F"), 48), DOS_ACCESS_DENIED);   // a file cannot become a directory
     EXPECT_EQ(DosSetAttr(ToStr("C:\\F"), 40), DOS_ACCESS_DENIED);   // nor a label
@@ -214,7 +220,7 @@ TEST_F(LinuxMapping, SambaBinaryValuesKeepReadOnlyAndSettingAttributesKeepsTheRe
     c.rawattr("SDIR", SambaDosAttrib(4, 0x12));
     EXPECT_EQ(DosGetAttr(ToStr("C:\\SDIR"), attr), DOS_OK);
     EXPECT_EQ(attr, 18);
-    EXPECT_EQ(DosSetAttr(ToStr("C:\\SDIR"), 16), DOS_OK);
+    EXPECT_EQ(DosSetAttr(ToStr("C:\\SDIR"), 0), DOS_OK);
     EXPECT_EQ(c.rawattr("SDIR"), SambaDosAttrib(4, 0x10));
 }
 

@@ -36,9 +36,14 @@ uint16_t Dos(DosRegs& r);
 // and stores. DOS and resident programs are free to change the high
 // halves of the 32-bit registers, so every register counts as changed;
 // DS and ES are kept, as DosCall keeps them. The DOS error code, or 0.
+// The DOS error of the cause the critical-error handler (INT 24h) last
+// answered Fail to (19 write-protected, 21 not ready, ...), in the DOS
+// call made last; 0 when that call met none. DosCall and QuickDos clear it.
+extern "C" volatile uint16_t g_criticalError;
+
 inline __attribute__((always_inline)) uint16_t QuickDos(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t& axOut) {
     bool carry;
-    __asm__ volatile("pushw %%ds\n\tpushw %%es\n\tpushl %%ebp\n\tint $0x21\n\tpopl %%ebp\n\tpopw %%es\n\tpopw %%ds"
+    __asm__ volatile("movw $0, g_criticalError\n\tpushw %%ds\n\tpushw %%es\n\tpushl %%ebp\n\tint $0x21\n\tpopl %%ebp\n\tpopw %%es\n\tpopw %%ds"
                      : "+a"(ax), "=@ccc"(carry), "+b"(bx), "+c"(cx), "+d"(dx)
                      :
                      : "esi", "edi", "memory");
@@ -59,8 +64,8 @@ uint16_t ProgramSegment();
 // Start-up of the console and of the handlers, at the start of a run.
 void ConStart();
 void HandlersStart();
-// The Ctrl-Break vector given back (the end of a run; DOS puts back the
-// others itself).
+// The Ctrl-Break vector given back and the keyboard left without a break
+// (the end of a run; DOS puts back the other vectors itself).
 void HandlersEnd();
 // Text for the screen, written at once (ConPutBytes also acts on a
 // Ctrl-C waiting at the keyboard; this does not).
@@ -99,9 +104,19 @@ bool ConScreenIsConsole();
 // PollBreak, which also takes a Ctrl-C waiting at the keyboard.
 extern "C" volatile uint8_t g_breakKey;
 void PollBreak();
+// Takes every Ctrl-C, and the key a Ctrl-Break leaves, out of the BIOS
+// keyboard buffer, leaving the other keys in their order, and clears the
+// BIOS's Ctrl-Break flag: no break reaches the next program or the shell
+// ("Terminate batch file?"). Whether there was a break among them.
+extern "C" bool TakeBreakKeys();
 
 // Ends the program at once with an exit code (INT 21h 4Ch).
 [[noreturn]] void DosTerminate(uint8_t code);
+
+// The name of the programs' own under which a copy is written until it
+// is whole (guard.cpp), and the file that tells two drives' directories
+// apart (files.cpp).
+extern const char kCopyName[];
 
 // Whether the last name a path gives is one DOS refuses to create or
 // rename to (refused before DOS sees it, with 3; files.cpp).

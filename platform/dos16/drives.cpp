@@ -12,6 +12,12 @@ const uint16_t kLargestFree = 0x7FFF;   // high word of 2,147,483,647
 int32_t DosFreeSpace(uint8_t drive) {
     int32_t bytes;
     if (FreeSpaceOverride(drive, bytes)) return bytes;
+    // A letter that shares its drive with another (B: on a machine with
+    // one floppy drive) is made the one the drive answers to (IOCTL 440Fh;
+    // nothing happens for any other drive), so that DOS asks for no disk
+    // swap, a prompt that would wait for a key.
+    uint16_t ax;
+    (void)QuickDos(0x440F, drive, 0, 0, ax);
     // A drive without a disk meets the critical-error handler, which fails
     // the call: AX = FFFFh, as for a drive that does not exist.
     DosRegs r = Call(0x36);

@@ -108,8 +108,13 @@ char DriveOf(const Str& path) {
 // after it, it would not fit a string) is refused as one that is not
 // there (3): a cut name is another file's or directory's.
 uint16_t CanonicalName(const Str& path, char (&name)[kPathRoom]) {
+    // A bare drive (C:) is its current directory: asked for as "C:.", as
+    // MS-DOS refuses "C:" here (2) and FreeDOS gives its root.
+    Str here;
+    const Str* p = &path;
+    if (path.length() == 2 && path.at(1) == ':') p = &here.set(path).add('.');
     DosRegs r = Call(0x60);
-    r.si = Offset(path.c_str());
+    r.si = Offset(p->c_str());
     r.di = Offset(name);
     uint16_t err = Dos(r);
     if (err) return err;
@@ -156,26 +161,23 @@ void DirectoryPrefix(const char* canonical, uint8_t n, Str& prefix) {
 // Whether two directories whose canonical names differ are one directory
 // reached through two drives (one host folder mounted twice in DOSBox, a
 // network share under two letters): DOS gives each drive's own name. A
-// file that DOS names uniquely (INT 21h 5Ah) is made in the one and
+// file of the programs' own name (the copy's, kCopyName) is made in the
+// one (a create over one that a power cut left there takes it over) and
 // looked for in the other; they are one when it is seen there and is gone
 // from there once deleted (a file of that name that was there already
-// stays). It is looked for by its attributes, not by a search: DOSBox
-// searches a mounted folder through a list of names it read before and
-// would not see it. When no file can be made there (a full or
-// write-protected disk), false: the canonical names decide.
+// stays). A fixed name, not one DOS makes up (INT 21h 5Ah): a power cut
+// in between leaves a file that the next probe or copy into that
+// directory takes over, never one of a name no run knows. It is looked
+// for by its attributes, not by a search: DOSBox searches a mounted
+// folder through a list of names it read before and would not see it.
+// When no file can be made there (a full or write-protected disk),
+// false: the canonical names decide.
 bool OneDirectory(const Str& made, const Str& seen) {
-    char temp[Str::Capacity + 14];
-    uint8_t n = made.length();
-    for (uint8_t i = 0; i < n; ++i) temp[i] = made.at(i);
-    for (uint8_t i = 0; i < 14; ++i) temp[n + i] = '\0';
-    DosRegs r = Call(0x5A);
-    r.cx = 0;
-    r.dx = Offset(temp);
-    if (Dos(r)) return false;
-    FileHandle h = (FileHandle)r.ax;
+    FileHandle h;
     Str probe, there;
-    probe.set(temp);
-    there.set(seen).add(temp + LastNameAt(temp));
+    probe.set(made).add(kCopyName);
+    there.set(seen).add(kCopyName);
+    if (DosCreate(probe, h)) return false;
     // An end of the run in between deletes the file, as it deletes a copy.
     DosGuardCopy(h, probe);
     uint8_t attr;
@@ -214,6 +216,10 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
     DosRegs r;
     uint16_t err = PathCall(0x3C, 0, path, r);   // CX = 0: ordinary attributes
     if (!err) h = (FileHandle)r.ax;
+    // A directory without room for another entry (a full root): FreeDOS
+    // says 4, as if the handles had run out (the programs never hold more
+    // than a few open).
+    if (err == DOS_TOO_MANY_OPEN) err = DOS_DIRECTORY_FULL;
     return err;
 }
 
@@ -239,7 +245,14 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     return Dos(r);
 }
 
-uint16_t DosDelete(const Str& path) { return PathCall(0x41, path); }
+// A directory given to delete is refused with 5 (FreeDOS); MS-DOS says 2,
+// as if it were not there: an entry that is there is never "not found".
+uint16_t DosDelete(const Str& path) {
+    uint16_t err = PathCall(0x41, path);
+    uint8_t attr;
+    if (err == DOS_FILE_NOT_FOUND && DosGetAttr(path, attr) == 0) err = DOS_ACCESS_DENIED;
+    return err;
+}
 
 uint16_t DosRename(const Str& from, const Str& to) {
     if (EndsInSeparator(from)) return DOS_PATH_NOT_FOUND;

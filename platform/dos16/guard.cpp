@@ -4,11 +4,12 @@
 #include "dos16.h"
 #include "target.h"
 
-namespace {
 // The name a copy is written under until it is whole: one of the programs'
 // own, which no user file has, so that a copy cut by a power cut is known
 // by it and the next copy into that directory takes it over.
 const char kCopyName[] = "VARNCOPY.$$$";
+
+namespace {
 
 bool g_copyMade = false;   // the temporary file exists
 bool g_copyOpen = false;   // and is open through g_copyHandle

@@ -10,6 +10,7 @@ extern "C" void BreakEntry();
 extern "C" void BreakKeyEntry();
 
 volatile uint8_t g_breakKey = 0;   // declared extern "C" in dos16.h
+volatile uint16_t g_criticalError = 0;
 
 namespace {
 
@@ -67,7 +68,17 @@ extern "C" void OnBreak() { EndOnBreak(false); }
 // redirected away from the console.
 extern "C" void OnDosBreak() { EndOnBreak(ConScreenIsConsole()); }
 
+// A call that met a critical error and was failed by the handler: DOS
+// answers it with a code that hides the cause (5, or 83 "fail on INT 24h"
+// on MS-DOS), and the handler saw the cause itself.
+uint16_t TargetRealCause(uint16_t code) {
+    const uint16_t kFailOnCritical = 83;
+    if ((code == DOS_ACCESS_DENIED || code == kFailOnCritical) && g_criticalError) return g_criticalError;
+    return code;
+}
+
 void HandlersEnd() {
+    (void)TakeBreakKeys();
     if (!g_breakKeyHooked) return;
     __asm__ volatile("cli");
     FarPutWord(0, kBreakKeyVector, g_oldBreakKey[0]);

@@ -21,6 +21,8 @@ uint32_t Ticks() {
 }  // namespace
 
 // Waits by the BIOS clock, so a pause lasts as long on every processor.
+// A Ctrl-C or Ctrl-Break typed meanwhile ends the run, as at every other
+// wait; the other keys typed stay for whoever reads next.
 void ConPause(uint16_t milliseconds) {
     // Ticks, rounded up: ms * 18.2065 / 1000.
     uint32_t wanted = ((uint32_t)milliseconds * 1193 + 65535) / 65536;
@@ -30,6 +32,7 @@ void ConPause(uint16_t milliseconds) {
         uint32_t now = Ticks();
         uint32_t passed = now >= start ? now - start : now + kTicksPerDay - start;
         if (passed >= wanted) return;
+        if (TakeBreakKeys() || g_breakKey) OnBreak();
         __asm__ volatile("sti\n\thlt");  // idle until the next interrupt
     }
 }

@@ -107,6 +107,7 @@ DosCall:
         movw    6(%ebp), %dx
         movw    8(%ebp), %si
         movw    10(%ebp), %di
+        movw    $0, g_criticalError
         pushl   %ebp
         int     $0x21
         popl    %ebp
@@ -132,8 +133,17 @@ DosCall:
 // never asks "Abort, Retry, Fail?".
 // Where DOS does not allow Fail for the error, Ignore is taken if it is
 // allowed; Abort, the last choice, would end the program behind its back.
+// The cause it was called for is kept (g_criticalError: the driver's
+// code in DI's low byte plus 19, the DOS error of that cause) for the
+// report of the call that then fails; every DOS call clears it first.
         .globl  CriticalErrorEntry
 CriticalErrorEntry:
+        push    %ax
+        mov     %di, %ax
+        mov     $0, %ah
+        add     $19, %ax
+        mov     %ax, %cs:g_criticalError
+        pop     %ax
         mov     $3, %al
         test    $0x08, %ah
         jnz     .Lanswer
@@ -168,6 +178,64 @@ BreakEntry:
 BreakKeyEntry:
         movb    $1, %cs:g_breakKey
         iret
+
+// bool TakeBreakKeys() (dos16.h). The BIOS keyboard buffer, in segment
+// 40h: a ring of key words from the offset at 80h to the one at 82h (1Eh
+// to 3Eh where those are not set), read at the head (1Ah) and filled at
+// the tail (1Ch). Each key is moved down over the breaks taken out: a
+// Ctrl-C (character 3) and the key of code 0 that a Ctrl-Break leaves.
+// Then the BIOS's break flag, bit 7 of the byte at 71h, is cleared.
+        .globl  TakeBreakKeys
+TakeBreakKeys:
+        push    %ds
+        pushl   %esi
+        pushl   %edi
+        pushl   %ebx
+        mov     $0x40, %ax
+        mov     %ax, %ds
+        cli
+        mov     0x80, %cx
+        mov     0x82, %dx
+        cmp     %cx, %dx
+        ja      .Lring
+        mov     $0x1E, %cx
+        mov     $0x3E, %dx
+.Lring:
+        mov     0x1A, %si
+        mov     %si, %di
+        xor     %bl, %bl
+.Lnextkey:
+        cmp     0x1C, %si
+        je      .Lkeysdone
+        mov     (%si), %ax
+        add     $2, %si
+        cmp     %dx, %si
+        jb      .Lread
+        mov     %cx, %si
+.Lread:
+        cmp     $3, %al
+        je      .Lbreak
+        test    %ax, %ax
+        jz      .Lbreak
+        mov     %ax, (%di)
+        add     $2, %di
+        cmp     %dx, %di
+        jb      .Lnextkey
+        mov     %cx, %di
+        jmp     .Lnextkey
+.Lbreak:
+        mov     $1, %bl
+        jmp     .Lnextkey
+.Lkeysdone:
+        mov     %di, 0x1C
+        andb    $0x7F, 0x71
+        sti
+        movzbl  %bl, %eax
+        popl    %ebx
+        popl    %edi
+        popl    %esi
+        pop     %ds
+        retl
 
 // The memory functions, for copies the compiler turns into calls and the
 // bulk operations of the string type: four bytes at a time, then the rest.

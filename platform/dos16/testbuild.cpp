@@ -38,10 +38,13 @@ uint16_t StackUsed() {
     return (uint16_t)(kStackTop - at);
 }
 
+// In pieces, without a string of its own: the end of a run (the record
+// of a Ctrl-C's end among them) takes little stack.
 void Record(char kind, const Str& text) {
-    Str r;
-    r.set("\x01").add(kind).add(text).add("\x02");
-    ScreenPut(r.c_str(), r.length());
+    char start[2] = {'\x01', kind};
+    ScreenPut(start, 2);
+    ScreenPut(text.c_str(), text.length());
+    ScreenPut("\x02", 1);
 }
 
 // The value of one environment variable (its text after "NAME=").
@@ -118,12 +121,11 @@ void StackPaint() {
 }
 
 void EndRecord(uint8_t code) {
-    Str value;
-    if (g_stackMeasured) {
-        value.clear().addUnsigned(StackUsed());
-        Record('S', value);
-    }
     Str e;
+    if (g_stackMeasured) {
+        e.clear().addUnsigned(StackUsed());
+        Record('S', e);
+    }
     e.clear()
         .addUnsigned(code)
         .add(',')

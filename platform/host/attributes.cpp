@@ -300,6 +300,9 @@ uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
     if (!t.dir.fd.ok() || fstatat(t.dirFd(), name, &st, AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH)) != 0)
         return DOS_FILE_NOT_FOUND;
     attr = AttrAt(t.dirFd(), name, st);
+    // A root has no entry of its own: MS-DOS answers with no directory
+    // bit (FreeDOS with it), so no caller may tell a root by it.
+    if (t.typed.empty()) attr = 0;
     return DOS_OK;
 }
 
@@ -310,7 +313,9 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     if (err) return err;
     bool dir = t.type == 'd';
     if (attr & ATTR_VOLUME) return DOS_ACCESS_DENIED;
-    if ((attr & ATTR_DIRECTORY) && !dir) return DOS_ACCESS_DENIED;
+    // The directory bit is DOS's own: a program sets it on nothing, as
+    // MS-DOS refuses it on a directory too (FreeDOS takes it there).
+    if (attr & ATTR_DIRECTORY) return DOS_ACCESS_DENIED;
     int dirFd = t.dirFd();
     const char* name = t.hostName.c_str();
     struct stat st;

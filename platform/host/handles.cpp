@@ -310,8 +310,13 @@ uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) {
             put = n;
             return DOS_OK;
         }
-        // No room for all of it: the kernel's count says how much fits.
+        // No room for all of it (Reserve gives up gathering on any other
+        // failure): nothing of it is written, as MS-DOS writes nothing of
+        // a block that does not fit (FreeDOS writes what fits).
+        if (hd->gather) return DOS_OK;
     }
+    struct stat before;
+    bool sized = fstat(hd->fd, &before) == 0;
     while (put < n) {
         ssize_t w = WriteData(hd->fd, p + put, n - put, hd->pos + put);
         if (w < 0) {
@@ -322,6 +327,8 @@ uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) {
         if (w == 0) break;
         put = (uint16_t)(put + w);
     }
+    // What fitted of a block that did not is taken back: MS-DOS's answer.
+    if (put < n && put > 0 && sized && ftruncate(hd->fd, std::max(before.st_size, hd->pos)) == 0) put = 0;
     hd->pos += put;
     return DOS_OK;
 }

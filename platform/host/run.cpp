@@ -186,3 +186,7 @@ void HostAfterWait() {
     CloseDirectories();
     CloseRoots();
 }
+
+// Linux gives each failure its own error: nothing is hidden behind a
+// generic one.
+uint16_t TargetRealCause(uint16_t code) { return code; }

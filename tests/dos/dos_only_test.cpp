@@ -374,4 +374,104 @@ TEST(DosOnly, ACommandLineThatDosMayHaveCutIsRefusedBeforeAnythingIsTouched) {
     }
 }
 
+// A Ctrl-C typed while the real build makes its closing pause ends the run
+// as at any other wait ("^C", exit code 130), and is not left in the
+// keyboard for what comes next (the next command line got a stray "♥"):
+// the second run's own pause would end with 130 on one left behind.
+TEST(DosOnly, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    Start s;
+    s.y.file("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
+    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:", "Y:\\CTRLC.COM 20",
+                           "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT",
+                           "IF ERRORLEVEL 130 ECHO 130 or more> Y:\\FIRST.TXT",
+                           "C:\\VARNHLP.EXE X C C:\\AGAIN < NUL > Y:\\AGAIN.TXT"},
+                          "", 60);
+    ASSERT_TRUE(d.finished) << d.log;
+    // One exit code chain to a batch file: the first run's is told by one
+    // line (DOSBox makes the file even when the line's IF is false).
+    EXPECT_EQ(s.y.read("FIRST.TXT").rfind("130 or more", 0), 0u) << s.y.read("FIRST.TXT");
+    EXPECT_EQ(s.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
+    EXPECT_EQ(s.exitCode(), 0) << UnixLines(s.y.read("AGAIN.TXT"));
+    EXPECT_TRUE(c.exists("AGAIN.OK"));
+}
+
+// A Ctrl-C after a key typed ahead, and a Ctrl-Break, in the closing
+// pause: either ends the run with "^C" and 130; the key typed ahead stays
+// for whoever reads next, while neither a Ctrl-C nor the key a Ctrl-Break
+// leaves stays in the keyboard, nor the BIOS's break flag, which made the
+// shell ask "Terminate batch file?" (CTRLC.COM ? tells what is left).
+TEST(DosOnly, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        int left;  // CTRLC.COM ?: 1 the break flag, 2 a break key, 4 another key
+    } cases[] = {
+        {"a Ctrl-C after a key typed ahead", "X", 4},
+        {"a Ctrl-Break", "B", 0},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree c;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        Start s;
+        s.y.file("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
+        DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:", std::string("Y:\\CTRLC.COM 20 ") + k.mode,
+                               "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT",
+                               "IF ERRORLEVEL 130 ECHO 130 or more> Y:\\FIRST.TXT", "Y:\\CTRLC.COM ?"},
+                              "", 60);
+        ASSERT_TRUE(d.finished) << d.log;
+        EXPECT_EQ(s.y.read("FIRST.TXT").rfind("130 or more", 0), 0u) << s.y.read("FIRST.TXT");
+        EXPECT_EQ(s.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
+        EXPECT_EQ(s.exitCode(), k.left);
+        // A run without operands has written its completion file before
+        // the pause.
+        EXPECT_TRUE(c.exists("RES.OK"));
+    }
+}
+
+// NEWDIR on a FAT image whose root directory is full: DOSBox reports the
+// directory made and nothing is there; the program looks before it says
+// so, and says it cannot create it.
+TEST(DosOnly, NewdirInAFullRootDirectorySaysItCannotCreateIt) {
+    TempTree c, e;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    std::string image = e / "FULL.IMG", error;
+    ASSERT_TRUE(MakeFatImage(image, 1474560, error)) << error;
+    TempTree many;
+    for (int i = 0; i < 224; ++i) many.file("F" + std::to_string(i), "");
+    std::string fill = "mcopy -i " + image + " " + many.path() + "/* :: 2>/dev/null";
+    (void)system(fill.c_str());  // as many as the root holds
+    Start s;
+    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "imgmount a " + image + " -t floppy > NUL", "C:",
+                           "C:\\VARNHLP.EXE X NEWDIR C:\\RES A:\\NEW < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
+                          "\r");
+    ASSERT_TRUE(d.finished) << d.log;
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_EQ(s.screen(), "\f" + Lines({kRelease, "", "Can not create directory A:\\NEW", "", "Press enter to exit"}));
+    EXPECT_FALSE(c.exists("RES.OK"));
+}
+
+// The installer's probe (whether a destination is where the shipped files
+// are) makes its file under the copy's own name: one that a power cut left
+// is taken over and gone after the next installation, which leaves
+// nothing of its own in either destination.
+TEST(DosOnly, TheInstallerLeavesNoProbeFileAndTakesOverOneACutLeft) {
+    Distribution floppy;
+    ASSERT_TRUE(floppy.make());
+    TempTree c;
+    c.file("CONFIG.SYS", "FILES=20\r\n");
+    c.file("123/VARNCOPY.$$$", "");
+    c.file("VARNCOPY.$$$", "");
+    Start s;
+    DosboxStart d = s.run({"imgmount a " + floppy.image + " -t floppy > NUL", "mount c " + c.path() + " > NUL", "C:",
+                           "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
+                          floppy.keys, 60);
+    ASSERT_TRUE(d.finished) << d.log;
+    EXPECT_EQ(s.exitCode(), 0);
+    floppy.expectInstalled(s.screen(), c);
+    EXPECT_EQ(c.list(""), (std::vector<std::string>{"123", "CONFIG.SYS", "VARNHLP.EXE"}));
+}
+
 }  // namespace

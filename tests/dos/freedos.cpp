@@ -324,7 +324,8 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
             floppy[d.letter - 'A'] = true;
             qemu.push_back("-drive");
             qemu.push_back("if=floppy,index=" + std::to_string(d.letter - 'A') +
-                           (d.disk ? ",format=raw,file=" + d.disk->path() : ""));
+                           (d.disk ? ",format=raw,file=" + d.disk->path() : "") +
+                           (d.writeProtected ? ",readonly=on" : ""));
         } else if (d.disk) {
             if (unit >= 4) throw std::runtime_error("FreeDOS runner: at most three hard disks");
             std::string physical(1, (char)('C' + unit)), staged(1, (char)('T' + unit));
@@ -338,7 +339,7 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     letters.push_back("C -");
     // Both floppy drives are there (with one, DOS makes B: a second name
     // of A: and asks for the other disk); a letter the run lacks goes.
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < (oneFloppy_ ? 1 : 2); ++i) {
         if (floppy[i]) continue;
         qemu.push_back("-drive");
         qemu.push_back("if=floppy,index=" + std::to_string(i));

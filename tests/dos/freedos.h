@@ -90,6 +90,7 @@ struct FreedosDrive {
     char letter;          // the letter DOS shows it under
     const FatDisk* disk;  // nullptr: a floppy drive without a disk
     std::string subst;    // instead of a disk: the DOS path it is a SUBST of
+    bool writeProtected = false;  // a floppy with its write-protect tab set
 };
 struct FreedosBoot {
     bool finished = false;      // powered off by the batch file in time
@@ -121,6 +122,9 @@ public:
     // with $VARNEL_FREEDOS_SCREEN set); without it, only what was written
     // to COM1.
     void showScreen(bool on) { showScreen_ = on; }
+    // A machine with one floppy drive: B: is then DOS's second name of A:
+    // (a drive named B: in a boot is not given).
+    void oneFloppyDrive(bool on) { oneFloppy_ = on; }
 
     // `clock`: the guest's date and time as QEMU takes it
     // ("2026-12-25T11:00:00"); "" is the host's local time. With
@@ -134,6 +138,7 @@ private:
     FatDisk* own_;       // the template
     FatDisk* run_ = nullptr;
     bool showScreen_ = false;
+    bool oneFloppy_ = false;
     std::vector<std::pair<std::string, std::string>> pending_;
 };
 

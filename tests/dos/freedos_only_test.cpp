@@ -233,4 +233,162 @@ TEST_F(FreedosOnly, APowerCutInTheMiddleOfACopyLeavesNoCutFileUnderARealName) {
     }
 }
 
+// A Ctrl-C typed while the program makes its closing pause (the 3,000 ms
+// one of a run without operands) ends the run as at any other wait: "^C",
+// exit code 130. With BREAK OFF no Ctrl-C may stay in the keyboard for
+// what runs next: FreeDOS halts on one. The second run's own pause would
+// end with 130 on a Ctrl-C left behind.
+TEST_F(FreedosOnly, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    Boot b;
+    b.machine.put("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
+    b.hardDisk('C', c);
+    const FreedosBoot& d = b.run({"BREAK OFF", "C:", "Y:\\CTRLC.COM 18", "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT",
+                                  "ECHO %ERRORLEVEL% > Y:\\FIRST.TXT",
+                                  "C:\\VARNHLP.EXE X C C:\\AGAIN < NUL > Y:\\AGAIN.TXT"},
+                                 "", 40);
+    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+    EXPECT_EQ(atoi(b.machine.get("FIRST.TXT").c_str()), 130);
+    EXPECT_EQ(b.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
+    EXPECT_EQ(b.exitCode(), 0) << UnixLines(b.machine.get("AGAIN.TXT"));
+    EXPECT_TRUE(c.exists("AGAIN.OK"));
+}
+
+// A Ctrl-C after a key typed ahead, and a Ctrl-Break, in the closing
+// pause with BREAK OFF: either ends the run with "^C" and 130; the key
+// typed ahead stays, while no break key and no BIOS break flag do
+// (CTRLC.COM ? tells what is left).
+TEST_F(FreedosOnly, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        int left;  // CTRLC.COM ?: 1 the break flag, 2 a break key, 4 another key
+    } cases[] = {
+        {"a Ctrl-C after a key typed ahead", "X", 4},
+        {"a Ctrl-Break", "B", 0},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree c;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        Boot b;
+        b.machine.put("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
+        b.hardDisk('C', c);
+        const FreedosBoot& d =
+            b.run({"BREAK OFF", "C:", std::string("Y:\\CTRLC.COM 18 ") + k.mode,
+                   "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT", "ECHO %ERRORLEVEL% > Y:\\FIRST.TXT",
+                   "Y:\\CTRLC.COM ?"},
+                  "", 40);
+        ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+        EXPECT_EQ(atoi(b.machine.get("FIRST.TXT").c_str()), 130);
+        EXPECT_EQ(b.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
+        EXPECT_EQ(b.exitCode(), k.left);
+        // A run without operands has written its completion file before
+        // the pause.
+        EXPECT_TRUE(c.exists("RES.OK"));
+    }
+}
+
+// Where DOS answers a failed call with its generic 5, the fatal line names
+// the cause its critical-error handler saw: a write-protected floppy.
+TEST_F(FreedosOnly, AWriteProtectedFloppyIsNamedInTheFatalLine) {
+    TempTree c, a;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    c.file("DATA/BUDGET.WK3", "sheet");
+    a.file("README", "kept");
+    FatDisk* floppy = new FatDisk(FatDisk::Floppy, 0);
+    floppy->fill(a.path());
+    Boot b;
+    b.hardDisk('C', c);
+    b.floppy('A', floppy);
+    b.drives.back().writeProtected = true;
+    const FreedosBoot& d =
+        b.run({"C:", "C:\\VARNHLP.EXE X F A:\\RES C:\\DATA WK3 < NUL > Y:\\SCREEN.TXT"}, "", 30);
+    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+    EXPECT_EQ(b.exitCode(), 19) << b.screen();
+    EXPECT_NE(b.screen().find("File error 19: disk is write-protected - program ended."), std::string::npos)
+        << b.screen();
+    EXPECT_EQ(FreedosScreenText(d.log).find("Abort"), std::string::npos);
+}
+
+// A floppy whose root directory has no room for another entry: the list
+// file cannot be made there, and the fatal line says why (FreeDOS says
+// "too many open files"); NEWDIR cannot make a directory there.
+TEST_F(FreedosOnly, AFullRootDirectoryIsNamedAndNewdirSaysItCannotCreate) {
+    TempTree a;
+    for (int i = 0; i < 224; ++i) a.file("F" + std::to_string(i), "");
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string shown;
+        int rc;
+    } cases[] = {
+        {"FINDFILES", "C:\\VARNHLP.EXE X F A:\\RES C:\\DATA WK3", "File error 82: directory full - program ended.", 82},
+        {"NEWDIR", "C:\\VARNHLP.EXE X NEWDIR C:\\RES A:\\NEW", "Can not create directory A:\\NEW\n", 0},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree c;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        c.file("DATA/BUDGET.WK3", "sheet");
+        FatDisk* floppy = new FatDisk(FatDisk::Floppy, 0);
+        floppy->fill(a.path());
+        Boot b;
+        b.hardDisk('C', c);
+        b.floppy('A', floppy);
+        const FreedosBoot& d = b.run({"C:", k.command + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, "\r\n", 30);
+        ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+        EXPECT_EQ(b.exitCode(), k.rc) << b.screen();
+        EXPECT_NE(b.screen().find(k.shown), std::string::npos) << b.screen();
+        EXPECT_EQ(b.screen().find("created"), std::string::npos) << b.screen();
+        EXPECT_FALSE(c.exists("RES.OK"));
+    }
+}
+
+// On a machine with one floppy drive, B: is DOS's second name of A:. The
+// drive test of B: makes B: the name the drive answers to, so DOS never
+// asks for a disk swap ("Insert diskette for drive B:"), a prompt that
+// would wait for a key of its own; the run reads the floppy as B:.
+TEST_F(FreedosOnly, BOnAMachineWithOneFloppyDriveIsTestedWithoutADiskSwapPrompt) {
+    TempTree c, a;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    a.file("DATA/BUDGET.WK3", "sheet");
+    FatDisk* floppy = new FatDisk(FatDisk::Floppy, 0);
+    floppy->fill(a.path());
+    Boot b;
+    b.machine.oneFloppyDrive(true);
+    b.hardDisk('C', c);
+    b.floppy('A', floppy);
+    const FreedosBoot& d = b.run({"C:", "DIR A:\\ > NUL", "C:\\VARNHLP.EXE X F C:\\RES B:\\DATA WK3 < NUL > Y:\\SCREEN.TXT"},
+                                 "", 30);
+    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+    std::string shown = FreedosScreenText(d.log);
+    EXPECT_EQ(shown.find("Insert"), std::string::npos) << shown;
+    EXPECT_EQ(b.exitCode(), 0) << b.screen();
+    EXPECT_TRUE(c.exists("RES.OK")) << b.screen();
+    EXPECT_NE(c.read("RES.LST").find("BUDGET"), std::string::npos) << c.read("RES.LST");
+}
+
+// A probe of the installer's (whether a destination is where the shipped
+// files are) makes its file under the copy's own name; what a power cut in
+// the middle of one leaves behind is taken over and gone after the next
+// installation, which leaves nothing of its own in either destination.
+TEST_F(FreedosOnly, TheInstallerLeavesNoProbeFileAndTakesOverOneACutLeft) {
+    Distribution floppy;
+    ASSERT_TRUE(floppy.make());
+    TempTree c;
+    c.file("CONFIG.SYS", "FILES=20\r\n");
+    c.file("123/VARNCOPY.$$$", "");
+    c.file("VARNCOPY.$$$", "");
+    Boot b;
+    b.hardDisk('C', c);
+    b.floppy('A', FatDisk::FromImage(floppy.image));
+    const FreedosBoot& d = b.run({"C:", "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, floppy.keys);
+    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
+    EXPECT_EQ(b.exitCode(), 0);
+    floppy.expectInstalled(b.screen(), c);
+    EXPECT_EQ(c.list(""), (std::vector<std::string>{"123", "CONFIG.SYS", "VARNHLP.EXE"}));
+}
+
 }  // namespace
