@@ -38,10 +38,13 @@ uint16_t StackUsed() {
     return (uint16_t)(kStackTop - at);
 }
 
+// Written in its pieces, without a string of its own: the end record is
+// written on the deepest call chain there is (a fatal error's end).
 void Record(char kind, const Str& text) {
-    Str r;
-    r.set("\x01").add(kind).add(text).add("\x02");
-    ScreenPut(r.c_str(), r.length());
+    const char head[2] = {'\x01', kind};
+    ScreenPut(head, 2);
+    ScreenPut(text.c_str(), text.length());
+    ScreenPut("\x02", 1);
 }
 
 // The value of one environment variable (its text after "NAME=").
@@ -123,7 +126,7 @@ void EndRecord(uint8_t code) {
         value.clear().addUnsigned(StackUsed());
         Record('S', value);
     }
-    Str e;
+    Str& e = value;
     e.clear()
         .addUnsigned(code)
         .add(',')
