@@ -344,6 +344,16 @@ RenameOutcome RenameCompanion(const Str& oldName, const Str& newName, const char
 
 void RenameWorksheet() {
     Str from, to;
+    // The companions are looked at once before anything is renamed: a
+    // look that fails ends the run (Present) while the worksheet still
+    // bears its old name beside them.
+    CompanionList list = CompanionsToRename(FileType);
+    for (uint8_t i = 0; i < list.count; ++i) {
+        FilePath(from, SourceDir, FileName, list.ext[i]);
+        FilePath(to, SourceDir, NewName, list.ext[i]);
+        (void)Present(from);
+        (void)Present(to);
+    }
     FilePath(from, SourceDir, FileName, FileType);
     FilePath(to, SourceDir, NewName, FileType);
     bool sheetRenamed = DosRename(from, to) == DOS_OK;
@@ -351,7 +361,6 @@ void RenameWorksheet() {
     // outcome[0]: the format file; outcome[1]: the Allways file.
     RenameOutcome outcome[2] = {kRenameAbsent, kRenameAbsent};
     if (sheetRenamed) {
-        CompanionList list = CompanionsToRename(FileType);
         for (uint8_t i = 0; i < list.count; ++i) {
             if (i > 0 && outcome[i - 1] == kRenameFailed) break;
             outcome[i] = RenameCompanion(FileName, NewName, list.ext[i]);

@@ -123,12 +123,12 @@ void ForgetCopy(Copy& c) {
 }
 
 // The DOS name a copy on DOS would be written under in a directory: a
-// file of that name left there by a DOS run is taken over on DOS, so it
-// goes here too (an ordinary file of it, which DOS would create over).
+// file of that name left there by a DOS run is taken over on DOS (an
+// empty directory of it cleared), so it goes here too.
 void ClearDosTemporary(const Target& t, const char* dosName) {
     char type = 0;
     std::string host = Lookup(t.dir, dosName, &type);
-    if (type == 'f') (void)unlinkat(t.dirFd(), host.c_str(), 0);
+    if (type == 'f' || type == 'd') RemoveHelper(t.dirFd(), host.c_str());
 }
 
 // Deletes a copy: 0, or the error, with left its name.
@@ -312,7 +312,10 @@ uint16_t TargetHoldCopy(FileHandle h) {
     return DOS_OK;
 }
 
-uint16_t TargetPublishHeld(const Str& dest, bool replace) { return PublishOf(g_held, dest, replace); }
+uint16_t TargetPublishHeld(const Str& dest, bool replace) {
+    BetweenNames();
+    return PublishOf(g_held, dest, replace);
+}
 
 uint16_t TargetDiscardCopy(Str& left) { return DiscardOf(g_copy, left); }
 uint16_t TargetDiscardHeld(Str& left) { return DiscardOf(g_held, left); }

@@ -35,8 +35,10 @@ void HostOverrideFreeSpace(uint8_t drive, int32_t bytes);
 // fails (a read fault, EIO); Listing: after the first afterBytes
 // directories listed whole, the listing of the next fails partway, after
 // its first block of entries (EIO); SetTime: every setting of an open
-// file's date and time fails (EIO).
-enum class HostFault { None, Write, Read, Close, Search, Listing, SetTime };
+// file's date and time fails (EIO); KillBetweenNames: the program is
+// killed (SIGKILL) at the moment a held copy is to get its name, the copy
+// before it named already.
+enum class HostFault { None, Write, Read, Close, Search, Listing, SetTime, KillBetweenNames };
 void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
 // Tests: every status look at an entry whose host path ends in suffix
 // fails with the errno error, after the first `after` looks; an empty

@@ -125,6 +125,8 @@ bool StatFaultStrikes(int dirFd, const char* name);
 bool ListingFaultStrikes();
 // The setting of an open file's date and time (errno EIO).
 bool SetTimeFaultStrikes();
+// The moment between the naming of two copies that go together.
+void BetweenNames();
 // The free space set for a drive (0 = A), when there is one.
 bool FreeSpaceOverride(int drive, int32_t& bytes);
 // Free space set is forgotten (the start of a run).

@@ -12,6 +12,7 @@ bool SearchFaultStrikes() { return false; }
 bool StatFaultStrikes(int, const char*) { return false; }
 bool ListingFaultStrikes() { return false; }
 bool SetTimeFaultStrikes() { return false; }
+void BetweenNames() {}
 bool FreeSpaceOverride(int, int32_t&) { return false; }
 void ForgetFreeSpaceOverrides() {}
 bool NamedCopiesOnly() { return false; }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +66,10 @@ bool ListingFaultStrikes() {
     if (g_fault != HostFault::Listing || !Strikes(g_faultAfter)) return false;
     errno = EIO;
     return true;
+}
+
+void BetweenNames() {
+    if (g_fault == HostFault::KillBetweenNames) raise(SIGKILL);
 }
 
 bool SetTimeFaultStrikes() {
