@@ -179,11 +179,13 @@ bool IsHelperName(const char* name);
 // error, Ctrl-C or Ctrl-Break, an ending signal) deletes it. The source is
 // never touched.
 // 0 when a copy was made: whole is then true when it stands complete under
-// dest, false when the disk ran out of room (it is deleted again; dest is
-// as it was before the copy began). Otherwise the DOS error of beginning
-// the copy: nothing was made (the earlier file may have gone), in is
-// closed. A read, write or close that fails, and a copy that cannot be
-// named or deleted, are fatal file errors.
+// dest (or, with goesWithNext, waits whole for the next copy), false when
+// the disk ran out of room (it is deleted again; dest is as it was before
+// the copy began). Otherwise the DOS error of beginning the copy: nothing
+// was made (the earlier file may have gone), in is closed. A read, write,
+// close or date-set that fails, a look at dest that fails otherwise than
+// by finding nothing, and a copy that cannot be named or deleted, are
+// fatal file errors.
 uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool& whole);
 
 // A file being written that must not outlive an unfinished step (DOS's

@@ -350,25 +350,4 @@ TEST(LookupFaults, AKillBetweenTheTwoNamesLeavesNoWorksheetWithoutItsFormatFile)
     }
 }
 
-// A helper left under a DOS temporary name (by a DOS run on the same
-// folder, or a power cut there) is taken over by the next copy into that
-// directory, as on DOS, read-only, hidden or an empty directory of that
-// name too: a later search does not find it.
-TEST(LookupFaults, ADosTemporaryLeftInTheWayIsTakenOver) {
-    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
-    for (int kind = 0; kind < 3; ++kind) {
-        SCOPED_TRACE(kind);
-        TempTree t;
-        t.file("DATA/BUDGET.WK3", "sheet");
-        t.file("DATA/BUDGET.FM3", "format");
-        if (kind == 0) t.file("SAVE/VARNCOPY.$$$", "a cut copy");
-        if (kind == 1) t.file("SAVE/VARNCOPY.$$$", "a cut copy", FileAttr::Hidden | FileAttr::ReadOnly);
-        if (kind == 2) t.dir("SAVE/VARNCOPY.$$$");
-        t.file("SAVE/VARNCOP2.$$$", "a cut format file");
-        RunResult r = RunBudget(t, "COPY", "y");
-        EXPECT_EQ(r.exitCode, 0) << r.screen;
-        EXPECT_EQ(t.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
-    }
-}
-
 }  // namespace

@@ -59,8 +59,9 @@ void HostAfterWait();
 int HostDescriptorOf(FileHandle h);
 
 // Called by the handler of an ending signal, before the program ends:
-// removes the copy under way where it has a name, the whole copy kept
-// with it (see DosCopyFile) and a file of DosGuardCopy, if any.
+// removes the copy under way and a whole copy held for naming after it
+// (see DosCopyFile) where they have names, and a file of DosGuardCopy, if
+// any.
 // Async-signal-safe.
 void HostDiscardGuardedCopyOnSignal();
 // Called by the handler of SIGINT (Ctrl-C), before the program ends: the
