@@ -74,6 +74,10 @@ void ConFlush();
 // record of its exit code and input. The real build waits, asks DOS and
 // writes nothing.
 bool FreeSpaceOverride(uint8_t drive, int32_t& bytes);
+// The test build: a find-first of a path that ends in the text of
+// VARNEL_FINDFAIL fails with a read fault (30), as on a failing disk.
+bool FindFaultStrikes(const Str& pattern);
+const uint16_t kFindFault = 30;
 // The test build fills the free stack with a pattern at the start, so that
 // the end can tell how deep the stack went.
 void StackPaint();

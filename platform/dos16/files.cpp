@@ -196,6 +196,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     // pattern ending in a separator as DOS refuses it (DOSBox says 18).
     if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
     if (EndsInSeparator(pattern)) return DOS_PATH_NOT_FOUND;
+    if (FindFaultStrikes(pattern)) return kFindFault;
     SetTransferArea(st);
     uint16_t ax;
     return SearchResult(QuickDos(0x4E00, 0, mask, Offset(pattern.c_str()), ax));
