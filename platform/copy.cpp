@@ -17,13 +17,14 @@ uint8_t g_buffer[DOS_BLOCK];
 enum GuardKind : uint8_t { kNothing, kCopyBeingWritten, kGuardedFile };
 GuardKind g_kind = kNothing;
 FileHandle g_handle = 0;   // kGuardedFile: the open file and its path
-Str g_path;
-// A whole copy held back for the next one (CopyPlan::goesWithNext), and
-// whether it may replace an earlier file of its name. A step guards its
-// one file or copies, never both, so the name it is to get is kept in
-// g_path (the DOS build's segment has little room to spare).
+const Str* g_path = 0;     // the caller's, live until DosReleaseCopy
+// A whole copy held back for the next one (CopyPlan::goesWithNext), the
+// name it is to get and whether it may replace an earlier file there (a
+// file may be guarded meanwhile: DOS's probe of a directory, while the
+// installer compares its format file's places).
 bool g_held = false;
 bool g_heldReplaces = false;
+Str g_heldPath;
 
 // A clean-up that itself failed: the user is told which file stayed.
 void SayLeft(const Str& name) {
@@ -54,8 +55,8 @@ uint16_t CheckReplaceable(const Str& dest, bool& exists) {
 // The held copy gets its name, right after the one it waited for.
 void PublishHeld() {
     bool exists = false;
-    if (g_heldReplaces) MustDos(CheckReplaceable(g_path, exists));
-    MustDos(TargetPublishHeld(g_path, g_heldReplaces && exists));
+    if (g_heldReplaces) MustDos(CheckReplaceable(g_heldPath, exists));
+    MustDos(TargetPublishHeld(g_heldPath, g_heldReplaces && exists));
     g_held = false;
 }
 
@@ -104,7 +105,7 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
         MustDos(TargetHoldCopy(out));
         g_held = true;
         g_heldReplaces = plan.replaceWhenWhole;
-        g_path.set(dest);
+        g_heldPath.set(dest);
     } else {
         // The held copy follows at once. An end in between leaves at
         // most this one without it (a format file without its worksheet,
@@ -121,7 +122,7 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
 
 void DosGuardCopy(FileHandle h, const Str& path) {
     g_handle = h;
-    g_path.set(path);
+    g_path = &path;
     g_kind = kGuardedFile;
     TargetWatch(h, path);
 }
@@ -143,11 +144,9 @@ bool DiscardGuardedFiles(Str& left, Str& alsoLeft) {
         if (TargetDiscardCopy(left) == DOS_OK) left.clear();
     } else if (g_kind == kGuardedFile) {
         (void)DosClose(g_handle);
-        if (!Gone(DosDelete(g_path))) left.set(g_path);
+        if (!Gone(DosDelete(*g_path))) left.set(*g_path);
     }
     g_kind = kNothing;
-    // A guarded file is never held beside (DosGuardCopy guards a step's
-    // one file), so the held copy's name needs the second place only.
     if (g_held && TargetDiscardHeld(alsoLeft) == DOS_OK) alsoLeft.clear();
     g_held = false;
     TargetUnwatch();

@@ -191,15 +191,16 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
 // A file being written that must not outlive an unfinished step (DOS's
 // own probe file, say): until DosReleaseCopy, every end of the program
 // other than the step's own completion closes and deletes it. Guarding
-// another file replaces it.
+// another file replaces it. path is kept by reference: it must stay as it
+// is until DosReleaseCopy.
 void DosGuardCopy(FileHandle h, const Str& path);
 // The guarded files are complete and closed, or their writer deleted
 // them: forget them.
 void DosReleaseCopy();
 // Deletes every guarded file (the copy being written, a whole copy
-// waiting for the next one, the file of DosGuardCopy) and forgets them. A file that cannot be
-// deleted is named on the screen, on a line of its own, as left
-// incomplete. Called on the way out by the fatal report and by each
+// waiting for the next one, the file of DosGuardCopy) and forgets them. A
+// file that cannot be deleted is named on the screen, on a line of its
+// own, as left incomplete. Called on the way out by the fatal report and by each
 // target's interrupt handling.
 void DosDiscardGuardedCopy();
 

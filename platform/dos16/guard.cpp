@@ -78,8 +78,8 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     // that name, is cleared first.
     uint16_t err = DosCreate(Temp(g_copy), h);
     if (err) {
-        (void)DosSetAttr(g_temp, ATTR_ARCHIVE);
-        (void)DosRmDir(g_temp);
+        // The directory first: its attributes are never touched.
+        if (DosRmDir(g_temp) != DOS_OK) (void)DosSetAttr(g_temp, ATTR_ARCHIVE);
         err = DosCreate(g_temp, h);
     }
     g_copy.made = err == DOS_OK;
