@@ -350,4 +350,30 @@ TEST(LookupFaults, AKillBetweenTheTwoNamesLeavesNoWorksheetWithoutItsFormatFile)
     }
 }
 
+// The installer names its worksheet after its format file too: a kill
+// between the two names leaves the format file alone in the 1-2-3
+// directory, never the worksheet without it.
+TEST(LookupFaults, AKillBetweenTheInstallersTwoNamesLeavesNoWorksheetWithoutItsFormatFile) {
+    SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    TempTree c, a;
+    a.file("VARNELWK.WK3", "new sheet");
+    a.file("VARNELWK.FM3", "new format");
+    a.file("AUTO123.WK3", "shipped autoload");
+    a.file("VARNHLP.EXE", "new program");
+    c.dir("123");
+    c.dir("DOS");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HostInjectFault(HostFault::KillBetweenNames);
+        RunVarninst(RunOn(c).drives("A=" + a.path() + ";C=" + c.path()).keys("y\na\nC:\\123\n\nC:\\DOS\n\n"));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(c.list("123"), std::vector<std::string>{"VARNELWK.FM3"});
+    EXPECT_EQ(c.read("123/VARNELWK.FM3"), "new format");
+}
+
 }  // namespace
