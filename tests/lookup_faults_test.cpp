@@ -52,6 +52,7 @@ std::string Report(int code) {
     switch (code) {
     case 5: return "File error 5: access denied - program ended.";
     case 19: return "File error 19: disk is write-protected - program ended.";
+    case 29: return "File error 29: write fault - program ended.";
     case 30: return "File error 30: read fault - program ended.";
     default: return "File error " + std::to_string(code);
     }
@@ -97,7 +98,7 @@ TEST(LookupFaults, CopyMoveAndDuplicate) {
         {Look("the destination's worksheet", "SAVE/BUDGET.WK3", EIO), 30},
         {Look("the destination's format file", "SAVE/BUDGET.FM3", EIO), 30},
         {Look("the duplicate's name", "DATA/PLAN.WK3", EIO), 30},
-        {Layer("the date-set", HostFault::SetTime), 5},
+        {Layer("the date-set", HostFault::SetTime), 29},
     };
     const std::string sheet = PseudoRandomBytes(9000, 61), format = PseudoRandomBytes(3000, 62);
     for (const Case& k : cases) {
