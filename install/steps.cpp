@@ -25,19 +25,25 @@ void WaitForEnterAfter(const char* line) {
 
 void EndAfterEnter(const char* line) {
     WaitForEnterAfter(line);
+    // A worksheet copy still held back for its format file goes with the
+    // run that stops before the format file is named.
+    DosDiscardGuardedCopy();
     ProgramExit(0);
 }
 
 void ShowStopLineAndWait() { WaitForEnterAfter("Installation halted.  Press enter to exit."); }
 
-void StopInstallation() {
-    ShowStopLineAndWait();
-    ProgramExit(0);
+void StopInstallation() { EndAfterEnter("Installation halted.  Press enter to exit."); }
+
+uint16_t FindEntry(const Str& path, uint8_t mask, FindState& st) {
+    uint16_t err = DosFindFirst(path, mask, st);
+    if (err && !NoSuchEntry(err)) FatalFileError(err);
+    return err;
 }
 
 bool EntryExists(const Str& path) {
     FindState st;
-    return DosFindFirst(path, MASK_ANY_ENTRY, st) == DOS_OK;
+    return FindEntry(path, MASK_ANY_ENTRY, st) == DOS_OK;
 }
 
 void StopIfEmpty(const Str& answer) {
@@ -81,11 +87,11 @@ void CheckDirectory(const Str& dir) {
     }
 }
 
-void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir) {
+void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir, bool goesWithNext) {
     Str source;
     source.set(sourcePath).add(name);
     FindState found;
-    if (DosFindFirst(source, MASK_PLAIN_FILES, found) != DOS_OK) {
+    if (FindEntry(source, MASK_PLAIN_FILES, found) != DOS_OK) {
         ConLine("The disk specified, ", sourcePath, " does not contain ", name);
         StopInstallation();
     }
@@ -121,7 +127,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     plan.passMark = 0;
     plan.dateTime = 0;
     plan.replaceWhenWhole = true;
-    plan.goesWithNext = false;
+    plan.goesWithNext = goesWithNext;
     bool complete = false;
     MustDos(DosCopyFile(in, dest, plan, complete));
 

@@ -56,13 +56,20 @@ void CheckDirectory(const Str& dir);
 // destination directory after a free-space test. Ends the installation
 // when the file is not an ordinary file of the source, the destination is
 // the source file itself under a second name (nothing is created), space
-// is short, or the copy ends short (the partial file stays).
-void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir);
+// is short, or the copy ends short (the partial file is deleted).
+// goesWithNext: the whole copy gets its name only after the next one has
+// got its own (a worksheet after its format file); an end before then
+// deletes it.
+void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir, bool goesWithNext = false);
 
 // Renames dir\name to dir\backup, deleting an earlier dir\backup first.
 // Ends the installation when the rename fails.
 void RenameToBackup(const Str& dir, const char* name, const char* backup);
 
+// A find-first: 0, or an error that says the entry is not there
+// (NoSuchEntry). Any other failure is a fatal file error: the installer
+// must never take a user's file for absent and copy over it.
+uint16_t FindEntry(const Str& path, uint8_t mask, FindState& st);
 // Whether a find-first with MASK_ANY_ENTRY finds the path.
 bool EntryExists(const Str& path);
 

@@ -134,8 +134,10 @@ void AskLotusDirectory(const Str& sourcePath, Str& lotusDir) {
     CheckDirectory(lotusDir);
 }
 
+// The worksheet is copied first but named last, so that it never stands
+// under its name without its format file.
 void CopyWorksheetAndFormatFile(const Str& sourcePath, const Str& lotusDir) {
-    CopyInstallFile(sourcePath, kWorksheet, lotusDir);
+    CopyInstallFile(sourcePath, kWorksheet, lotusDir, true);
     CopyInstallFile(sourcePath, kFormatFile, lotusDir);
 }
 

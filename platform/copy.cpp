@@ -17,10 +17,14 @@ uint8_t g_buffer[DOS_BLOCK];
 enum GuardKind : uint8_t { kNothing, kCopyBeingWritten, kGuardedFile };
 GuardKind g_kind = kNothing;
 FileHandle g_handle = 0;   // kGuardedFile: the open file and its path
-Str g_path;
-// A whole copy that goes with the next one (CopyPlan::goesWithNext).
-bool g_kept = false;
-Str g_keptPath;
+const Str* g_path = 0;     // the caller's, live until DosReleaseCopy
+// A whole copy held back for the next one (CopyPlan::goesWithNext), the
+// name it is to get and whether it may replace an earlier file there (a
+// file may be guarded meanwhile: DOS's probe of a directory, while the
+// installer compares its format file's places).
+bool g_held = false;
+bool g_heldReplaces = false;
+Str g_heldPath;
 
 // A clean-up that itself failed: the user is told which file stayed.
 void SayLeft(const Str& name) {
@@ -36,13 +40,24 @@ bool Gone(uint16_t err) { return err == DOS_OK || err == DOS_FILE_NOT_FOUND || e
 // Whether the earlier file of a name may make way for a copy, as a
 // create over it would: DOS creates over an ordinary file only, and
 // refuses a read-only, hidden or system file and a directory. 0, or the
-// error a create would give.
+// error a create would give. A look that fails otherwise than by finding
+// nothing is a fatal file error: the file may well be there.
 uint16_t CheckReplaceable(const Str& dest, bool& exists) {
     uint8_t attr = 0;
-    exists = DosGetAttr(dest, attr) == DOS_OK;
+    uint16_t err = DosGetAttr(dest, attr);
+    if (err && !NoSuchEntry(err)) FatalFileError(err);
+    exists = err == DOS_OK;
     const uint8_t refused = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_VOLUME;
     if (exists && (attr & refused)) return DOS_ACCESS_DENIED;
     return DOS_OK;
+}
+
+// The held copy gets its name, right after the one it waited for.
+void PublishHeld() {
+    bool exists = false;
+    if (g_heldReplaces) MustDos(CheckReplaceable(g_heldPath, exists));
+    MustDos(TargetPublishHeld(g_heldPath, g_heldReplaces && exists));
+    g_held = false;
 }
 
 }  // namespace
@@ -74,7 +89,7 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
         }
         if (put < got) break;  // the disk is full
     }
-    if (plan.dateTime) (void)DosSetFileTime(out, *plan.dateTime);
+    if (plan.dateTime) MustDos(DosSetFileTime(out, *plan.dateTime));
     MustDos(DosClose(in));
 
     if (!complete) {
@@ -86,13 +101,20 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
     if (plan.replaceWhenWhole) {
         MustDos(CheckReplaceable(dest, exists));
     }
-    // Kept before it is named: no moment in which the named copy is
-    // unguarded (the name is free, its earlier file gone before the copy).
     if (plan.goesWithNext) {
-        g_kept = true;
-        g_keptPath.set(dest);
+        MustDos(TargetHoldCopy(out));
+        g_held = true;
+        g_heldReplaces = plan.replaceWhenWhole;
+        g_heldPath.set(dest);
+    } else {
+        // The held copy follows at once. An end in between leaves at
+        // most this one without it (a format file without its worksheet,
+        // which the next copy of that worksheet clears), never the held
+        // one without this.
+        MustDos(TargetPublishCopy(out, dest, plan.replaceWhenWhole && exists));
+        g_kind = kNothing;
+        if (g_held) PublishHeld();
     }
-    MustDos(TargetPublishCopy(out, dest, plan.replaceWhenWhole && exists, plan.goesWithNext));
     g_kind = kNothing;
     whole = true;
     return DOS_OK;
@@ -100,34 +122,33 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
 
 void DosGuardCopy(FileHandle h, const Str& path) {
     g_handle = h;
-    g_path.set(path);
+    g_path = &path;
     g_kind = kGuardedFile;
     TargetWatch(h, path);
 }
 
 void DosReleaseCopy() {
     g_kind = kNothing;
-    g_kept = false;
     TargetUnwatch();
 }
 
 bool DiscardGuardedFiles(Str& left, Str& alsoLeft) {
-    // Forgotten first: nothing here comes back, but the report of what
-    // stayed may end the program (a screen that is gone), which discards
-    // again.
-    GuardKind kind = g_kind;
-    g_kind = kNothing;
-    bool kept = g_kept;
-    g_kept = false;
+    // Each file is forgotten once it is gone or known to stay, never
+    // before: an end that comes in the middle of this (a second Ctrl-C
+    // inside one of its DOS calls) discards again what is still there.
+    // The report of what stayed comes after, and may end the program (a
+    // screen that is gone), which then finds nothing left to do.
     left.clear();
     alsoLeft.clear();
-    if (kind == kCopyBeingWritten) {
+    if (g_kind == kCopyBeingWritten) {
         if (TargetDiscardCopy(left) == DOS_OK) left.clear();
-    } else if (kind == kGuardedFile) {
+    } else if (g_kind == kGuardedFile) {
         (void)DosClose(g_handle);
-        if (!Gone(DosDelete(g_path))) left.set(g_path);
+        if (!Gone(DosDelete(*g_path))) left.set(*g_path);
     }
-    if (kept && !Gone(DosDelete(g_keptPath))) alsoLeft.set(g_keptPath);
+    g_kind = kNothing;
+    if (g_held && TargetDiscardHeld(alsoLeft) == DOS_OK) alsoLeft.clear();
+    g_held = false;
     TargetUnwatch();
     return !left.empty() || !alsoLeft.empty();
 }

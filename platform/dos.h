@@ -35,6 +35,14 @@ const uint16_t DOS_DIRECTORY_FULL = 82;
 // because the disk is full.
 const uint16_t DOS_DISK_FULL = 101;
 
+// Whether a search or status call's error says only that the entry is not
+// there: the file (2), a directory of the path (3), or any match (18). Any
+// other failure (a read fault, a drive gone, access refused) says nothing
+// of whether it is there, so it must never be taken for an absence.
+inline bool NoSuchEntry(uint16_t err) {
+    return err == DOS_FILE_NOT_FOUND || err == DOS_PATH_NOT_FOUND || err == DOS_NO_MORE_FILES;
+}
+
 // ------------------------------------------------------------ attributes
 const uint8_t ATTR_READONLY = 1;
 const uint8_t ATTR_HIDDEN = 2;
@@ -160,11 +168,23 @@ struct CopyPlan {
     // is whole; a copy that is not whole leaves it as it was.
     bool replaceWhenWhole;
     // A whole copy that goes with the next one (a worksheet while its
-    // format file is copied): it stays guarded, so that every end of the
-    // program but DosReleaseCopy deletes it too. Never together with
-    // replaceWhenWhole.
+    // format file is copied): it is not named yet. It waits, closed, under
+    // its temporary name and gets the name dest right after the next copy,
+    // which goes into the same directory, has got its own, so that it
+    // never stands under its name without the next one beside it. Every
+    // end of the program before then deletes it.
     bool goesWithNext;
 };
+
+// The names of the programs' own helper files: a copy is written under
+// the first until it is whole (a second copy, written while a first one
+// waits for it, under the second). Each is one fixed name per directory,
+// so that whatever a cut run left there, the next copy into that
+// directory takes it over; DELDIR and COPYDIR remove them unlisted.
+extern const char kCopyTempName[13];      // VARNCOPY.$$$
+extern const char kNextCopyTempName[13];  // VARNCOP2.$$$
+// Whether a directory entry's name is one of them.
+bool IsHelperName(const char* name);
 
 // Copies the open file in to the file dest, block by block through one
 // 2048-byte buffer, and closes in. The copy is written under a temporary
@@ -177,25 +197,28 @@ struct CopyPlan {
 // error, Ctrl-C or Ctrl-Break, an ending signal) deletes it. The source is
 // never touched.
 // 0 when a copy was made: whole is then true when it stands complete under
-// dest, false when the disk ran out of room (it is deleted again; dest is
-// as it was before the copy began). Otherwise the DOS error of beginning
-// the copy: nothing was made (the earlier file may have gone), in is
-// closed. A read, write or close that fails, and a copy that cannot be
-// named or deleted, are fatal file errors.
+// dest (or, with goesWithNext, waits whole for the next copy), false when
+// the disk ran out of room (it is deleted again; dest is as it was before
+// the copy began). Otherwise the DOS error of beginning the copy: nothing
+// was made (the earlier file may have gone), in is closed. A read, write,
+// close or date-set that fails, a look at dest that fails otherwise than
+// by finding nothing, and a copy that cannot be named or deleted, are
+// fatal file errors.
 uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool& whole);
 
 // A file being written that must not outlive an unfinished step (DOS's
 // own probe file, say): until DosReleaseCopy, every end of the program
 // other than the step's own completion closes and deletes it. Guarding
-// another file replaces it.
+// another file replaces it. path is kept by reference: it must stay as it
+// is until DosReleaseCopy.
 void DosGuardCopy(FileHandle h, const Str& path);
 // The guarded files are complete and closed, or their writer deleted
-// them: forget them (the copy kept by goesWithNext among them).
+// them: forget them.
 void DosReleaseCopy();
-// Deletes every guarded file (the copy being written, the copy kept with
-// it, the file of DosGuardCopy) and forgets them. A file that cannot be
-// deleted is named on the screen, on a line of its own, as left
-// incomplete. Called on the way out by the fatal report and by each
+// Deletes every guarded file (the copy being written, a whole copy
+// waiting for the next one, the file of DosGuardCopy) and forgets them. A
+// file that cannot be deleted is named on the screen, on a line of its
+// own, as left incomplete. Called on the way out by the fatal report and by each
 // target's interrupt handling.
 void DosDiscardGuardedCopy();
 

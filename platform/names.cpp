@@ -62,3 +62,8 @@ bool NameRefused(const char* name, uint16_t n) {
     }
     return false;
 }
+
+const char kCopyTempName[13] = "VARNCOPY.$$$";
+const char kNextCopyTempName[13] = "VARNCOP2.$$$";
+
+bool IsHelperName(const char* name) { return StrEq(name, kCopyTempName) || StrEq(name, kNextCopyTempName); }

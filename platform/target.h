@@ -43,23 +43,35 @@ void ConTypedLineKey(LineKey& key);
 // the one-line report, exit code 1.
 [[noreturn]] void ConInputEnded(const char* what);
 
-// The copy being written (DosCopyFile), as each target makes and names it.
-// One at a time: the target keeps what it needs of it itself.
+// The copy being written (DosCopyFile), as each target makes and names it,
+// and at most one whole copy held back for naming beside it. The target
+// keeps what it needs of both itself.
 // A new file for a copy that is to be named dest, open for writing: under a
-// temporary name of the programs' own in dest's directory (a file of that
-// name that a cut copy left behind is taken over), or under no name at all
-// where the target can make one. The name dest itself is not touched.
+// temporary name of the programs' own in dest's directory (kCopyTempName,
+// or kNextCopyTempName while a copy is held; a file of that name that a cut
+// copy left behind, read-only, hidden or an empty directory, is taken
+// over), or under no name at all where the target can make one. The name
+// dest itself is not touched.
 uint16_t TargetCreateCopy(const Str& dest, FileHandle& h);
 // The copy is complete: closes it and gives it the name dest. With
 // replace, an earlier file of that name (which the caller has found to be
-// replaceable) goes in the same step, or just before it. keepWatched:
-// until TargetUnwatch, an ending signal deletes the named copy. A failure
-// leaves the copy the one being written, for TargetDiscardCopy.
-uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace, bool keepWatched);
+// replaceable) goes in the same step, or just before it. A failure leaves
+// the copy the one being written, for TargetDiscardCopy.
+uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace);
+// The copy is complete but is to be named only after the next one, which
+// goes into the same directory: it is closed and held under its temporary
+// name (or none), and an ending signal deletes it. A failure leaves it the
+// one being written.
+uint16_t TargetHoldCopy(FileHandle h);
+// The held copy gets the name dest, as TargetPublishCopy gives one. A
+// failure leaves it held.
+uint16_t TargetPublishHeld(const Str& dest, bool replace);
 // Closes the copy being written (if it is still open) and deletes it. 0
 // (also when there is none), or the error of the deletion, with left the
 // name the file stays under.
 uint16_t TargetDiscardCopy(Str& left);
+// The same for the held copy.
+uint16_t TargetDiscardHeld(Str& left);
 // A file of DosGuardCopy: until TargetUnwatch, an ending signal deletes
 // it. Only the Linux target needs this; DOS has no signals.
 void TargetWatch(FileHandle h, const Str& path);

@@ -2,14 +2,14 @@
 
 uint16_t FindError(const Str& path, uint8_t mask) {
     FindState st;
-    return DosFindFirst(path, mask, st);
+    uint16_t err = DosFindFirst(path, mask, st);
+    (void)SearchGoesOn(err);
+    return err;
 }
 
 bool SearchGoesOn(uint16_t err) {
     if (err == DOS_OK) return true;
-    if (err == DOS_NO_MORE_FILES || err == DOS_FILE_NOT_FOUND || err == DOS_PATH_NOT_FOUND ||
-        err == DOS_ACCESS_DENIED)
-        return false;
+    if (NoSuchEntry(err)) return false;
     FatalFileError(err);
 }
 

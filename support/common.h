@@ -5,15 +5,19 @@
 #include "dos.h"
 
 // ---------------------------------------------------------- searches
-// The DOS error code of a find-first on one path (0 = an entry was found).
+// The DOS error code of a find-first on one path: 0 when an entry was
+// found, else one that says it is not there (NoSuchEntry). Any other
+// failure (a read fault, a drive gone, access refused) is a fatal file
+// error: it says nothing of whether the entry is there, and taking it for
+// an absence would copy a worksheet without its format file, or a user's
+// file over the user's own.
 uint16_t FindError(const Str& path, uint8_t mask);
 
 // Whether a find-first or find-next loop goes on after a search that gave
-// err: true for an entry. "No more files" and "not found" end it, and so
-// does a directory that cannot be read at all (it has nothing to show);
-// any other failure (a read fault, a drive gone) in the middle of a
-// listing is a fatal file error: the rest of it would go missing unseen,
-// and a list, a deletion or a copy would pass for complete.
+// err: true for an entry. "No more files" and "not found" end it; any
+// other failure (a read fault, a drive gone, a directory that cannot be
+// read) is a fatal file error: the rest of the listing would go missing
+// unseen, and a list, a deletion or a copy would pass for complete.
 bool SearchGoesOn(uint16_t err);
 
 // Deletes a file whatever its attributes: they are set to 32 first

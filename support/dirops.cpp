@@ -14,11 +14,12 @@ bool IsBareDrive(const Str& path) { return path.length() == 2 && path.at(1) == '
 // shownDir, "\" and the name. The attributes go first, so read-only and
 // hidden files are deleted too (a file whose deletion fails keeps them);
 // a deletion that fails is a fatal file error. filePrefix is the
-// directory with its final backslash.
+// directory with its final backslash. A helper file that a cut copy left
+// (IsHelperName) goes too, without a line: it was never listed.
 void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const char* label, const Str& shownDir) {
     FindState st;
     for (uint16_t e = DosFindFirst(pattern, mask, st); SearchGoesOn(e); e = DosFindNext(st)) {
-        ConLine(label, shownDir, '\\', st.name);
+        if (!IsHelperName(st.name)) ConLine(label, shownDir, '\\', st.name);
         Str file;
         file.set(filePrefix).add(st.name);
         MustDos(DeleteAnyFile(file));
@@ -28,12 +29,13 @@ void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const 
 // Lists the files that pattern finds with mask, one name a line after the
 // indent. Before each further page of perPage names: an empty line, the
 // more line, and a wait for a key (the screen is not cleared). Whether
-// any name was listed.
+// any name was listed. The programs' own helper files are not listed.
 bool ListPaged(const Str& pattern, uint8_t mask, uint8_t perPage, const char* indent, const Str& more) {
     FindState st;
     uint8_t onPage = 0;
     bool any = false;
     for (uint16_t e = DosFindFirst(pattern, mask, st); SearchGoesOn(e); e = DosFindNext(st)) {
+        if (IsHelperName(st.name)) continue;
         if (onPage == perPage) {
             ConEndLine();
             ConLine(more);

@@ -4,11 +4,14 @@
 
 namespace {
 
-// Whether argument 4 names an existing entry of any kind.
+// Whether argument 4 names an existing entry of any kind. Any failed
+// search counts as false: the making of the directory that follows then
+// fails itself and says so, and nothing is lost.
 bool PathExists() {
     Str target;
     DosArg(4, target);
-    return FindError(target, MASK_ANY_ENTRY) == 0;
+    FindState st;
+    return DosFindFirst(target, MASK_ANY_ENTRY, st) == 0;
 }
 
 }  // namespace

@@ -82,6 +82,14 @@ void EndListLine(char* p) {
     g_blockUsed = (uint16_t)(p + 2 - g_block);
 }
 
+// SearchGoesOn for the walk's searches: before a failure ends the run,
+// the lines listed so far go out to the list file, which stays as far as
+// the walk got (without the completion file, nothing passes it for whole).
+bool WalkGoesOn(uint16_t err) {
+    if (err && !NoSuchEntry(err)) FlushList();
+    return SearchGoesOn(err);
+}
+
 void ListLine(const char* line) {
     uint16_t n = StrLen(line);
     EndListLine(PutBytes(ListRoom(n), line, n));
@@ -169,7 +177,7 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     // SearchTree has built the directory column of dirText.
     StartFileLines();
     uint32_t count = 0;
-    for (uint16_t err = DosFindFirst(g_searchPath, MASK_ALL_BUT_VOLUMES, g_fileSearch); SearchGoesOn(err);
+    for (uint16_t err = DosFindFirst(g_searchPath, MASK_ALL_BUT_VOLUMES, g_fileSearch); WalkGoesOn(err);
          err = DosFindNext(g_fileSearch)) {
         if (!Qualifies(g_fileSearch)) continue;
         WriteFileLine(g_fileSearch);
@@ -204,7 +212,7 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
     FindState st;
     uint16_t err = DosFindFirst(dirText, MASK_ALL_BUT_VOLUMES, st);
     dirText.cut(base);
-    for (; SearchGoesOn(err); err = DosFindNext(st)) {
+    for (; WalkGoesOn(err); err = DosFindNext(st)) {
         if (st.name[0] == '.' || !(st.attr & ATTR_DIRECTORY)) continue;
         // A subdirectory whose text would not fit is not visited: a cut
         // text would name another directory (and could lead the walk back

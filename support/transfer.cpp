@@ -38,7 +38,9 @@ const CompanionRule& RuleFor(const Str& type) {
 }
 
 // An ordinary or read-only file of that name (not hidden, system or a
-// directory).
+// directory). A look that fails otherwise than by finding nothing is a
+// fatal file error (FindError): a companion must never be taken for
+// absent because the disk failed to show it.
 bool Present(const Str& path) { return FindError(path, MASK_PLAIN_FILES) == 0; }
 
 // Whether an extension names the same files as a probed one: DOS ignores
@@ -78,8 +80,9 @@ CompanionList CompanionsToRename(const Str& type) { return RuleFor(type).renamed
 
 // ----------------------------------------------------- single-file copy
 
-// No file to delete before the end of a copy that cannot start.
-const Str* const kNothingToTakeBack = 0;
+// Whether a worksheet copy, held back for its companion, is deleted before
+// the end of a copy that cannot start.
+enum TakeBack : uint8_t { kNothingToTakeBack, kTakeBackSheet };
 
 // Whether a worksheet's companion is copied after it.
 enum AfterCopy : uint8_t { kNothingFollows, kCompanionFollows };
@@ -113,19 +116,19 @@ bool OpenSource(const Str& name, const Str& ext, Source& src) {
     return true;
 }
 
-// Deletes the worksheet copy whose companion cannot follow, so that no
-// worksheet is left without its format file, and ends its guard.
-void TakeBack(const Str& sheetCopy) {
-    MustDos(DosDelete(sheetCopy));
+// Deletes the worksheet copy whose companion cannot follow (it was never
+// named), so that no worksheet is left without its format file, and ends
+// its guard.
+void TakeBackSheet() {
+    DosDiscardGuardedCopy();
     DosReleaseCopy();
 }
 
 // The handled end of a copy that cannot start: the source cannot be read
-// or the destination directory cannot take the file. A file named by
-// takeBack (a worksheet copy whose companion cannot follow) is deleted
-// first.
-[[noreturn]] void CannotWriteDestination(const Str* takeBack) {
-    if (takeBack) TakeBack(*takeBack);
+// or the destination directory cannot take the file. With kTakeBackSheet
+// the worksheet copy whose companion cannot follow is deleted first.
+[[noreturn]] void CannotWriteDestination(TakeBack takeBack) {
+    if (takeBack == kTakeBackSheet) TakeBackSheet();
     ConClear();
     ConEndLine();
     ConLine(DestDir, " could not be written to.  Press enter to exit.");
@@ -137,14 +140,13 @@ void TakeBack(const Str& sheetCopy) {
 // when CommandWord is DUPL), in 2048-byte blocks with one console dot per
 // block, and keeps the source's date and time. kCopied when complete;
 // kNotCopied when the destination ran out of room (the partial copy is
-// then deleted, and so is the file takeBack names). Ends the program when
-// the destination cannot be created, after deleting the file takeBack
-// names (kNothingToTakeBack for none; the worksheet copy, when this is
-// its companion). The copy gets its name only when complete, and an end
-// of the program before then deletes it. A worksheet copy whose companion
-// follows stays guarded when it is complete, until the companion is
-// complete too.
-CopyOutcome CopyOneFile(const Str& name, const Str& ext, Source& src, const Str* takeBack, AfterCopy after) {
+// then deleted, and with kTakeBackSheet the worksheet copy too). Ends the
+// program when the destination cannot be created, after the same. The
+// copy gets its name only when complete, and an end of the program before
+// then deletes it. A worksheet copy whose companion follows is held back
+// unnamed when it is complete, and named only once the companion has got
+// its name: a worksheet under its real name always has its format file.
+CopyOutcome CopyOneFile(const Str& name, const Str& ext, Source& src, TakeBack takeBack, AfterCopy after) {
     Str source, dest, base;
     CopyPaths(name, ext, source, dest, base);
     bool companionFollows = after == kCompanionFollows;
@@ -158,15 +160,14 @@ CopyOutcome CopyOneFile(const Str& name, const Str& ext, Source& src, const Str*
     ConEndLine();
     if (whole) {
         // The transfer is whole only with both copies: until then an end
-        // of the program takes the worksheet copy too.
+        // of the program takes the held worksheet copy too.
         if (!companionFollows) DosReleaseCopy();
         return kCopied;
     }
     ConLine("FILE ", name, '.', ext, " NOT COPIED - There may be insufficient room");
     // The worksheet copy goes now, before the caller awaits a key: an end
-    // of the program during that wait must not leave it without its
-    // format file.
-    if (takeBack) TakeBack(*takeBack);
+    // of the program during that wait must not leave it behind.
+    if (takeBack == kTakeBackSheet) TakeBackSheet();
     DosReleaseCopy();
     return kNotCopied;
 }
@@ -260,9 +261,7 @@ void TransferWorksheet(const Str& operation) {
     if (!copied && hasCompanion) (void)DosClose(companionSource.handle);
 
     if (copied && hasCompanion) {
-        Str source, sheetCopy, base;
-        CopyPaths(FileName, FileType, source, sheetCopy, base);
-        if (CopyOneFile(FileName, companion, companionSource, &sheetCopy, kNothingFollows) != kCopied) {
+        if (CopyOneFile(FileName, companion, companionSource, kTakeBackSheet, kNothingFollows) != kCopied) {
             // Both copies have already gone.
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
@@ -345,6 +344,16 @@ RenameOutcome RenameCompanion(const Str& oldName, const Str& newName, const char
 
 void RenameWorksheet() {
     Str from, to;
+    // The companions are looked at once before anything is renamed: a
+    // look that fails ends the run (Present) while the worksheet still
+    // bears its old name beside them.
+    CompanionList list = CompanionsToRename(FileType);
+    for (uint8_t i = 0; i < list.count; ++i) {
+        FilePath(from, SourceDir, FileName, list.ext[i]);
+        FilePath(to, SourceDir, NewName, list.ext[i]);
+        (void)Present(from);
+        (void)Present(to);
+    }
     FilePath(from, SourceDir, FileName, FileType);
     FilePath(to, SourceDir, NewName, FileType);
     bool sheetRenamed = DosRename(from, to) == DOS_OK;
@@ -352,7 +361,6 @@ void RenameWorksheet() {
     // outcome[0]: the format file; outcome[1]: the Allways file.
     RenameOutcome outcome[2] = {kRenameAbsent, kRenameAbsent};
     if (sheetRenamed) {
-        CompanionList list = CompanionsToRename(FileType);
         for (uint8_t i = 0; i < list.count; ++i) {
             if (i > 0 && outcome[i - 1] == kRenameFailed) break;
             outcome[i] = RenameCompanion(FileName, NewName, list.ext[i]);

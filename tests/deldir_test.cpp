@@ -78,6 +78,24 @@ TEST_F(DelDir, AnEmptyDirectoryIsRemovedAndTheCompletionFileWritten) {
     EXPECT_EQ(c.read("OUT/RES.OK"), kCompletion);
 }
 
+// The copies' temporary files that a cut run left (VARNCOPY.$$$ and
+// VARNCOP2.$$$) are deleted with the directory, never listed nor shown
+// as deleted: they are the programs' own, not the user's.
+TEST_F(DelDir, TheCopiesTemporaryFilesGoWithTheDirectoryUnlisted) {
+    c.file("DATA/OLD/A.WK3", "a");
+    c.file("DATA/OLD/VARNCOPY.$$$", "a cut copy");
+    c.file("DATA/OLD/VARNCOP2.$$$", "a cut format file");
+    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "y"));
+    std::vector<std::string> l = Head("C:\\DATA\\OLD");
+    l.push_back("  A.WK3");
+    Question(l, "C:\\DATA\\OLD", "Y");
+    Add(l, {"Deleting C:\\DATA\\OLD\\A.WK3", "", "Directory C:\\DATA\\OLD deleted.", "", kReturning});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.screen, "\f" + Lines(l));
+    EXPECT_FALSE(c.exists("DATA/OLD"));
+    EXPECT_EQ(c.read("OUT/RES.OK"), kCompletion);
+}
+
 // A page holds 17 names; the pause comes only when another name follows.
 TEST_F(DelDir, TheListPausesAfterEvery17NamesWhenMoreFollow) {
     struct Case {

@@ -345,9 +345,9 @@ TEST(EndToEnd, ASignalInTheMiddleOfACopyLeavesNoPartialFile) {
     }
 }
 
-// The same while the format file is copied: the complete worksheet copy
-// goes with the cut format file, so the destination never holds a
-// worksheet without it.
+// The same while the format file is copied: the complete worksheet copy,
+// held back unnamed until its format file is named, goes with the cut
+// format file, so the destination never holds a worksheet without it.
 TEST(EndToEnd, ASignalWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithIt) {
     const std::string sheet = PseudoRandomBytes(5000, 32), format = PseudoRandomBytes(32 << 20, 33);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -358,7 +358,7 @@ TEST(EndToEnd, ASignalWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithIt) {
         c.dir("SAVE");
         // The worksheet's dots, a line end, the format file's first dots.
         int status = SignalAHeldCopy(c, "working....\n..", sig, [&](pid_t pid) {
-            EXPECT_TRUE(c.read("SAVE/BUDGET.WK3") == sheet) << "the worksheet copy is complete";
+            EXPECT_FALSE(c.exists("SAVE/BUDGET.WK3")) << "the worksheet is named only after its format file";
             EXPECT_TRUE(WritesUnnamedCopyIn(pid, c / "SAVE")) << "held in the middle of the format file's copy";
             EXPECT_FALSE(c.exists("SAVE/BUDGET.FM3")) << "named only when whole";
         });
@@ -416,10 +416,10 @@ bool KillInTheMiddleOfACopy(const char* program, const std::vector<std::string>&
 }
 
 // SIGKILL, as a crash or a power cut, in the middle of every kind of
-// copy: no handler runs, and still no cut file stands under a real name.
-// Whatever bears a real name afterwards is whole (a worksheet copied
-// before its format file, the earlier support program), and the sources
-// are untouched.
+// copy: no handler runs, and still no cut file stands under a real name,
+// nor a worksheet without its format file (it is named only after it).
+// Whatever bears a real name afterwards is whole (a duplicate's sources,
+// the earlier support program), and the sources are untouched.
 TEST(EndToEnd, AKillInTheMiddleOfEveryKindOfCopyLeavesNoCutFileUnderARealName) {
     const off_t big = 64 << 20;
     const std::string large = PseudoRandomBytes((size_t)big, 36), small = PseudoRandomBytes(5000, 37);
@@ -434,7 +434,7 @@ TEST(EndToEnd, AKillInTheMiddleOfEveryKindOfCopyLeavesNoCutFileUnderARealName) {
     const std::vector<Case> cases = {
         {"COPY", {"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "y", "SAVE", true, {}},
         {"COPY, the format file", {"X", "C", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "y", "SAVE", false,
-         {{"BUDGET.WK3", small}}},
+         {}},
         {"MOVE", {"X", "M", "C:\\RES", "C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "y", "SAVE", true, {}},
         {"DUPL", {"X", "DUPL", "C:\\RES", "C:\\DATA", "BUDGET", "PLAN", "WK3"}, "", "DATA", true,
          {{"BUDGET.WK3", large}, {"BUDGET.FM3", small}}},

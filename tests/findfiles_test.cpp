@@ -545,8 +545,11 @@ TEST_F(FindFilesTest, FullDiskWhileWritingTheCompletionFileLeavesNoCompletionFil
     EXPECT_EQ(c.read("A/FILLER.DAT"), std::string(60000, 'f'));
 }
 
-// Run as an unprivileged user, so that the permission is really refused.
-TEST_F(FindFilesTest, DirectoryThatCannotBeReadGetsItsLineAndACountOfZero) {
+// A directory that cannot be read says nothing of what it holds: the
+// walk ends there with the fatal report, the list file keeps the lines
+// written up to it, and no completion file passes it for whole. Run as an
+// unprivileged user, so that the permission is really refused.
+TEST_F(FindFilesTest, ADirectoryThatCannotBeReadEndsTheWalkWithAFatalFileError) {
     SKIP_WHERE_DOS_CANNOT(OtherUser);
     if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv missing";
     file("TOP/A.WK3");
@@ -559,14 +562,12 @@ TEST_F(FindFilesTest, DirectoryThatCannotBeReadGetsItsLineAndACountOfZero) {
                                  {"--reuid=65534", "--regid=65534", "--clear-groups", VARNHLP_BIN, "X", "F",
                                   "C:\\RES", "C:\\TOP", "WK3", "1"},
                                  c.path(), "C=" + c.path(), "");
-    EXPECT_EQ(p.exitCode, 0) << p.err;
-    EXPECT_EQ(p.out, Screen({Searching("C:\\TOP\\", 1), Searching("C:\\TOP\\LOCKED\\", 0),
-                             Searching("C:\\TOP\\OPEN\\", 1)},
-                            Totals(2, "WK3")));
+    EXPECT_EQ(p.exitCode, 5) << p.err;
+    EXPECT_EQ(p.out, VarnhlpScreen({Searching("C:\\TOP\\", 1), "Searching " + Pad("C:\\TOP\\LOCKED\\", 30) + "  ",
+                                    "File error 5: access denied - program ended."}));
     EXPECT_EQ(c.read("RES.LST"), kHeader + DirLine("C:\\TOP") + FileLine("C:\\TOP", "A.WK3", kStamp, "0") +
-                                     DirLine("C:\\TOP\\LOCKED") + DirLine("C:\\TOP\\OPEN") +
-                                     FileLine("C:\\TOP\\OPEN", "B.WK3", kStamp, "0"));
-    EXPECT_EQ(c.read("RES.OK"), "FINDFILES procedure completed successfully\r\n");
+                                     DirLine("C:\\TOP\\LOCKED"));
+    EXPECT_FALSE(c.exists("RES.OK"));
 }
 
 // A directory search that fails in the middle of the walk (a read fault,

@@ -13,6 +13,38 @@ namespace {
 
 using namespace transfer_test;
 
+// A search for a format file that fails (a read fault, not "not found")
+// is no absence: COPY, MOVE, DUPL and RENAME end with the fatal report
+// before anything is copied or renamed, never carrying or renaming the
+// worksheet alone. On DOS the find-first itself fails.
+TEST_F(Transfer, AFormatFileThatCannotBeSearchedForEndsTheRun) {
+    struct Case {
+        const char* word;
+        std::vector<std::string> operands;
+        const char* fails;
+    };
+    const Case cases[] = {
+        {"COPY", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "DATA\\BUDGET.FM3"},
+        {"MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "DATA\\BUDGET.FM3"},
+        {"DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "DATA\\BUDGET.FM3"},
+        {"RENAME", {"C:\\DATA", "BUDGET", "LEDGER", "WK3"}, "DATA\\BUDGET.FM3"},
+        {"RENAME", {"C:\\DATA", "BUDGET", "LEDGER", "WK3"}, "DATA\\LEDGER.FM3"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.word) + " " + k.fails);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", "sheet");
+        t.file("DATA/BUDGET.FM3", "format");
+        t.dir("SAVE");
+        RunResult r = RunVarnhlp(Command(t, k.word, k.operands).searchFails(k.fails));
+        EXPECT_EQ(r.exitCode, 30);
+        EXPECT_EQ(r.screen, VarnhlpScreen({"File error 30: read fault - program ended."}));
+        EXPECT_EQ(t.list("DATA"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
+        EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{});
+        EXPECT_FALSE(t.exists("RES.OK"));
+    }
+}
+
 // Which companion a copy carries: the worksheet's own WYSIWYG file, else
 // FMT, else ALL; only ordinary and read-only files count.
 TEST_F(Transfer, CompanionPrecedence) {

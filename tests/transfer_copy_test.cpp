@@ -38,6 +38,33 @@ TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
     EXPECT_EQ(snapshot("DATA"), before);
 }
 
+// What a cut copy left under the copies' temporary names (VARNCOPY.$$$
+// for the worksheet, VARNCOP2.$$$ for its format file), read-only and
+// hidden or an empty directory of that name too, is taken over by the
+// next copy into that directory: it is gone afterwards, and the copy is
+// whole.
+TEST_F(Transfer, WhatACutCopyLeftUnderATemporaryNameIsTakenOver) {
+    enum Left { kOrdinary, kProtected, kDirectory };
+    for (Left left : {kOrdinary, kProtected, kDirectory}) {
+        if (left == kProtected && DosSkipsCase(DosLimit::HostAttributes)) continue;
+        SCOPED_TRACE(left);
+        TempTree t;
+        t.file("DATA/BUDGET.WK3", "sheet");
+        t.file("DATA/BUDGET.FM3", "format");
+        if (left == kOrdinary) t.file("SAVE/VARNCOPY.$$$", "a cut copy");
+        if (left == kProtected) t.file("SAVE/VARNCOPY.$$$", "a cut copy", FileAttr::Hidden | FileAttr::ReadOnly);
+        if (left == kDirectory) t.dir("SAVE/VARNCOPY.$$$");
+        t.file("SAVE/VARNCOP2.$$$", "a cut format file");
+        RunResult r = RunIn(t, "COPY", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+        EXPECT_EQ(r.exitCode, 0) << r.screen;
+        EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5), Dots(6), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE",
+                                           "", kReturning}));
+        EXPECT_EQ(t.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
+        EXPECT_EQ(t.read("SAVE/BUDGET.WK3"), "sheet");
+        EXPECT_EQ(t.read("SAVE/BUDGET.FM3"), "format");
+    }
+}
+
 // One dot per 2048-byte block plus the final empty read; the copy keeps
 // the date but not the read-only attribute.
 TEST_F(Transfer, DotsCountTheBlocksAndTheCopyIsAnOrdinaryFile) {

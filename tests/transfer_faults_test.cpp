@@ -145,9 +145,10 @@ TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
 }
 
 // The same while the format file is copied: the complete worksheet copy
-// made before it goes too, so the destination never holds a worksheet
-// without its format file (the old pair a COPY or MOVE cleared stays
-// gone); the sources are whole and no completion file is written.
+// made before it, held back unnamed until the format file is named, goes
+// too, so the destination never holds a worksheet without its format
+// file (the old pair a COPY or MOVE cleared stays gone); the sources are
+// whole and no completion file is written.
 TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithIt) {
     SKIP_WHERE_DOS_CANNOT(LinuxFaults);
     const FaultCase cases[] = {
@@ -172,16 +173,16 @@ TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithI
         // The worksheet takes Dots(5000) dots; two more are the format file's.
         const int strike = (int)Dots(5000).size() + 2;
         int dots = 0;
-        bool broken = false, sheetCopied = false;
+        bool broken = false, sheetNamed = true;
         run.afterChar([&](char ch) {
             if (ch != '.' || ++dots != strike) return;
-            sheetCopied = t.read(dupl ? "DATA/PLAN.WK3" : "SAVE/BUDGET.WK3") == data.at("BUDGET.WK3").content;
+            sheetNamed = t.exists(dupl ? "DATA/PLAN.WK3" : "SAVE/BUDGET.WK3");
             broken = BreakDescriptorOf(victim);
         });
         RunResult r = RunVarnhlp(run);
 
         ASSERT_TRUE(broken);
-        EXPECT_TRUE(sheetCopied) << "the worksheet copy was complete when the format file's copy failed";
+        EXPECT_FALSE(sheetNamed) << "the whole worksheet copy waits unnamed for its format file";
         EXPECT_EQ(r.exitCode, k.code);
         ExpectEndsWithFaultReport(r, k.code);
         EXPECT_FALSE(t.exists("RES.OK"));
@@ -194,10 +195,16 @@ TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithI
 
 // A clean-up that itself fails is not silent: when the worksheet copy
 // that must go with a cut format file cannot be deleted (its directory
-// has been made immutable meanwhile), a line of its own names it as left
-// incomplete before the fatal report.
+// has been made immutable meanwhile; the copy waits under its dot name,
+// the file system making no unnamed files), a line of its own names it as
+// left incomplete before the fatal report, and the next copy into that
+// directory takes it over.
 TEST_F(Transfer, ACleanUpThatFailsNamesTheFileItLeft) {
     SKIP_WHERE_DOS_CANNOT(LinuxFaults);
+    struct Restore {
+        ~Restore() { HostNamedCopiesOnly(false); }
+    } restore;
+    HostNamedCopiesOnly(true);
     TempTree t;
     t.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 44));
     t.file("DATA/BUDGET.FM3", PseudoRandomBytes(300 * 1024, 45));
@@ -209,7 +216,7 @@ TEST_F(Transfer, ACleanUpThatFailsNamesTheFileItLeft) {
     std::unique_ptr<Immutable> locked;
     run.afterChar([&](char ch) {
         if (ch != '.' || ++dots != strike) return;
-        broken = BreakDescriptorOf(t / "SAVE/BUDGET.FM3");
+        broken = BreakDescriptorOf(t / "SAVE/.varnel-copy2");  // the format file's copy
         locked.reset(new Immutable(t / "SAVE"));
     });
     RunResult r = RunVarnhlp(run);
@@ -217,11 +224,17 @@ TEST_F(Transfer, ACleanUpThatFailsNamesTheFileItLeft) {
     if (!locked->set()) GTEST_SKIP() << "the immutable flag is not available here";
     locked.reset();
     EXPECT_EQ(r.exitCode, 29);
-    const std::string end = "\n" + Lines({"C:\\SAVE\\BUDGET.WK3 was left incomplete.",
+    const std::string end = "\n" + Lines({"C:\\SAVE\\.varnel-copy2 was left incomplete.",
+                                          "C:\\SAVE\\.varnel-copy was left incomplete.",
                                           "File error 29: write fault - program ended."});
     EXPECT_EQ(r.screen.substr(r.screen.size() - std::min(r.screen.size(), end.size())), end) << r.screen;
-    EXPECT_EQ(t.list("SAVE"), std::vector<std::string>{"BUDGET.WK3"}) << "the one file named stays";
+    EXPECT_EQ(t.list("SAVE"), (std::vector<std::string>{".varnel-copy", ".varnel-copy2"}))
+        << "the files left stay, under no real name";
     EXPECT_FALSE(t.exists("RES.OK"));
+
+    RunResult again = RunVarnhlp(Command(t, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}));
+    EXPECT_EQ(again.exitCode, 0) << again.screen;
+    EXPECT_EQ(t.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"})) << "taken over";
 }
 
 // Where the file system has no unnamed files, a copy is written under the

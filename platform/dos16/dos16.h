@@ -79,6 +79,10 @@ void ConFlush();
 // record of its exit code and input. The real build waits, asks DOS and
 // writes nothing.
 bool FreeSpaceOverride(uint8_t drive, int32_t& bytes);
+// The test build: a find-first of a path that ends in the text of
+// VARNEL_FINDFAIL fails with a read fault (30), as on a failing disk.
+bool FindFaultStrikes(const Str& pattern);
+const uint16_t kFindFault = 30;
 // The test build fills the free stack with a pattern at the start, so that
 // the end can tell how deep the stack went.
 void StackPaint();
@@ -112,11 +116,6 @@ extern "C" bool TakeBreakKeys();
 
 // Ends the program at once with an exit code (INT 21h 4Ch).
 [[noreturn]] void DosTerminate(uint8_t code);
-
-// The name of the programs' own under which a copy is written until it
-// is whole (guard.cpp), and the file that tells two drives' directories
-// apart (files.cpp).
-extern const char kCopyName[];
 
 // Whether the last name a path gives is one DOS refuses to create or
 // rename to (refused before DOS sees it, with 3; files.cpp).

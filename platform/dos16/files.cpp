@@ -161,7 +161,7 @@ void DirectoryPrefix(const char* canonical, uint8_t n, Str& prefix) {
 // Whether two directories whose canonical names differ are one directory
 // reached through two drives (one host folder mounted twice in DOSBox, a
 // network share under two letters): DOS gives each drive's own name. A
-// file of the programs' own name (the copy's, kCopyName) is made in the
+// file of the programs' own name (the copy's, kCopyTempName) is made in the
 // one (a create over one that a power cut left there takes it over) and
 // looked for in the other; they are one when it is seen there and is gone
 // from there once deleted (a file of that name that was there already
@@ -175,8 +175,8 @@ void DirectoryPrefix(const char* canonical, uint8_t n, Str& prefix) {
 bool OneDirectory(const Str& made, const Str& seen) {
     FileHandle h;
     Str probe, there;
-    probe.set(made).add(kCopyName);
-    there.set(seen).add(kCopyName);
+    probe.set(made).add(kCopyTempName);
+    there.set(seen).add(kCopyTempName);
     if (DosCreate(probe, h)) return false;
     // An end of the run in between deletes the file, as it deletes a copy.
     DosGuardCopy(h, probe);
@@ -198,6 +198,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     // pattern ending in a separator as DOS refuses it (DOSBox says 18).
     if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
     if (EndsInSeparator(pattern)) return DOS_PATH_NOT_FOUND;
+    if (FindFaultStrikes(pattern)) return kFindFault;
     SetTransferArea(st);
     uint16_t ax;
     return SearchResult(QuickDos(0x4E00, 0, mask, Offset(pattern.c_str()), ax));

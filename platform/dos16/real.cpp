@@ -39,6 +39,8 @@ void ConPause(uint16_t milliseconds) {
 
 bool FreeSpaceOverride(uint8_t, int32_t&) { return false; }
 
+bool FindFaultStrikes(const Str&) { return false; }
+
 void StackPaint() {}
 
 void EndRecord(uint8_t) {}

@@ -18,6 +18,7 @@ namespace {
 const uint16_t kEnvironmentSegment = 0x2C;   // its word in the PSP
 const char kFreeVariable[] = "VARNEL_FREE=";
 const char kStackVariable[] = "VARNEL_STACK=";
+const char kFindFailVariable[] = "VARNEL_FINDFAIL=";
 const uint8_t kPaint = 0xA5;
 const uint16_t kStackTop = 0xFFF0;   // the stack pointer at the start (start.S)
 
@@ -79,7 +80,17 @@ bool g_freeRead = false;
 bool g_freeGiven = false;
 Str g_freeList;
 bool g_stackMeasured = false;
+// VARNEL_FINDFAIL, read at the start (a look later would cost the deep
+// search that makes it a string of stack).
+char g_findFail[24];
+uint8_t g_findFailLength = 0;
 }  // namespace
+
+bool FindFaultStrikes(const Str& pattern) {
+    uint8_t n = g_findFailLength, at = pattern.length();
+    if (n == 0 || at < n) return false;
+    return __builtin_memcmp(pattern.c_str() + at - n, g_findFail, n) == 0;
+}
 
 bool FreeSpaceOverride(uint8_t drive, int32_t& bytes) {
     if (!g_freeRead) {
@@ -113,6 +124,10 @@ bool FreeSpaceOverride(uint8_t drive, int32_t& bytes) {
 // the whole free stack, which a run that is timed should not pay for.
 void StackPaint() {
     Str value;
+    if (Environment(kFindFailVariable, value) && value.length() <= sizeof g_findFail) {
+        g_findFailLength = value.length();
+        __builtin_memcpy(g_findFail, value.c_str(), g_findFailLength);
+    }
     g_stackMeasured = Environment(kStackVariable, value);
     if (!g_stackMeasured) return;
     uint16_t from = Offset(__bss_end);

@@ -209,9 +209,10 @@ uint16_t GiveOwnFile(int dirFd, const char* name, const struct stat& st) {
     }
     // Made unnamed where the file system can, else under a name DOS never
     // shows; put in place over the name by one rename.
-    char temp[32];
-    snprintf(temp, sizeof temp, ".varnel-own-%d", (int)getpid());
-    (void)unlinkat(dirFd, temp, 0);
+    // One fixed name per directory: whatever a cut run left under it, the
+    // next run that gives a name its own file there takes it over.
+    const char* temp = kOwnFileName;
+    RemoveHelper(dirFd, temp);
     int out = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     bool named = out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
     if (named) out = openat(dirFd, temp, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
@@ -297,8 +298,9 @@ uint16_t DosGetAttr(const Str& path, uint8_t& attr) {
     if (err) return err;
     struct stat st;
     const char* name = t.hostName.c_str();
-    if (!t.dir.fd.ok() || fstatat(t.dirFd(), name, &st, AT_SYMLINK_NOFOLLOW | (*name ? 0 : AT_EMPTY_PATH)) != 0)
-        return DOS_FILE_NOT_FOUND;
+    if (!t.dir.fd.ok()) return DOS_FILE_NOT_FOUND;
+    int r = *name ? StatAt(t.dirFd(), name, &st) : fstatat(t.dirFd(), name, &st, AT_EMPTY_PATH);
+    if (r != 0) return Absent(errno) ? DOS_FILE_NOT_FOUND : FromErrno(errno, DOS_READ_FAULT);
     attr = AttrAt(t.dirFd(), name, st);
     // A root has no entry of its own: MS-DOS answers with no directory
     // bit (FreeDOS with it), so no caller may tell a root by it.

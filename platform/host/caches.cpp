@@ -114,19 +114,20 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* case
         *entriesFd = fd;
     }
     // Read straight into a buffer (readdir would stat the descriptor
-    // first); a read error ends the listing, as it ends readdir.
+    // first). A read error partway is the listing's failure: what it
+    // has read so far would pass for the whole directory.
     alignas(8) char buf[32768];
     ListedEntry le;
     bool complete = true;
-    for (;;) {
-        ssize_t got = getdents64(dir.fd.get(), buf, sizeof buf);
+    for (bool first = true;; first = false) {
+        ssize_t got = !first && ListingFaultStrikes() ? -1 : getdents64(dir.fd.get(), buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && errno == EBADF && l.entries.empty()) {
             errno = EACCES;  // a directory that may only be passed through, not read
             return nullptr;
         }
         if (got < 0) {
-            complete = false;  // used this once, not kept
+            complete = false;
             break;
         }
         if (got == 0) break;
@@ -142,7 +143,12 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* case
         }
     }
     *caseVariants = l.caseVariants;
-    if (!complete) return &l.entries;
+    if (!complete) {
+        int e = errno;
+        l.entries.clear();
+        errno = Absent(e) ? EIO : e;  // read partway: not a directory that is gone
+        return nullptr;
+    }
     l.valid = true;
     l.dev = ds.st_dev;
     l.ino = ds.st_ino;

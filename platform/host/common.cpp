@@ -48,10 +48,15 @@ std::string Upper(std::string s) {
 
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
+int StatAt(int dirFd, const char* name, struct stat* st) {
+    if (StatFaultStrikes(dirFd, name)) return -1;
+    return fstatat(dirFd, name, st, AT_SYMLINK_NOFOLLOW);
+}
+
 char TypeAt(int dirFd, const char* name, struct stat* out) {
     struct stat own;
     struct stat& st = out ? *out : own;
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (StatAt(dirFd, name, &st) != 0) return Absent(errno) ? 0 : kLookFailed;
     if (S_ISDIR(st.st_mode)) return 'd';
     if (S_ISREG(st.st_mode)) return 'f';
     return 0;
@@ -62,6 +67,10 @@ char TypeOfEntry(int dirFd, const char* name, unsigned char dtype) {
     if (dtype == DT_REG) return 'f';
     if (dtype != DT_UNKNOWN) return 0;
     return TypeAt(dirFd, name);
+}
+
+void RemoveHelper(int dirFd, const char* name) {
+    if (unlinkat(dirFd, name, 0) != 0 && errno == EISDIR) (void)unlinkat(dirFd, name, AT_REMOVEDIR);
 }
 
 std::string ProcPath(int dirFd, const char* name) {

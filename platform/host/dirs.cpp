@@ -145,6 +145,11 @@ uint16_t DosRmDir(const Str& path) {
     struct stat self;
     if (!StatEntry(t, self)) return DOS_PATH_NOT_FOUND;
     if (HoldsCurrent(self) == 2) return DOS_CURRENT_DIRECTORY;
+    int inside = openat(t.dirFd(), t.hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inside >= 0) {
+        for (const char* helper : {kOwnFileName, kCopyName, kNextCopyName}) RemoveHelper(inside, helper);
+        close(inside);
+    }
     if (unlinkat(t.dirFd(), t.hostName.c_str(), AT_REMOVEDIR) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
     return DOS_OK;
 }

@@ -18,11 +18,6 @@ namespace hostfs {
 
 namespace {
 
-// The name a copy is written under where the file system has no unnamed
-// files: a dot name, which no DOS program sees and the next copy into
-// that directory takes over.
-const char kCopyName[] = ".varnel-copy";
-
 // One name for the signal handler: set up completely before armed is set.
 struct Victim {
     volatile sig_atomic_t armed = 0;
@@ -32,19 +27,21 @@ struct Victim {
     ino_t ino;
 };
 
-// The copy being written.
+// A copy of DosCopyFile.
 struct Copy {
     bool made = false;
     bool viaHandle = false;  // still open through its DOS handle
     FileHandle handle = 0;
     int fd = -1;             // its descriptor once the handle is finished
     int dirFd = -1;          // its directory
-    bool named = false;      // under kCopyName (else unnamed)
+    bool named = false;      // under name (else unnamed)
+    const char* name = kCopyName;
     Str dirText;             // the DOS text of its directory, for a report
-} g_copy;
-Victim g_copyVictim;
-// A file watched after it was named (CopyPlan::goesWithNext) or guarded
-// (DosGuardCopy).
+    Victim victim;           // a named one, for the signal handler
+};
+// The copy being written, and the whole one held for naming after it.
+Copy g_copy, g_held;
+// A file guarded by DosGuardCopy.
 Victim g_watched;
 // Ctrl-C, the end of the session and a request to end: unless the
 // console has hooked them itself (it also restores the terminal, and
@@ -110,18 +107,41 @@ void DirectoryText(const Str& path, Str& dir) {
     dir.set(path).cut(end);
 }
 
-void CloseCopy() {
-    if (g_copy.viaHandle) (void)DosClose(g_copy.handle);
-    else if (g_copy.fd >= 0) close(g_copy.fd);
-    g_copy.viaHandle = false;
-    g_copy.fd = -1;
+void CloseCopy(Copy& c) {
+    if (c.viaHandle) (void)DosClose(c.handle);
+    else if (c.fd >= 0) close(c.fd);
+    c.viaHandle = false;
+    c.fd = -1;
 }
 
-void ForgetCopy() {
-    g_copyVictim.armed = 0;
-    Disarm(g_copyVictim);
-    if (g_copy.dirFd >= 0) close(g_copy.dirFd);
-    g_copy = Copy();
+void ForgetCopy(Copy& c) {
+    c.victim.armed = 0;
+    Disarm(c.victim);
+    if (c.dirFd >= 0) close(c.dirFd);
+    c.made = c.viaHandle = c.named = false;
+    c.fd = c.dirFd = -1;
+}
+
+// The DOS name a copy on DOS would be written under in a directory: a
+// file of that name left there by a DOS run is taken over on DOS (an
+// empty directory of it cleared), so it goes here too.
+void ClearDosTemporary(const Target& t, const char* dosName) {
+    char type = 0;
+    std::string host = Lookup(t.dir, dosName, &type);
+    if (type == 'f' || type == 'd') RemoveHelper(t.dirFd(), host.c_str());
+}
+
+// Deletes a copy: 0, or the error, with left its name.
+uint16_t DiscardOf(Copy& c, Str& left) {
+    if (!c.made) return DOS_OK;
+    CloseCopy(c);
+    if (c.named && unlinkat(c.dirFd, c.name, 0) != 0 && errno != ENOENT) {
+        int e = errno;
+        left.set(c.dirText).add(c.name);
+        return FromErrno(e, DOS_ACCESS_DENIED);
+    }
+    ForgetCopy(c);
+    return DOS_OK;
 }
 
 // A link of the open file fd under name in dirFd (never replacing).
@@ -146,6 +166,15 @@ bool RenameCopy(int fromDir, const char* from, int toDir, const char* to, bool r
 
 }  // namespace
 
+void ForgetCopies() {
+    for (Copy* c : {&g_copy, &g_held}) {
+        if (!c->viaHandle && c->fd >= 0) close(c->fd);
+        c->fd = -1;
+        ForgetCopy(*c);
+    }
+    Disarm(g_watched);
+}
+
 }  // namespace hostfs
 
 using namespace hostfs;
@@ -160,15 +189,17 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     struct stat in;
     if (t.hostName.empty() && fstatat(t.dirFd(), t.dosName.c_str(), &in, AT_SYMLINK_NOFOLLOW) == 0)
         return DOS_ACCESS_DENIED;
-    ForgetCopy();
+    ForgetCopy(g_copy);
     int dirFd = fcntl(t.dirFd(), F_DUPFD_CLOEXEC, 0);
     if (dirFd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+    // What a cut copy left under either temporary name of this one goes
+    // first, a directory of that name too when it is empty.
+    const char* name = g_held.made ? kNextCopyName : kCopyName;
+    ClearDosTemporary(t, g_held.made ? kNextCopyTempName : kCopyTempName);
+    RemoveHelper(dirFd, name);
     int fd = NamedCopiesOnly() ? -1 : openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     bool named = NamedCopiesOnly() || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT));
-    if (named) {
-        (void)unlinkat(dirFd, kCopyName, 0);  // what a cut copy left
-        fd = openat(dirFd, kCopyName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
+    if (named) fd = openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         int e = errno;
         close(dirFd);
@@ -177,11 +208,11 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     }
     MarkCreated(fd, false);
     struct stat st;
-    if (named && fstat(fd, &st) == 0) Arm(g_copyVictim, dirFd, kCopyName, st);
+    if (named && fstat(fd, &st) == 0) Arm(g_copy.victim, dirFd, name, st);
     err = AdoptDescriptor(fd, h);
     if (err) {
-        if (named) (void)unlinkat(dirFd, kCopyName, 0);
-        Disarm(g_copyVictim);
+        if (named) (void)unlinkat(dirFd, name, 0);
+        Disarm(g_copy.victim);
         close(dirFd);
         return err;
     }
@@ -190,73 +221,104 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     g_copy.handle = h;
     g_copy.dirFd = dirFd;
     g_copy.named = named;
+    g_copy.name = name;
     DirectoryText(dest, g_copy.dirText);
     return DOS_OK;
 }
 
-uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace, bool keepWatched) {
+namespace {
+
+// The copy's handle is finished (its data out, its descriptor kept in fd).
+uint16_t FinishCopy(FileHandle h) {
     if (!g_copy.made || !g_copy.viaHandle || g_copy.handle != h) return DOS_INVALID_HANDLE;
     int fd = -1;
     uint16_t err = FinishHandle(h, fd);
     g_copy.viaHandle = false;
     g_copy.fd = fd;
-    if (err) return err;
-    struct stat st;
-    if (fstat(fd, &st) != 0) return FromErrno(errno, DOS_WRITE_FAULT);
+    return err;
+}
 
+// Gives a finished copy the name dest (see TargetPublishCopy).
+uint16_t PublishOf(Copy& c, const Str& dest, bool replace) {
     ChangeGuard guard;
     Target t;
-    err = ResolveTarget(dest, t);
+    uint16_t err = ResolveTarget(dest, t);
     if (err) return err;
     if (t.typed.empty() || t.dosName.empty()) return DOS_PATH_NOT_FOUND;
     if (!t.hostName.empty() && (!replace || t.type != 'f')) return DOS_ACCESS_DENIED;
     // An earlier file keeps its host name (which may differ in case).
     const std::string name = t.hostName.empty() ? t.dosName : t.hostName;
-    if (keepWatched) Arm(g_watched, t.dirFd(), name, st);
 
     bool ok;
-    if (g_copy.named) {
-        close(fd);
-        g_copy.fd = -1;
-        ok = RenameCopy(g_copy.dirFd, kCopyName, t.dirFd(), name.c_str(), replace);
+    if (c.named) {
+        if (c.fd >= 0) close(c.fd);
+        c.fd = -1;
+        ok = RenameCopy(c.dirFd, c.name, t.dirFd(), name.c_str(), replace);
     } else if (!replace || t.hostName.empty()) {
-        ok = LinkUnnamed(fd, t.dirFd(), name.c_str());
+        ok = LinkUnnamed(c.fd, t.dirFd(), name.c_str());
     } else {
         // Replaced in one step: linked under the dot name first, then
         // renamed over the earlier file.
-        (void)unlinkat(t.dirFd(), kCopyName, 0);
-        ok = LinkUnnamed(fd, t.dirFd(), kCopyName);
+        (void)unlinkat(t.dirFd(), c.name, 0);
+        ok = LinkUnnamed(c.fd, t.dirFd(), c.name);
         if (ok) {
-            ok = RenameCopy(t.dirFd(), kCopyName, t.dirFd(), name.c_str(), true);
+            ok = RenameCopy(t.dirFd(), c.name, t.dirFd(), name.c_str(), true);
             if (!ok) {
                 int e = errno;
-                (void)unlinkat(t.dirFd(), kCopyName, 0);
+                (void)unlinkat(t.dirFd(), c.name, 0);
                 errno = e;
             }
         }
     }
     if (!ok) {
         int e = errno;
-        if (keepWatched) Disarm(g_watched);
         return e == EEXIST ? DOS_ACCESS_DENIED : FromErrno(e, DOS_ACCESS_DENIED);
     }
-    if (g_copy.fd >= 0) close(g_copy.fd);
-    g_copy.fd = -1;
-    ForgetCopy();
+    if (c.fd >= 0) close(c.fd);
+    c.fd = -1;
+    ForgetCopy(c);
     return DOS_OK;
 }
 
-uint16_t TargetDiscardCopy(Str& left) {
-    if (!g_copy.made) return DOS_OK;
-    CloseCopy();
-    if (g_copy.named && unlinkat(g_copy.dirFd, kCopyName, 0) != 0 && errno != ENOENT) {
-        int e = errno;
-        left.set(g_copy.dirText).add(kCopyName);
-        return FromErrno(e, DOS_ACCESS_DENIED);
+}  // namespace
+
+uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace) {
+    uint16_t err = FinishCopy(h);
+    return err ? err : PublishOf(g_copy, dest, replace);
+}
+
+uint16_t TargetHoldCopy(FileHandle h) {
+    uint16_t err = FinishCopy(h);
+    if (err) return err;
+    // The held copy takes over the descriptors; one under a name has its
+    // victim armed before the copy's own goes, so that no moment is left
+    // in which a signal would spare it. An unnamed one stays open: it
+    // lives only as long as its descriptor.
+    ForgetCopy(g_held);
+    g_held.made = true;
+    g_held.fd = g_copy.fd;
+    g_held.dirFd = g_copy.dirFd;
+    g_held.named = g_copy.named;
+    g_held.name = g_copy.name;
+    g_held.dirText.set(g_copy.dirText);
+    struct stat st;
+    if (g_held.named && fstat(g_held.fd, &st) == 0) Arm(g_held.victim, g_held.dirFd, g_held.name, st);
+    if (g_held.named) {
+        close(g_held.fd);
+        g_held.fd = -1;
     }
-    ForgetCopy();
+    g_copy.fd = g_copy.dirFd = -1;
+    ForgetCopy(g_copy);
     return DOS_OK;
 }
+
+uint16_t TargetPublishHeld(const Str& dest, bool replace) {
+    BetweenNames();
+    return PublishOf(g_held, dest, replace);
+}
+
+uint16_t TargetDiscardCopy(Str& left) { return DiscardOf(g_copy, left); }
+uint16_t TargetDiscardHeld(Str& left) { return DiscardOf(g_held, left); }
 
 void TargetWatch(FileHandle h, const Str& path) {
     Target t;
@@ -270,6 +332,7 @@ void TargetUnwatch() { Disarm(g_watched); }
 
 
 void HostDiscardGuardedCopyOnSignal() {
-    UnlinkOnSignal(g_copyVictim);
+    UnlinkOnSignal(g_copy.victim);
+    UnlinkOnSignal(g_held.victim);
     UnlinkOnSignal(g_watched);
 }

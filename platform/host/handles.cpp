@@ -364,7 +364,7 @@ uint16_t DosSetFileTime(FileHandle h, uint32_t dateTime) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = (time_t)dosrules::UnpackTime(dateTime);
     times[1].tv_nsec = 0;
-    if (futimens(hd->fd, times) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+    if (SetTimeFaultStrikes() || futimens(hd->fd, times) != 0) return FromErrno(errno, DOS_WRITE_FAULT);
     return DOS_OK;
 }
 

@@ -32,9 +32,18 @@ void HostOverrideFreeSpace(uint8_t drive, int32_t bytes);
 // write fault); Read: every read that reaches past afterBytes (a read
 // fault); Close: every close of a file open for writing fails; Search:
 // every reading of a directory by a search after the first afterBytes
-// fails (a read fault, EIO).
-enum class HostFault { None, Write, Read, Close, Search };
+// fails (a read fault, EIO); Listing: after the first afterBytes
+// directories listed whole, the listing of the next fails partway, after
+// its first block of entries (EIO); SetTime: every setting of an open
+// file's date and time fails (EIO); KillBetweenNames: the program is
+// killed (SIGKILL) at the moment a held copy is to get its name, the copy
+// before it named already.
+enum class HostFault { None, Write, Read, Close, Search, Listing, SetTime, KillBetweenNames };
 void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
+// Tests: every status look at an entry whose host path ends in suffix
+// fails with the errno error, after the first `after` looks; an empty
+// suffix ends it.
+void HostFailLooksAt(const std::string& suffix, int error, int64_t after = 0);
 
 // Tests: copies are made as on a file system without unnamed files
 // (O_TMPFILE), under their temporary dot name, until told otherwise.
@@ -50,8 +59,9 @@ void HostAfterWait();
 int HostDescriptorOf(FileHandle h);
 
 // Called by the handler of an ending signal, before the program ends:
-// removes the copy under way where it has a name, the whole copy kept
-// with it (see DosCopyFile) and a file of DosGuardCopy, if any.
+// removes the copy under way and a whole copy held for naming after it
+// (see DosCopyFile) where they have names, and a file of DosGuardCopy, if
+// any.
 // Async-signal-safe.
 void HostDiscardGuardedCopyOnSignal();
 // Called by the handler of SIGINT (Ctrl-C), before the program ends: the

@@ -26,6 +26,7 @@
 #ifndef VARNEL_PLATFORM_HOST_LAYER_H
 #define VARNEL_PLATFORM_HOST_LAYER_H
 
+#include <cerrno>
 #include <stdint.h>
 #include <string>
 #include <sys/stat.h>
@@ -50,8 +51,16 @@ uint16_t FromErrno(int e, uint16_t fallback);
 std::string Upper(std::string s);
 bool HasWildcards(const std::string& s);
 
+// The status of an entry of a directory (fstatat, links not followed):
+// 0, or -1 with errno set.
+int StatAt(int dirFd, const char* name, struct stat* st);
+// Whether a failed status look or listing says only that the entry is not
+// there (ENOENT, ENOTDIR); any other errno says nothing of it.
+inline bool Absent(int e) { return e == ENOENT || e == ENOTDIR; }
 // The host type of an entry of a directory: 'd', 'f', or 0 when it is
-// missing or neither (links, devices, sockets are not part of a drive).
+// missing or neither (links, devices, sockets are not part of a drive);
+// kLookFailed when the look itself failed (errno says why).
+const char kLookFailed = '!';
 char TypeAt(int dirFd, const char* name, struct stat* out = nullptr);
 char TypeOfEntry(int dirFd, const char* name, unsigned char dtype);
 
@@ -108,6 +117,16 @@ bool ReadFaultStrikes(int fd, size_t n);
 bool CloseFaultStrikes();
 // This reading of a directory by a search (errno is then EIO).
 bool SearchFaultStrikes();
+// A status look at the entry name of the directory dirFd (errno is then
+// the error the test chose).
+bool StatFaultStrikes(int dirFd, const char* name);
+// A reading of a directory's entries after its first one (errno EIO): the
+// listing fails partway.
+bool ListingFaultStrikes();
+// The setting of an open file's date and time (errno EIO).
+bool SetTimeFaultStrikes();
+// The moment between the naming of two copies that go together.
+void BetweenNames();
 // The free space set for a drive (0 = A), when there is one.
 bool FreeSpaceOverride(int drive, int32_t& bytes);
 // Free space set is forgotten (the start of a run).
@@ -319,6 +338,19 @@ uint8_t AttrAt(int dirFd, const char* name, const struct stat& st);
 bool ReadOnlyAt(int dirFd, const char* name);
 // A file created, or created over, carries the archive bit.
 void MarkCreated(int fd, bool existed);
+// The layer's own helper files, each one fixed dot name per directory,
+// which DOS never shows: a name's own file while it is made (see
+// DosSetAttr, attributes.cpp), and a copy while it is written where the
+// file system has no unnamed files (the second while a whole copy is held
+// under the first; guard.cpp). A run cut short may leave one behind: the
+// next run that makes one there takes it over, and a removal of the
+// directory removes them first (DOS would find it empty).
+const char kOwnFileName[] = ".varnel-own";
+const char kCopyName[] = ".varnel-copy";
+const char kNextCopyName[] = ".varnel-copy2";
+// Removes a helper file of that name from a directory, an empty directory
+// of that name too; a name that is not there counts as removed.
+void RemoveHelper(int dirFd, const char* name);
 
 // -------------------------------------------------------------- dirs.cpp
 
@@ -330,6 +362,11 @@ int HoldsCurrent(const struct stat& dir);
 // ------------------------------------------------------------ search.cpp
 
 void ForgetSearches();
+
+// ------------------------------------------------------------- guard.cpp
+
+// The copies of the run are forgotten, not deleted (the end of a run).
+void ForgetCopies();
 
 
 }  // namespace hostfs

@@ -103,6 +103,10 @@ uint16_t Parse(const Str& path, Parsed& out) {
 std::string Lookup(const Dir& dir, const std::string& dosName, char* type, struct stat* st, bool* statted) {
     if (statted) *statted = false;
     char t = TypeAt(dir.fd.get(), dosName.c_str(), st);
+    if (t == kLookFailed) {
+        if (type) *type = t;
+        return std::string();
+    }
     if (t) {
         if (type) *type = t;
         if (statted) *statted = st != nullptr;
@@ -266,6 +270,8 @@ uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator) {
     t.typed = p.parts.back();
     t.dosName = dosrules::NormaliseName(t.typed);
     if (!t.dosName.empty()) t.hostName = Lookup(t.dir, t.dosName, &t.type);
+    // A look that failed says nothing of whether the entry is there.
+    if (t.type == kLookFailed) return FromErrno(errno, DOS_READ_FAULT);
     return DOS_OK;
 }
 

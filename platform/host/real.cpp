@@ -9,6 +9,10 @@ bool WriteFaultStrikes(off_t, size_t) { return false; }
 bool ReadFaultStrikes(int, size_t) { return false; }
 bool CloseFaultStrikes() { return false; }
 bool SearchFaultStrikes() { return false; }
+bool StatFaultStrikes(int, const char*) { return false; }
+bool ListingFaultStrikes() { return false; }
+bool SetTimeFaultStrikes() { return false; }
+void BetweenNames() {}
 bool FreeSpaceOverride(int, int32_t&) { return false; }
 void ForgetFreeSpaceOverrides() {}
 bool NamedCopiesOnly() { return false; }

@@ -174,6 +174,7 @@ void HostShutdown() {
     ResetHandles();
     ForgetSearches();
     ForgetCaches();
+    ForgetCopies();
     CloseDirectories();
     CloseRoots();
 }

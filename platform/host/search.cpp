@@ -258,7 +258,9 @@ uint16_t NamedCandidate(const Dir& dir, const std::string& pat, ListedEntry& own
                         std::vector<const ListedEntry*>& candidates) {
     std::string name = dosrules::NormaliseName(pat);
     if (name.empty()) return DOS_NO_MORE_FILES;
-    std::string host = Lookup(dir, name, nullptr);
+    char type = 0;
+    std::string host = Lookup(dir, name, &type);
+    if (type == kLookFailed) return FromErrno(errno, DOS_READ_FAULT);
     if (!host.empty() && host.size() < sizeof own.host) {
         memcpy(own.dos, name.c_str(), name.size() + 1);
         memcpy(own.host, host.c_str(), host.size() + 1);
@@ -296,16 +298,18 @@ uint16_t ListedCandidates(Dir& dir, const Pattern& wanted, int& dirFd,
     bool caseVariants;
     const std::vector<ListedEntry>* listing = SearchFaultStrikes() ? nullptr : ReadListing(dir, &dirFd, &caseVariants);
     if (!listing) {
-        // A directory that is gone, or that cannot be read at all, is
-        // not a fault of the disk; anything else (EIO) is.
+        // Only a directory that is gone is not there; one that cannot be
+        // read (access refused, a read fault, a listing cut partway) says
+        // nothing of what it holds.
         int e = errno;
-        if (e == ENOENT || e == ENOTDIR) return DOS_PATH_NOT_FOUND;
-        if (e == EACCES || e == EPERM) return DOS_ACCESS_DENIED;
+        if (Absent(e)) return DOS_PATH_NOT_FOUND;
         return FromErrno(e, DOS_READ_FAULT);
     }
     for (const ListedEntry& e : *listing) {
         if (!MatchesName(wanted, e.dos, e.baseLength)) continue;
-        if (!TypeOfEntry(dirFd, e.host, e.dtype)) continue;
+        char type = TypeOfEntry(dirFd, e.host, e.dtype);
+        if (type == kLookFailed) return FromErrno(errno, DOS_READ_FAULT);
+        if (!type) continue;
         candidates.push_back(&e);
     }
     SortCandidates(candidates, caseVariants);
@@ -314,12 +318,16 @@ uint16_t ListedCandidates(Dir& dir, const Pattern& wanted, int& dirFd,
 
 // The entry of a candidate, when it is a file or a directory the mask
 // admits; sb gets its stat. Data still gathered for the file goes out
-// first.
-bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, Entry& e, struct stat& sb) {
-    auto statEntry = [&]() { return fstatat(dirFd, c.host, &sb, AT_SYMLINK_NOFOLLOW); };
+// first. A candidate gone meanwhile is none; a look that fails otherwise
+// sets failed (errno says why): the search cannot say what it holds.
+bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, Entry& e, struct stat& sb, bool& failed) {
+    auto statEntry = [&]() { return StatAt(dirFd, c.host, &sb); };
     int r = statEntry();
     if (r == 0 && S_ISREG(sb.st_mode) && WritePendingOf(sb)) r = statEntry();
-    if (r != 0) return false;
+    if (r != 0) {
+        failed = !Absent(errno);
+        return false;
+    }
     if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) return false;
     uint8_t attr = AttrAt(dirFd, c.host, sb);
     if (!dosrules::MaskAdmits(mask, attr)) return false;
@@ -335,8 +343,8 @@ bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, Entry& e, struct sta
 }
 
 // The entries of a search, from its candidates in the directory dir
-// (looked at through dirFd).
-void TakeEntries(Search& s, const Parsed& p, uint8_t mask, bool wild, const Pattern& wanted, const Dir& dir,
+// (looked at through dirFd). 0, or the error of a look that failed.
+uint16_t TakeEntries(Search& s, const Parsed& p, uint8_t mask, bool wild, const Pattern& wanted, const Dir& dir,
                  int dirFd, const std::vector<const ListedEntry*>& candidates) {
     s.entries.reserve(candidates.size() + 2);
     if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
@@ -348,13 +356,18 @@ void TakeEntries(Search& s, const Parsed& p, uint8_t mask, bool wild, const Patt
     struct stat sb;
     for (const ListedEntry* c : candidates) {
         Entry e;
-        if (!EntryOf(dirFd, *c, mask, e, sb)) continue;
+        bool failed = false;
+        if (!EntryOf(dirFd, *c, mask, e, sb, failed)) {
+            if (failed) return FromErrno(errno, DOS_READ_FAULT);
+            continue;
+        }
         s.entries.push_back(e);
         if (S_ISDIR(sb.st_mode) && s.drive < 0) {
             s.drive = p.drive;
             s.dirNames.assign(g_resolved.names.begin(), g_resolved.names.end());
         }
     }
+    return DOS_OK;
 }
 
 // Hands out the first entry of a search and keeps the search when there
@@ -417,7 +430,11 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
 
     Search s = NewSearch();
     s.owner = &st;
-    TakeEntries(s, p, mask, wild, wanted, *dir, dirFd, candidates);
+    err = TakeEntries(s, p, mask, wild, wanted, *dir, dirFd, candidates);
+    if (err) {
+        Spare(std::move(s));
+        return err;
+    }
     if (wild && !held) HoldSearchedDir(p.drive, std::move(resolved));
     return StartHandingOut(st, std::move(s));
 }

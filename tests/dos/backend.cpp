@@ -323,6 +323,7 @@ std::vector<std::string> ProgramRunLines(const std::pair<char, std::string>& sta
             v += (v.empty() ? "" : ";") + std::string(1, fs.first) + "=" + std::to_string(fs.second);
         lines.push_back("SET VARNEL_FREE=" + v);
     }
+    if (!runSpec.searchFails.empty()) lines.push_back("SET VARNEL_FINDFAIL=" + runSpec.searchFails);
     lines.push_back(std::string(1, start.first) + ":");
     lines.push_back("CD " + start.second);
     lines.push_back("Y:\\" + command + " < Y:\\KEYS.TXT > Y:\\SCREEN.TXT");

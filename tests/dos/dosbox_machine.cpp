@@ -135,6 +135,7 @@ bool RunOnMachine(const DriveFolders& table, const std::pair<char, std::string>&
     for (auto& l : ProgramRunLines(start, command, runSpec)) batch.push_back(l);
     batch.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
     batch.push_back("SET VARNEL_FREE=");
+    batch.push_back("SET VARNEL_FINDFAIL=");
     batch.push_back("Y:");
     // Only what was mounted: "mount -u" of a letter that is not mounted
     // can crash DOSBox once a floppy image is mounted on C.

@@ -167,6 +167,11 @@ RunOn& RunOn::keyReadFailsAt(size_t offset) {
     return *this;
 }
 
+RunOn& RunOn::searchFails(const std::string& pathEnd) {
+    run_.searchFails = pathEnd;
+    return *this;
+}
+
 RunOn& RunOn::freeSpace(char letter, int32_t bytes) {
     run_.freeSpace.push_back({letter, bytes});
     return *this;

@@ -82,6 +82,11 @@ struct RunSpec {
     size_t keyReadFailsAt = std::string::npos;
     // Free space the platform reports, by drive letter (tests only).
     std::vector<std::pair<char, int32_t>> freeSpace;
+    // Every search of a path that ends in this text (a DOS path such as
+    // DATA\BUDGET.FM3) fails with a read fault, 30, as a failing disk
+    // makes it fail: on Linux every look at that entry (EIO), on DOS every
+    // find-first of it (the test build's VARNEL_FINDFAIL). Empty for none.
+    std::string searchFails;
     // Called after every write of a single character (a progress dot, a
     // key written back, a line end), so a test can strike in the middle of
     // a copy.
@@ -106,6 +111,7 @@ public:
     RunOn& keys(std::string keys);
     RunOn& keyReadFailsAt(size_t offset);
     RunOn& freeSpace(char letter, int32_t bytes);
+    RunOn& searchFails(const std::string& pathEnd);
     RunOn& afterChar(std::function<void(char)> fn);
     operator const RunSpec&() const { return run_; }
 

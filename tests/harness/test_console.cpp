@@ -38,6 +38,10 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
     std::string error;
     if (!HostInit(runSpec.drives.c_str(), runSpec.cwd, runSpec.args, error)) throw std::runtime_error(error);
     for (auto& fs : runSpec.freeSpace) HostOverrideFreeSpace((uint8_t)(fs.first - 'A' + 1), fs.second);
+    std::string looks = runSpec.searchFails;
+    for (char& ch : looks)
+        if (ch == '\\') ch = '/';
+    if (!looks.empty()) HostFailLooksAt("/" + looks, EIO);
     g_script.keys = runSpec.keys;
     g_script.pos = 0;
     g_script.failsAt = runSpec.keyReadFailsAt;
@@ -54,6 +58,7 @@ RunResult Run(void (*program)(), const RunSpec& runSpec) {
     result.keysLeft = g_script.keys.size() - g_script.pos;
     g_script.result = nullptr;
     g_script.afterChar = nullptr;
+    if (!looks.empty()) HostFailLooksAt("", 0);
     HostShutdown();
     return result;
 }
