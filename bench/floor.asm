@@ -687,9 +687,26 @@ copy:   mov si, [wordat + 6]        ; the destination's drive
         mov ax, extfm3
         call copyfile
         call completion
-        mov dx, msgcopied
-        mov cx, msgcopied.n
-        call screen
+        mov si, [wordat + 8]        ; NAME.TYPE copied from SRCDIR to DESTDIR
+        call putz
+        mov si, dotchar
+        mov cx, 1
+        call put
+        mov si, [wordat + 10]
+        call putz
+        mov si, msgcopiedfrom
+        mov cx, msgcopiedfrom.n
+        call put
+        mov si, [wordat + 4]
+        call putz
+        mov si, msgto
+        mov cx, msgto.n
+        call put
+        mov si, [wordat + 6]
+        call putz
+        mov si, crlf
+        mov cx, 2
+        call put
         jmp closing
 
 ; filepath: path = the directory at SI, "\", the name, ".", the
@@ -1492,14 +1509,13 @@ okcopy:     db "COPY procedure completed successfully", 13, 10
 .n          equ $ - okcopy
 msgworking: db 13, 10, "working"
 .n          equ $ - msgworking
-msgcopied:  db "File copied", 13, 10
-.n          equ $ - msgcopied
 dotok:      db ".OK", 0
 dotlst:     db ".LST", 0
 extall:     db "ALL", 0
 extfmt:     db "FMT", 0
 extfm3:     db "FM3", 0
 dot:        db "."
+dotchar     equ dot
 crlf:       db 13, 10
 okcopydir:  db "COPYDIR procedure completed successfully", 13, 10
 .n          equ $ - okcopydir
