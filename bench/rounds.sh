@@ -8,7 +8,9 @@
 # COPY for reference on that machine. The steps:
 #   COPY     a 2 MiB worksheet and its 40 KiB format file, C: to D:
 #   FIND     FINDFILES over 2,000 files in 100 directories
-#   EMPTY    FINDFILES of an empty directory: start-up and end, nearly
+#   EMPTY    FINDFILES of an empty directory: start-up and end, nearly;
+#            20 runs one after the other in each timed round, as one figure
+#            (one run is near the resolution of DOSBox's timing)
 #   COPYDIR  200 worksheets of 3,000 bytes in the source, the 100 the menu
 #            offers all copied (A and N ten times, then E, the list file)
 #   DELDIR   a directory of 500 files: 29 pauses, Y
@@ -20,6 +22,7 @@
 # ratio is the median of the rounds' own ratios (paired).
 
 bench_steps=(COPY FIND EMPTY COPYDIR DELDIR)
+empty_runs=20
 
 # The contenders of a step; DOSBOX only on DOSBox.
 contenders() {  # step
@@ -84,10 +87,12 @@ run_line() {  # step who round screen
       fi
       printf '%s\r\n' "$prog C C:\\C$t C:\\DATA D:\\C$t$3 BUDGET WK3 < NUL > $4" ;;
     FIND|EMPTY)
-      local dir=TREE one=" 1"
-      [ "$1" = EMPTY ] && dir=EMPTY
+      local dir=TREE one=" 1" times=1 i
+      [ "$1" = EMPTY ] && dir=EMPTY && [ "$3" != 0 ] && times=$empty_runs
       [ "$2" = FLOOR ] && one=
-      printf '%s\r\n' "$prog F C:\\$(step_letter "$1")$t C:\\$dir WK3$one < NUL > $4" ;;
+      for i in $(seq 1 "$times"); do
+        printf '%s\r\n' "$prog F C:\\$(step_letter "$1")$t C:\\$dir WK3$one < NUL > $4"
+      done ;;
     COPYDIR)
       printf '%s\r\n' "$prog D C:\\D$t C:\\SRC D:\\D$t$3 WK3 A < ${bin}KD.TXT > $4" ;;
     DELDIR)
@@ -168,7 +173,7 @@ describe() {
   case $1 in
     COPY) echo "COPY, 2 MiB worksheet + 40 KiB format file, C: to D:" ;;
     FIND) echo "FINDFILES, 2,000 files in 100 directories" ;;
-    EMPTY) echo "FINDFILES of an empty directory (start-up and end)" ;;
+    EMPTY) echo "FINDFILES of an empty directory (start-up and end), $empty_runs runs" ;;
     COPYDIR) echo "COPYDIR, 100 of 200 worksheets copied (A, N x10, E, list file)" ;;
     DELDIR) echo "DELDIR, 500 files, 29 pauses, Y" ;;
   esac

@@ -1,9 +1,13 @@
-; TSC.COM: the time stamp counter to COM1, as 16 hex digits and CR LF, for
+; TSC.COM: the time stamp counter to COM1, on a line of 16 hex digits, for
 ; bench/freedos.sh to time the runs between two of its lines: under QEMU's
 ; -icount the counter follows the guest's virtual clock (one nanosecond an
 ; instruction at shift=0), so the figures do not depend on the host.
         org 100h
         cpu 586
+        mov al, 13                  ; on a line of its own
+        call send
+        mov al, 10
+        call send
         rdtsc
         push eax
         mov eax, edx
