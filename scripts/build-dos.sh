@@ -73,6 +73,6 @@ link() {  # program name, variant (real|test), destination directory, program so
 
 link VARNHLP real "$out/bin" "${varnhlp[@]}"
 link VARNINST real "$out/bin" "${varninst[@]}"
-link VARNHLP test "$out/test" "${varnhlp[@]}" >/dev/null
-link VARNINST test "$out/test" "${varninst[@]}" >/dev/null
+link VARNHLP test "$out/test" "${varnhlp[@]}" | sed -n "s/^VARNHLP: stack/VARNHLP (test build): stack/p"
+link VARNINST test "$out/test" "${varninst[@]}" | sed -n "s/^VARNINST: stack/VARNINST (test build): stack/p"
 echo "build-dos: $out/bin/VARNHLP.EXE $out/bin/VARNINST.EXE (test build in $out/test/)"

@@ -26,6 +26,7 @@ import sys
 HEADROOM = 8192          # asked for above the deepest chain
 TOP = 0xFFF0             # initial stack pointer in the data segment (platform/dos16/start.S)
 ALLOWANCE = 512          # DOS, BIOS and hardware interrupts on our stack
+EXE_HEADER = 32          # scripts/dos-exe.py
 # Functions written in assembler: the stack each takes, return address,
 # saved registers and the INT 21h frame included.
 ASM = {"DosCall": 24 + 6, "memcpy": 12, "memmove": 12, "memset": 12, "memcmp": 12}
@@ -177,8 +178,8 @@ def main():
     data = image_end - data_start
     bss = bss_end - image_end
     stack = TOP - bss_end
-    print("%s: image %d bytes (header, code %d, data %d) + BSS %d; data segment %d of 65536 bytes used "
-          "(%.1f KiB; target 48 KiB)" % (name, image, code, data, bss, bss_end, bss_end / 1024.0))
+    print("%s: image %d bytes (EXE header %d, code %d, data %d) + BSS %d; data segment %d of 65536 bytes used "
+          "(%.1f KiB; target 48 KiB)" % (name, image, EXE_HEADER, code, data, bss, bss_end, bss_end / 1024.0))
     print("%s: stack %d bytes; deepest chain %d (%d + Ctrl-C handler %d + interrupts %d); headroom %d bytes, "
           "%d to spare above the %d asked for" %
           (name, stack, chain, m[0], b[0], ALLOWANCE, stack - chain, stack - chain - HEADROOM, HEADROOM))
