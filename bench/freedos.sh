@@ -51,10 +51,14 @@ out=$work/out
 mkdir -p "$out/y" "$out/c/DATA" "$out/d"
 cp "$work/fixtures/c/DATA/"* "$out/c/DATA/"
 mcopy -n -i "$C" '::/BIN/S*.TXT' "$out/y/"
-mcopy -n -i "$C" '::/*.LST' '::/*.OK' "$out/c/"
-! mdir -i "$C" ::/XV0 >/dev/null 2>&1 || mkdir "$out/c/XV0"
-for who in $(contenders COPY); do mcopy -n -s -i "$D" "::/C$(tag "$who")1" "$out/d/"; done
-mcopy -n -s -i "$D" ::/DV0 "$out/d/"
+for who in $(contenders COPY); do
+  t=$(tag "$who")
+  mkdir -p "$out/c/W$t" "$out/d/W$t"
+  [ "$who" = DOSBOX ] || mcopy -n -i "$C" "::/W$t/*.LST" "::/W$t/*.OK" "$out/c/W$t/"
+  mcopy -n -s -i "$D" "::/W$t/C1" "$out/d/W$t/"
+done
+! mdir -i "$C" ::/WV/X0 >/dev/null 2>&1 || mkdir "$out/c/WV/X0"
+mcopy -n -s -i "$D" ::/WV/D0 "$out/d/WV/"
 check_results "$out/y" "$out/c" "$out/d" || { echo "freedos.sh: the results differ (above)" >&2; exit 1; }
 
 # Milliseconds of guest time between the markers of each run.

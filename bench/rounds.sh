@@ -14,7 +14,12 @@
 #   COPYDIR  200 worksheets of 3,000 bytes in the source, the 100 the menu
 #            offers all copied (A and N ten times, then E, the list file)
 #   DELDIR   a directory of 500 files: 29 pauses, Y
-# Round 0 is the check round: every contender's screen goes to a file and
+# Each contender works in a directory of its own, \WF, \WV or \WB on
+# both drives (its list and completion files, its copies, the
+# directories it deletes), next to each other in the root, and its rounds
+# in the same places inside it: a real DOS looks a name up entry by entry,
+# so a contender whose directories came later in the root would pay for
+# the others'. Round 0 is the check round: every contender's screen goes to a file and
 # is compared with VARNHLP's (the test build's records taken out, the
 # contender's own paths made VARNHLP's), and so are the list files and
 # completion files. Rounds 1 to ROUNDS are timed, their screens to NUL.
@@ -57,12 +62,12 @@ for i in range(1, 201):
     write(os.path.join(c, "SRC", "S%03d.WK3" % i), b"%03d" % i * 1000)
 for who in "FVB":
     for r in range(0, rounds + 1):
-        os.makedirs(os.path.join(d, "D%s%d" % (who, r)), exist_ok=True)
+        os.makedirs(os.path.join(d, "W" + who, "D%d" % r), exist_ok=True)
         for i in range(1, 501):
-            write(os.path.join(c, "X%s%d" % (who, r), "F%03d.DAT" % i), b"%d" % i)
+            write(os.path.join(c, "W" + who, "X%d" % r, "F%03d.DAT" % i), b"%d" % i)
 for who in "DFVB":
     for r in range(0, rounds + 1):
-        os.makedirs(os.path.join(d, "C%s%d" % (who, r)), exist_ok=True)
+        os.makedirs(os.path.join(d, "W" + who, "C%d" % r), exist_ok=True)
 PY
   # The answers: COPYDIR's lines, DELDIR's 29 keys at its pauses and Y.
   printf 'A\rN\rA\rN\rA\rN\rA\rN\rA\rN\rA\rN\rA\rN\rA\rN\rA\rN\rA\rN\rE\r' >"$1/KD.TXT"
@@ -82,23 +87,23 @@ run_line() {  # step who round screen
   case $1 in
     COPY)
       if [ "$2" = DOSBOX ]; then
-        printf '%s\r\n' "COPY C:\\DATA\\BUDGET.WK3 D:\\C$t$3 > NUL" "COPY C:\\DATA\\BUDGET.FM3 D:\\C$t$3 > NUL"
+        printf '%s\r\n' "COPY C:\\DATA\\BUDGET.WK3 D:\\W$t\\C$3 > NUL" "COPY C:\\DATA\\BUDGET.FM3 D:\\W$t\\C$3 > NUL"
         return
       fi
-      printf '%s\r\n' "$prog C C:\\C$t C:\\DATA D:\\C$t$3 BUDGET WK3 < NUL > $4" ;;
+      printf '%s\r\n' "$prog C C:\\W$t\\C C:\\DATA D:\\W$t\\C$3 BUDGET WK3 < NUL > $4" ;;
     FIND|EMPTY)
       local dir=TREE one=" 1" times=1 i
       [ "$1" = EMPTY ] && dir=EMPTY && [ "$3" != 0 ] && times=$empty_runs
       [ "$2" = FLOOR ] && one=
       for i in $(seq 1 "$times"); do
-        printf '%s\r\n' "$prog F C:\\$(step_letter "$1")$t C:\\$dir WK3$one < NUL > $4"
+        printf '%s\r\n' "$prog F C:\\W$t\\$(step_letter "$1") C:\\$dir WK3$one < NUL > $4"
       done ;;
     COPYDIR)
-      printf '%s\r\n' "$prog D C:\\D$t C:\\SRC D:\\D$t$3 WK3 A < ${bin}KD.TXT > $4" ;;
+      printf '%s\r\n' "$prog D C:\\W$t\\D C:\\SRC D:\\W$t\\D$3 WK3 A < ${bin}KD.TXT > $4" ;;
     DELDIR)
       local word=DELDIR
       [ "$2" = FLOOR ] && word=X
-      printf '%s\r\n' "$prog $word C:\\X$t C:\\X$t$3 < ${bin}KX.TXT > $4" ;;
+      printf '%s\r\n' "$prog $word C:\\W$t\\X C:\\W$t\\X$3 < ${bin}KX.TXT > $4" ;;
   esac
 }
 
@@ -131,7 +136,7 @@ check_results() {  # ydir cdir ddir
   local y=$1 c=$2 d=$3 step who s t f
   for f in BUDGET.WK3 BUDGET.FM3; do
     for who in $(contenders COPY); do
-      cmp -s "$c/DATA/$f" "$d/C$(tag "$who")1/$f" || { echo "$who's copy of $f differs" >&2; return 1; }
+      cmp -s "$c/DATA/$f" "$d/W$(tag "$who")/C1/$f" || { echo "$who's copy of $f differs" >&2; return 1; }
     done
   done
   for step in "${bench_steps[@]}"; do
@@ -144,20 +149,19 @@ import re, sys
 def screen(path, who):
     data = open(path, "rb").read()
     data = re.sub(rb"\x01[^\x02]*\x02", b"", data)   # the test build's records
-    for own in (b"D:\\C%s0", b"D:\\D%s0", b"C:\\X%s0"):
-        data = data.replace(own % who.encode(), own % b"V")
+    data = data.replace(b"\\W%s\\" % who.encode(), b"\\WV\\")
     return data
 sys.exit(0 if screen(sys.argv[1], "V") == screen(sys.argv[2], sys.argv[3]) and screen(sys.argv[1], "V") else 1)
 PY
       for f in LST OK; do
-        [ -e "$c/${s}V.$f" ] || [ -e "$c/$s$t.$f" ] || continue
-        cmp -s "$c/${s}V.$f" "$c/$s$t.$f" || { echo "$step: $who's $s$t.$f differs from VARNHLP's" >&2; return 1; }
+        [ -e "$c/WV/$s.$f" ] || [ -e "$c/W$t/$s.$f" ] || continue
+        cmp -s "$c/WV/$s.$f" "$c/W$t/$s.$f" || { echo "$step: $who's W$t\\$s.$f differs from VARNHLP's" >&2; return 1; }
       done
     done
   done
-  [ "$(tr -d '\r' <"$c/FV.LST" | wc -l)" -eq $((3 + 101 + 100 * 20)) ] || { echo "FINDFILES: VARNHLP's list is short" >&2; return 1; }
-  [ "$(ls "$d/DV0" | wc -l)" -eq 100 ] || { echo "COPYDIR: VARNHLP did not copy 100 files" >&2; return 1; }
-  [ ! -e "$c/XV0" ] || { echo "DELDIR: VARNHLP left its directory" >&2; return 1; }
+  [ "$(tr -d '\r' <"$c/WV/F.LST" | wc -l)" -eq $((3 + 101 + 100 * 20)) ] || { echo "FINDFILES: VARNHLP's list is short" >&2; return 1; }
+  [ "$(ls "$d/WV/D0" | wc -l)" -eq 100 ] || { echo "COPYDIR: VARNHLP did not copy 100 files" >&2; return 1; }
+  [ ! -e "$c/WV/X0" ] || { echo "DELDIR: VARNHLP left its directory" >&2; return 1; }
 }
 
 # The figures of one machine: $1 holds one file per step and contender
