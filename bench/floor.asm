@@ -1,12 +1,23 @@
-; FLOOR.COM: what FINDFILES and COPY cost at the least, for bench/dosbox.sh
-; to hold VARNHLP.EXE against. It makes the DOS calls the two commands
-; need and nothing else, with no checks beyond those the benchmark's runs
-; meet, and writes the same list file, completion file and screen lines.
+; FLOOR.COM: what FINDFILES, COPY, COPYDIR and DELDIR cost at the least,
+; for bench/dosbox.sh and bench/freedos.sh to hold VARNHLP.EXE against. It
+; makes the DOS calls the commands need and nothing else, with no checks
+; beyond those the benchmark's runs meet, and writes the same list file,
+; completion file and screen (a redirected one: a clear screen is a form
+; feed).
 ;
 ;   FLOOR F PREFIX DIR TYPE              FINDFILES of the whole tree
 ;   FLOOR C PREFIX SRCDIR DESTDIR NAME TYPE
 ;                                        COPY of NAME.TYPE and, for WK3,
 ;                                        its NAME.FM3
+;   FLOOR D PREFIX SRCDIR DESTDIR TYPE MODE
+;                                        COPYDIR: the menu, its answers
+;                                        read from standard input (A, N,
+;                                        P and E; no numbers, no L), the
+;                                        files of type WK3 without format
+;                                        files, none there already
+;   FLOOR X PREFIX DIR                   DELDIR of a directory (a path of
+;                                        4 or more characters), every
+;                                        file deletable
 ;
 ; FINDFILES: the same find-first/find-next walk (mask 55, pre-order, a
 ; directory's files before its subdirectories, subdirectories without an
@@ -20,11 +31,26 @@
 ; blocks with one dot each, time, close. Both: DOS version, verify on, the
 ; drive checks, the stale completion file, the completion file, a look
 ; at the keyboard for Ctrl-C after each screen write (INT 16h).
+; COPYDIR and DELDIR gather their screen text and write it before a key
+; is read, before each deletion (its "Deleting" line), before each dot
+; (each dot at once) and at the end. COPYDIR: the two directories made
+; current, the entries collected and sorted once; once per run the test
+; whether the two directories are one (their canonical names and a file
+; made in the one looked for in the other); in every menu cycle the space
+; estimate (the source's files summed, the destination's free space) and
+; the menu in one write; per copy the replace question's search, the
+; three companion probes, the destination's old worksheet and format
+; file, the copy as COPY makes it, the completion file and the search
+; that marks the entry; on E the list file in one write. DELDIR: the
+; directory made current, then its root; the listing with its pauses, the
+; question, then per file its line, attributes 32 and the deletion; the
+; directory removed, the completion file.
         org 100h
         cpu 386
 
 BLOCK   equ 2048
 DIRMAX  equ 79
+OUTMAX  equ 2048
 
 start:  mov di, bss                 ; DOS leaves the memory after the image as it was
         mov cx, block - bss
@@ -84,7 +110,13 @@ start:  mov di, bss                 ; DOS leaves the memory after the image as i
         mov si, [wordat]
         cmp byte [si], 'C'
         je copy
-        jmp findfiles
+        cmp byte [si], 'D'
+        jne .notd
+        jmp copydir
+.notd:  cmp byte [si], 'X'
+        jne .notx
+        jmp deldir
+.notx:  jmp findfiles
 
 ; ---------------------------------------------------------------- helpers
 
@@ -190,11 +222,96 @@ completion:
         ret
 
 closing:
-        mov dx, msgclose
+        mov si, msgclose
         mov cx, msgclose.n
-        call screen
+        call put
+        call flush
         mov ax, 4C00h
         int 21h
+
+; put: CX bytes at SI to the gathered screen text (written out first when
+; they do not fit). putz: the zero-ended text at SI.
+putz:   call textlen
+put:    push di
+        mov di, [outn]
+        add di, cx
+        cmp di, OUTMAX
+        jbe .fits
+        push cx
+        push si
+        call flush
+        pop si
+        pop cx
+.fits:  mov di, [outn]
+        add di, out
+        rep movsb
+        sub di, out
+        mov [outn], di
+        pop di
+        ret
+
+; flush: the gathered screen text to standard output (and the look at
+; the keyboard).
+flush:  mov cx, [outn]
+        jcxz .none
+        mov dx, out
+        mov word [outn], 0
+        call screen
+.none:  ret
+
+; putnum: EAX in decimal to the gathered text.
+putnum: push si
+        mov cx, 12
+        call outroom
+        xor cx, cx
+        call decimal
+        sub di, out
+        mov [outn], di
+        pop si
+        ret
+
+; outroom: room for CX bytes of gathered text; DI is where they go.
+outroom:
+        mov di, [outn]
+        add di, cx
+        cmp di, OUTMAX
+        jbe .fits
+        call flush
+.fits:  mov di, [outn]
+        add di, out
+        ret
+
+; getc: the next byte of standard input in AL (read 128 bytes at a time).
+getc:   mov bx, [inpos]
+        cmp bx, [inhave]
+        jb .have
+        mov dx, inbuf
+        mov cx, 128
+        xor bx, bx
+        mov ah, 3Fh
+        int 21h
+        mov [inhave], ax
+        xor bx, bx
+        mov [inpos], bx
+.have:  mov al, [inbuf + bx]
+        inc word [inpos]
+        ret
+
+; askkey: a key, upper-cased, shown on a line of its own; in AL.
+askkey: call flush
+        call getc
+        cmp al, 'a'
+        jb .up
+        cmp al, 'z'
+        ja .up
+        sub al, 20h
+.up:    mov [keyline], al
+        push ax
+        mov si, keyline
+        mov cx, 3
+        call put
+        pop ax
+        ret
 
 ; ------------------------------------------------------------- FINDFILES
 
@@ -570,9 +687,26 @@ copy:   mov si, [wordat + 6]        ; the destination's drive
         mov ax, extfm3
         call copyfile
         call completion
-        mov dx, msgcopied
-        mov cx, msgcopied.n
-        call screen
+        mov si, [wordat + 8]        ; NAME.TYPE copied from SRCDIR to DESTDIR
+        call putz
+        mov si, dotchar
+        mov cx, 1
+        call put
+        mov si, [wordat + 10]
+        call putz
+        mov si, msgcopiedfrom
+        mov cx, msgcopiedfrom.n
+        call put
+        mov si, [wordat + 4]
+        call putz
+        mov si, msgto
+        mov cx, msgto.n
+        call put
+        mov si, [wordat + 6]
+        call putz
+        mov si, crlf
+        mov cx, 2
+        call put
         jmp closing
 
 ; filepath: path = the directory at SI, "\", the name, ".", the
@@ -662,6 +796,693 @@ copyfile:
         call screen
         ret
 
+; --------------------------------------------------------------- COPYDIR
+
+ENTRY   equ 24                      ; text (at most 19 and a zero), mark at 20
+MAXENT  equ 100
+
+copydir:
+        mov si, [wordat + 6]        ; the destination's drive
+        call drivecheck
+        mov word [okline], okcopydir
+        mov word [okline + 2], okcopydir.n
+        mov dx, filedta
+        mov ah, 1Ah
+        int 21h
+        mov si, [wordat + 4]        ; both directories made current
+        call enter
+        mov si, [wordat + 6]
+        call enter
+        ; the entries: SRCDIR\*.TYPE, mask 32, sorted
+        mov di, pattern
+        mov si, [wordat + 4]
+        call copyz
+        mov si, startdot
+        call copyz
+        mov si, [wordat + 8]
+        call copyz
+        mov dx, pattern
+        mov cx, 32
+        mov ah, 4Eh
+        int 21h
+        jc .collected
+.entry: inc word [matching]
+        call insert
+        mov ah, 4Fh
+        int 21h
+        jnc .entry
+.collected:
+        ; are the two directories one: their canonical names, then a file
+        ; made in the destination looked for in the source
+        mov si, [wordat + 4]
+        mov di, canon
+        mov ah, 60h
+        int 21h
+        mov si, [wordat + 6]
+        mov di, canon2
+        mov ah, 60h
+        int 21h
+        mov di, path
+        mov si, [wordat + 6]
+        call copyz
+        mov al, '\'
+        stosb
+        mov byte [di], 0
+        mov dx, path
+        xor cx, cx
+        mov ah, 5Ah
+        int 21h
+        mov bx, ax
+        mov ah, 3Eh
+        int 21h
+        mov si, path                ; the made name, found in the source
+        call textlen
+        add si, cx
+.back:  dec si
+        cmp byte [si], '\'
+        jne .back
+        push si
+        mov di, path2
+        mov si, [wordat + 4]
+        call copyz
+        pop si
+        call copyz
+        mov dx, path2
+        mov cx, 39
+        mov ah, 4Eh
+        int 21h
+        mov dx, path
+        mov ah, 41h
+        int 21h
+        mov word [first], 1
+.cycle: call estimate
+        mov ax, [count]
+        cmp [matching], ax
+        jbe .allshown
+        mov si, msgonly
+        mov cx, msgonly.n
+        call put
+        movzx eax, word [count]
+        call putnum
+        mov si, msgonlyof
+        mov cx, msgonlyof.n
+        call put
+        movzx eax, word [matching]
+        call putnum
+        mov si, msgonlyend
+        mov cx, msgonlyend.n
+        call put
+.allshown:
+        call menu
+        call flush
+        ; the answer line, shown with its end and an empty line
+        mov di, answer
+.key:   call getc
+        cmp al, 13
+        je .line
+        stosb
+        jmp .key
+.line:  mov ax, 0A0Dh
+        stosw
+        stosw
+        mov si, answer
+        mov cx, di
+        sub cx, si
+        call put
+        mov al, [answer]
+        and al, 0DFh
+        cmp al, 'E'
+        je .leave
+        cmp al, 'N'
+        jne .notn
+        add word [first], 10
+.notn:  cmp al, 'P'
+        jne .notp
+        sub word [first], 10
+.notp:  cmp word [first], 91
+        jle .le91
+        mov word [first], 91
+.le91:  mov bx, [first]
+        cmp bx, [count]
+        jle .inrange
+        sub word [first], 10
+.inrange:
+        cmp word [first], 1
+        jge .ge1
+        mov word [first], 1
+.ge1:   cmp al, 'A'
+        jne .next
+        call copypage
+.next:  mov si, formfeed
+        mov cx, 1
+        call put
+        jmp .cycle
+.leave: call flush
+        mov si, [wordat + 10]       ; mode A: the list file
+        cmp word [si], 'A'
+        jne .done
+        mov si, [wordat + 2]
+        mov di, path
+        call copyz
+        mov si, dotlst
+        call copyz
+        mov dx, path
+        xor cx, cx
+        mov ah, 3Ch
+        int 21h
+        mov [list], ax
+        mov di, block
+        mov si, lsthead
+        mov cx, lsthead.n
+        rep movsb
+        mov bx, entries
+        mov cx, [count]
+        jcxz .lwrite
+.lline: push cx
+        mov si, bx
+        call copyz
+        mov ax, 0A0Dh
+        stosw
+        add bx, ENTRY
+        pop cx
+        loop .lline
+.lwrite:
+        mov cx, di
+        sub cx, block
+        mov dx, block
+        mov bx, [list]
+        mov ah, 40h
+        int 21h
+        mov ah, 3Eh
+        int 21h
+.done:  mov ax, 4C00h
+        int 21h
+
+; enter: the directory at SI made current, and its drive.
+enter:  mov dx, si
+        mov ah, 3Bh
+        int 21h
+        mov dl, [si]
+        sub dl, 'A'
+        mov ah, 0Eh
+        int 21h
+        ret
+
+; insert: the name in the transfer area into its sorted place among the
+; entries (a full menu keeps the first 100 names).
+insert: mov bx, [count]
+.scan:  test bx, bx
+        jz .place
+        imul di, bx, ENTRY
+        add di, entries - ENTRY
+        mov si, filedta + 1Eh
+.cmp:   mov al, [di]
+        cmp al, [si]
+        jne .differ
+        test al, al
+        jz .place                   ; equal: after it
+        inc di
+        inc si
+        jmp .cmp
+.differ:
+        jb .place                   ; the entry sorts first
+        dec bx
+        jmp .scan
+.place: cmp bx, MAXENT
+        jae .out
+        mov cx, [count]             ; entries bx .. last-1 move up one
+        cmp cx, MAXENT
+        jb .room
+        dec cx
+.room:  sub cx, bx
+        jz .put
+        imul cx, cx, ENTRY
+        push bx
+        imul si, bx, ENTRY
+        add si, entries
+        add si, cx
+        dec si
+        lea di, [si + ENTRY]
+        std
+        rep movsb
+        cld
+        pop bx
+.put:   imul di, bx, ENTRY
+        add di, entries
+        mov si, filedta + 1Eh
+        call copyz
+        cmp word [count], MAXENT
+        jae .out
+        inc word [count]
+.out:   ret
+
+; estimate: the bytes of every file of the source against the free space
+; of the destination's drive, the warning line when they do not fit.
+estimate:
+        mov di, pattern
+        mov si, [wordat + 4]
+        call copyz
+        mov si, starstar
+        call copyz
+        xor ebp, ebp
+        mov dx, pattern
+        mov cx, 32
+        mov ah, 4Eh
+        int 21h
+        jc .summed
+.file:  add ebp, [filedta + 1Ah]
+        mov ah, 4Fh
+        int 21h
+        jnc .file
+.summed:
+        mov si, [wordat + 6]
+        mov dl, [si]
+        sub dl, 'A' - 1
+        mov ah, 36h
+        int 21h
+        cmp ax, 0FFFFh
+        je .short
+        mul cx                      ; bytes a cluster, by the free clusters
+        movzx eax, ax
+        movzx ebx, bx
+        mul ebx
+        test edx, edx
+        jnz .enough
+        cmp eax, ebp
+        jae .enough
+.short: mov si, msgspace
+        mov cx, msgspace.n
+        call put
+        movzx eax, word [count]
+        call putnum
+        mov si, msgfiles
+        mov cx, msgfiles.n
+        call put
+.enough:
+        ret
+
+; menu: the page from entry [first], gathered.
+menu:   mov si, menu1
+        mov cx, menu1.n
+        call put
+        mov si, [wordat + 4]
+        call putz
+        mov si, menu2
+        mov cx, menu2.n
+        call put
+        mov si, [wordat + 6]
+        call putz
+        mov si, menu3
+        mov cx, menu3.n
+        call put
+        movzx eax, word [first]
+        call putnum
+        mov si, menu4
+        mov cx, menu4.n
+        call put
+        mov ax, [first]
+        add ax, 9
+        cmp ax, [count]
+        jbe .last
+        mov ax, [count]
+.last:  mov [last], ax
+        movzx eax, ax
+        call putnum
+        mov si, menu5
+        mov cx, menu5.n
+        call put
+        cmp word [count], 10
+        jbe .nol
+        mov si, menu6
+        mov cx, menu6.n
+        call put
+        mov si, [wordat + 6]
+        call putz
+        mov si, menu7
+        mov cx, menu7.n
+        call put
+.nol:   mov si, menu8
+        mov cx, menu8.n
+        call put
+        movzx eax, word [count]
+        call putnum
+        mov si, menu9
+        mov cx, menu9.n
+        call put
+        mov si, [wordat + 4]
+        call putz
+        mov si, menu10
+        mov cx, menu10.n
+        call put
+        mov bx, [first]
+.line:  cmp bx, [last]
+        ja .end
+        push bx
+        mov cx, 11
+        cmp bx, 10
+        jb .pad
+        dec cx
+.pad:   push cx
+        call outroom
+        pop cx
+        mov al, ' '
+        rep stosb
+        sub di, out
+        mov [outn], di
+        pop bx
+        push bx
+        movzx eax, bx
+        call putnum
+        mov si, twoblanks
+        mov cx, 2
+        call put
+        pop bx
+        push bx
+        imul si, bx, ENTRY
+        add si, entries - ENTRY
+        call putz
+        mov si, crlf
+        mov cx, 2
+        call put
+        pop bx
+        inc bx
+        jmp .line
+.end:   mov si, crlf
+        mov cx, 2
+        call put
+        ret
+
+; copypage: every entry of the page not yet copied.
+copypage:
+        mov bx, [first]
+.entry: mov ax, [first]
+        add ax, 10
+        cmp bx, ax
+        jae .done
+        cmp bx, [count]
+        ja .done
+        imul di, bx, ENTRY
+        add di, entries - ENTRY
+        cmp byte [di + 20], 0
+        jne .skip
+        push bx
+        call copyentry
+        pop bx
+.skip:  inc bx
+        jmp .entry
+.done:  ret
+
+; copyentry: the entry at DI copied as COPY copies it, and marked.
+copyentry:
+        mov [current], di
+        ; name and type: before and after the dot
+        mov si, di
+        mov di, fname
+.name:  lodsb
+        cmp al, '.'
+        je .type
+        stosb
+        jmp .name
+.type:  mov byte [di], 0
+        mov di, ftype
+        call copyz
+        ; the replace question's search, mask 63
+        mov si, [wordat + 6]
+        mov ax, ftype
+        call entrypath
+        mov cx, 63
+        call find
+        ; its companions: ALL, FMT, FM3
+        mov si, [wordat + 4]
+        mov ax, extall
+        call entrypath
+        mov cx, 32
+        call find
+        mov si, [wordat + 4]
+        mov ax, extfmt
+        call entrypath
+        mov cx, 32
+        call find
+        mov si, [wordat + 4]
+        mov ax, extfm3
+        call entrypath
+        mov cx, 32
+        call find
+        mov si, msgworking
+        mov cx, msgworking.n
+        call put
+        call flush
+        ; the source opened, the destination's old worksheet and format
+        ; file looked for
+        mov si, [wordat + 4]
+        mov ax, ftype
+        call entrypath
+        mov dx, path
+        mov ax, 3D00h
+        int 21h
+        mov [source], ax
+        mov bx, ax
+        mov ax, 5700h
+        int 21h
+        mov [stamp], cx
+        mov [stamp + 2], dx
+        mov si, [wordat + 6]
+        mov ax, ftype
+        call entrypath
+        mov cx, 32
+        call find
+        mov si, [wordat + 6]
+        mov ax, extfm3
+        call entrypath
+        mov cx, 32
+        call find
+        mov si, [wordat + 6]
+        mov ax, ftype
+        call entrypath
+        mov dx, path
+        xor cx, cx
+        mov ah, 3Ch
+        int 21h
+        mov [dest], ax
+.block: mov bx, [source]
+        mov dx, block
+        mov cx, BLOCK
+        mov ah, 3Fh
+        int 21h
+        mov cx, ax
+        jcxz .dot
+        mov bx, [dest]
+        mov ah, 40h
+        int 21h
+.dot:   push cx
+        mov dx, dot
+        mov cx, 1
+        call screen
+        pop cx
+        test cx, cx
+        jnz .block
+        mov bx, [dest]
+        mov cx, [stamp]
+        mov dx, [stamp + 2]
+        mov ax, 5701h
+        int 21h
+        mov ah, 3Eh
+        mov bx, [source]
+        int 21h
+        mov ah, 3Eh
+        mov bx, [dest]
+        int 21h
+        call completion
+        mov si, crlf
+        mov cx, 2
+        call put
+        mov si, [current]
+        call putz
+        mov si, msgcopiedfrom
+        mov cx, msgcopiedfrom.n
+        call put
+        mov si, [wordat + 4]
+        call putz
+        mov si, msgto
+        mov cx, msgto.n
+        call put
+        mov si, [wordat + 6]
+        call putz
+        mov si, crlf
+        mov cx, 2
+        call put
+        ; found in the destination: the entry is marked
+        mov si, [wordat + 6]
+        mov ax, ftype
+        call entrypath
+        mov cx, 35
+        call find
+        mov di, [current]
+        mov si, di
+        call textlen
+        add di, cx
+        sub cx, 12
+        neg cx
+        mov al, ' '
+        rep stosb
+        mov si, wordcopied
+        call copyz
+        mov di, [current]
+        mov byte [di + 20], 1
+        ret
+
+; entrypath: path = the directory at SI, "\", fname, ".", the extension
+; at AX.
+entrypath:
+        push ax
+        mov di, path
+        call copyz
+        mov al, '\'
+        stosb
+        mov si, fname
+        call copyz
+        mov al, '.'
+        stosb
+        pop si
+        call copyz
+        ret
+
+; ---------------------------------------------------------------- DELDIR
+
+deldir: mov word [okline], okdeldir
+        mov word [okline + 2], okdeldir.n
+        mov dx, filedta
+        mov ah, 1Ah
+        int 21h
+        mov si, [wordat + 4]        ; the directory made current, then its root
+        call enter
+        mov di, path
+        movsw
+        movsb
+        mov byte [di], 0
+        mov dx, path
+        mov ah, 3Bh
+        int 21h
+        mov di, pattern
+        mov si, [wordat + 4]
+        call copyz
+        mov si, starstar
+        call copyz
+        mov si, msgdel1
+        mov cx, msgdel1.n
+        call put
+        mov si, [wordat + 4]
+        call putz
+        mov si, msgdel2
+        mov cx, msgdel2.n
+        call put
+        ; the listing, 17 names a page
+        xor bp, bp                  ; names on the page
+        mov dx, pattern
+        mov cx, 35
+        mov ah, 4Eh
+        int 21h
+        jc .listed
+.name:  cmp bp, 17
+        jb .onpage
+        mov si, msgmore
+        mov cx, msgmore.n
+        call put
+        mov si, [wordat + 4]
+        call putz
+        mov si, crlf
+        mov cx, 2
+        call put
+        call flush
+        call getc
+        xor bp, bp
+.onpage:
+        inc bp
+        inc word [matching]
+        mov si, twoblanks
+        mov cx, 2
+        call put
+        mov si, filedta + 1Eh
+        call putz
+        mov si, crlf
+        mov cx, 2
+        call put
+        mov ah, 4Fh
+        int 21h
+        jnc .name
+.listed:
+        cmp word [matching], 0
+        jne .ask
+        mov si, msgnofiles
+        mov cx, msgnofiles.n
+        call put
+.ask:   mov si, msgask1
+        mov cx, msgask1.n
+        call put
+        mov si, [wordat + 4]
+        call putz
+        mov si, msgask2
+        mov cx, msgask2.n
+        call put
+        call askkey
+        cmp al, 'N'
+        je .no
+        cmp al, 'Y'
+        jne .ask
+        ; each file: its line, attributes 32, the deletion
+        mov dx, pattern
+        mov cx, 35
+        mov ah, 4Eh
+        int 21h
+        jc .deleted
+.del:   mov di, path
+        mov si, [wordat + 4]
+        call copyz
+        mov al, '\'
+        stosb
+        mov si, filedta + 1Eh
+        call copyz
+        mov si, msgdeleting
+        mov cx, msgdeleting.n
+        call put
+        mov si, path
+        call putz
+        mov si, crlf
+        mov cx, 2
+        call put
+        call flush
+        mov dx, path
+        mov cx, 32
+        mov ax, 4301h
+        int 21h
+        mov dx, path
+        mov ah, 41h
+        int 21h
+        mov ah, 4Fh
+        int 21h
+        jnc .del
+.deleted:
+        mov dx, [wordat + 4]
+        mov ah, 3Ah
+        int 21h
+        mov si, crlf
+        mov cx, 2
+        call put
+        call completion
+        mov si, msgdirectory
+        mov cx, msgdirectory.n
+        call put
+        mov si, [wordat + 4]
+        call putz
+        mov si, msgdeleted
+        mov cx, msgdeleted.n
+        call put
+        jmp closing
+.no:    mov si, msgnodel
+        mov cx, msgnodel.n
+        call put
+        jmp closing
+
 ; ------------------------------------------------------------------ texts
 
 msgstart:   db 12, "Release 1.0 of VARNHLP.EXE", 13, 10, 13, 10
@@ -688,15 +1509,82 @@ okcopy:     db "COPY procedure completed successfully", 13, 10
 .n          equ $ - okcopy
 msgworking: db 13, 10, "working"
 .n          equ $ - msgworking
-msgcopied:  db "File copied", 13, 10
-.n          equ $ - msgcopied
 dotok:      db ".OK", 0
 dotlst:     db ".LST", 0
 extall:     db "ALL", 0
 extfmt:     db "FMT", 0
 extfm3:     db "FM3", 0
 dot:        db "."
+dotchar     equ dot
 crlf:       db 13, 10
+okcopydir:  db "COPYDIR procedure completed successfully", 13, 10
+.n          equ $ - okcopydir
+okdeldir:   db "DELDIR procedure completed successfully", 13, 10
+.n          equ $ - okdeldir
+startdot:   db "\*.", 0
+starstar:   db "\*.*", 0
+msgonly:    db "Only the first "
+.n          equ $ - msgonly
+msgonlyof:  db " of the "
+.n          equ $ - msgonlyof
+msgonlyend: db " files found are offered.", 13, 10
+.n          equ $ - msgonlyend
+msgspace:   db "There may not be enough space to copy all "
+.n          equ $ - msgspace
+msgfiles:   db " files", 13, 10
+.n          equ $ - msgfiles
+menu1:      db 13, 10, "Please select a file to be copied from "
+.n          equ $ - menu1
+menu2:      db 13, 10, "to "
+.n          equ $ - menu2
+menu3:      db " by entering its number,", 13, 10, '"A" to copy all (files '
+.n          equ $ - menu3
+menu4:      db " to "
+.n          equ $ - menu4
+menu5:      db '), or "E" to EXIT', 13, 10, 13, 10
+.n          equ $ - menu5
+menu6:      db "To list files on "
+.n          equ $ - menu6
+menu7:      db ', enter a "L".', 13, 10
+.n          equ $ - menu7
+menu8:      db 13, 10, "There are a total of "
+.n          equ $ - menu8
+menu9:      db " files on "
+.n          equ $ - menu9
+menu10:     db ", the source directory.", 13, 10
+            db 'To see more files, enter "N" for the next list, "P" for the previous list.', 13, 10, 13, 10
+.n          equ $ - menu10
+twoblanks:  db "  "
+formfeed:   db 12
+msgcopiedfrom: db " copied from "
+.n          equ $ - msgcopiedfrom
+msgto:      db " to "
+.n          equ $ - msgto
+wordcopied: db " copied", 0
+lsthead:    db "this is a temporary file created by Varnel", 13, 10
+.n          equ $ - lsthead
+msgdel1:    db "The option to delete directory "
+.n          equ $ - msgdel1
+msgdel2:    db " and all its files", 13, 10, "has been selected.", 13, 10
+            db "The following is a list of files to be deleted:", 13, 10, 13, 10
+.n          equ $ - msgdel2
+msgmore:    db 13, 10, "Press enter to see additional filenames in "
+.n          equ $ - msgmore
+msgnofiles: db "No files in the directory", 13, 10
+.n          equ $ - msgnofiles
+msgask1:    db 13, 10, "Do you wish to delete directory "
+.n          equ $ - msgask1
+msgask2:    db 13, 10, "and all files in it (Y/N)?", 13, 10
+.n          equ $ - msgask2
+msgdeleting: db "Deleting "
+.n          equ $ - msgdeleting
+msgdirectory: db "Directory "
+.n          equ $ - msgdirectory
+msgdeleted: db " deleted.", 13, 10
+.n          equ $ - msgdeleted
+msgnodel:   db "No files deleted", 13, 10
+.n          equ $ - msgnodel
+keyline:    db 0, 13, 10
 
         section .bss
 bss:
@@ -722,4 +1610,20 @@ filedta:    resb 44
 source:     resw 1
 dest:       resw 1
 stamp:      resw 2
-block:      resb BLOCK
+canon2:     resb 128
+path2:      resb 260
+out:        resb OUTMAX
+outn:       resw 1
+inbuf:      resb 128
+inpos:      resw 1
+inhave:     resw 1
+answer:     resb 260
+fname:      resb 16
+ftype:      resb 16
+current:    resw 1
+first:      resw 1
+last:       resw 1
+count:      resw 1
+matching:   resw 1
+entries:    resb ENTRY * MAXENT
+block:      resb 2 * BLOCK             ; a copy's block; COPYDIR's list file

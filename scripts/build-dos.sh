@@ -5,11 +5,11 @@
 # platform/dos16/testbuild.cpp).
 #
 # g++ -m16 makes code that runs in real mode on a 386 or later; ld lays it
-# out as a flat image at offset 100h (a .COM image: DOS tells the loader by
-# the first bytes, so the name can end in .EXE). Code, data, BSS and stack
-# share one 64 KiB segment: the link fails when the image, its BSS and the
-# stack the deepest call chain needs (measured from -fstack-usage, plus
-# 8 KiB of headroom) do not fit.
+# out as a small-model EXE (platform/dos16/com.ld, header by
+# scripts/dos-exe.py): the code in a segment of its own, data, BSS and
+# stack in the next one. The link fails when the code does not fit its
+# 64 KiB, or the data, its BSS and the stack the deepest call chain needs
+# (measured from -fstack-usage, plus 8 KiB of headroom) do not fit theirs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -64,14 +64,15 @@ link() {  # program name, variant (real|test), destination directory, program so
   # The deepest call chain, and the stack the link must leave for it.
   local need
   need=$(python3 scripts/dos-stack.py --need "${cis[@]}")
-  ld -m elf_i386 -T platform/dos16/com.ld --gc-sections --no-warn-rwx-segments --defsym=__stack_need="$need" \
+  ld -m elf_i386 -T platform/dos16/com.ld --gc-sections --no-warn-rwx-segments --no-check-sections --defsym=__stack_need="$need" \
      -Map "$out/$name-$variant.map" -o "$out/$name-$variant.elf" "${files[@]}"
-  objcopy -O binary "$out/$name-$variant.elf" "$dest/$name.EXE"
+  objcopy -O binary "$out/$name-$variant.elf" "$out/$name-$variant.img"
+  python3 scripts/dos-exe.py "$out/$name-$variant.img" "$out/$name-$variant.elf" "$dest/$name.EXE"
   python3 scripts/dos-stack.py --report "$name" "$dest/$name.EXE" "$out/$name-$variant.elf" "${cis[@]}"
 }
 
 link VARNHLP real "$out/bin" "${varnhlp[@]}"
 link VARNINST real "$out/bin" "${varninst[@]}"
-link VARNHLP test "$out/test" "${varnhlp[@]}" >/dev/null
-link VARNINST test "$out/test" "${varninst[@]}" >/dev/null
+link VARNHLP test "$out/test" "${varnhlp[@]}" | sed -n "s/^VARNHLP: stack/VARNHLP (test build): stack/p"
+link VARNINST test "$out/test" "${varninst[@]}" | sed -n "s/^VARNINST: stack/VARNINST (test build): stack/p"
 echo "build-dos: $out/bin/VARNHLP.EXE $out/bin/VARNINST.EXE (test build in $out/test/)"

@@ -24,8 +24,9 @@ import subprocess
 import sys
 
 HEADROOM = 8192          # asked for above the deepest chain
-TOP = 0xFFF0             # initial stack pointer (platform/dos16/start.S)
+TOP = 0xFFF0             # initial stack pointer in the data segment (platform/dos16/start.S)
 ALLOWANCE = 512          # DOS, BIOS and hardware interrupts on our stack
+EXE_HEADER = 32          # scripts/dos-exe.py
 # Functions written in assembler: the stack each takes, return address,
 # saved registers and the INT 21h frame included.
 ASM = {"DosCall": 24 + 6, "TakeBreakKeys": 14 + 6, "memcpy": 12, "memmove": 12, "memset": 12, "memcmp": 12}
@@ -169,14 +170,19 @@ def main():
     name, exe, elf = sys.argv[2:5]
     m, b, frames, names, edges = need(sys.argv[5:])
     chain = m[0] + b[0] + ALLOWANCE
+    code = symbol(elf, "__code_end")
+    data_start = symbol(elf, "__psp_copy")
+    image_end = symbol(elf, "__image_end")
     bss_end = symbol(elf, "__bss_end")
     image = os.path.getsize(exe)
-    bss = bss_end - 0x100 - image
+    data = image_end - data_start
+    bss = bss_end - image_end
     stack = TOP - bss_end
-    print("%s: image %d + BSS %d = %d bytes (%.1f KiB; target 48 KiB)" %
-          (name, image, bss, image + bss, (image + bss) / 1024.0))
-    print("%s: stack %d bytes; deepest chain %d (%d + Ctrl-C handler %d + interrupts %d); headroom %d bytes" %
-          (name, stack, chain, m[0], b[0], ALLOWANCE, stack - chain))
+    print("%s: image %d bytes (EXE header %d, code %d, data %d) + BSS %d; data segment %d of 65536 bytes used "
+          "(%.1f KiB; target 48 KiB)" % (name, image, EXE_HEADER, code, data, bss, bss_end, bss_end / 1024.0))
+    print("%s: stack %d bytes; deepest chain %d (%d + Ctrl-C handler %d + interrupts %d); headroom %d bytes, "
+          "%d to spare above the %d asked for" %
+          (name, stack, chain, m[0], b[0], ALLOWANCE, stack - chain, stack - chain - HEADROOM, HEADROOM))
     print("%s: deepest chain: %s" % (name, " > ".join(m[1])))
     for op in ("_Z9FindFilesv", "_Z13CopyDirectoryv"):
         if op in frames:
@@ -184,8 +190,8 @@ def main():
             above = reach("DosStart", op, frames, edges) or 0
             print("%s: %s takes %d bytes of stack (%d from the start of the program)" %
                   (name, names[op], d[0], above + d[0]))
-    if image + bss > 48 * 1024:
-        print("%s: warning: image and BSS above the 48 KiB target" % name)
-
+    for what, used in (("code", code), ("data segment", bss_end)):
+        if used > 48 * 1024:
+            print("%s: warning: %s above the 48 KiB target" % (name, what))
 
 main()

@@ -1,21 +1,31 @@
-/* The flat image of a DOS program: loaded at offset 100h of its segment,
-   code, data, BSS and stack all in that one 64 KiB segment. */
+/* A small-model DOS program of two segments: the code from offset 0 of
+   its own segment, then, in the next segment up, the data from offset
+   100h (below it the copy of the program segment prefix), its BSS and
+   the stack. scripts/dos-exe.py puts the EXE header before the image. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* The stack the program needs below the top of the segment: set by the
-   build from the deepest measured call chain plus the headroom asked for. */
+/* The stack the program needs below the top of the data segment: set by
+   the build from the deepest measured call chain plus the headroom asked
+   for. */
 __stack_top = 0xFFF0;
+__psp_copy = 0x100;
 
 SECTIONS
 {
-    . = 0x100;
+    . = 0;
     .text : {
         KEEP(*(.text.start))
         *(.text .text.*)
     }
-    .rodata : { *(.rodata .rodata.*) }
+    __code_end = .;
+    __code_paragraphs = (__code_end + 15) / 16;
+    /* The image holds the data segment's first 256 bytes too (zeros in the
+       file): the loader's stack lies there until the start-up copies the
+       prefix over it. */
+    . = __psp_copy;
+    .rodata : AT(__code_paragraphs * 16 + __psp_copy) { *(.rodata .rodata.*) }
     .init_array : {
         __init_array_start = .;
         KEEP(*(SORT(.init_array.*)))
@@ -30,8 +40,11 @@ SECTIONS
         *(COMMON)
         __bss_end = .;
     }
+    /* The memory the program needs: the prefix, the code, the data segment. */
+    __memory_kib = (16 + __code_paragraphs + 0x1000 + 63) / 64;
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.ctors) *(.dtors) *(.fini_array*) }
 }
 
+ASSERT(__code_end <= 0x10000, "the code does not fit in one 64 KiB segment")
 ASSERT(__bss_end + __stack_need <= __stack_top,
-       "the image, its BSS and the stack it needs do not fit in one 64 KiB segment")
+       "the data, its BSS and the stack it needs do not fit in one 64 KiB segment")

@@ -28,6 +28,12 @@ uint16_t FarWord(uint16_t segment, uint16_t offset) {
 }
 
 uint16_t ProgramSegment() {
+    uint16_t ds;
+    __asm__("mov %%ds, %0" : "=r"(ds));
+    return ds;
+}
+
+uint16_t CodeSegment() {
     uint16_t cs;
     __asm__("mov %%cs, %0" : "=r"(cs));
     return cs;

@@ -1,8 +1,10 @@
 // Internal header of the 16-bit DOS implementation of dos.h.
 //
-// The programs run as a flat image in one 64 KiB segment (CS = DS = ES =
-// SS): every pointer is an offset into that segment, even though the code
-// uses 32-bit registers (a 386 or later in real mode).
+// The programs run as a small-model EXE: the code in a segment of its
+// own, data, BSS and stack in one 64 KiB data segment (DS = ES = SS):
+// every pointer is an offset into the data segment, even though the code
+// uses 32-bit registers (a 386 or later in real mode); only an interrupt
+// vector names the code segment.
 #ifndef VARNEL_PLATFORM_DOS16_H
 #define VARNEL_PLATFORM_DOS16_H
 
@@ -58,8 +60,11 @@ inline uint16_t Offset(const void* p) { return (uint16_t)(uintptr_t)p; }
 uint8_t FarByte(uint16_t segment, uint16_t offset);
 uint16_t FarWord(uint16_t segment, uint16_t offset);
 
-// The segment the program runs in (its PSP).
+// The program's data segment, whose first 256 bytes are a copy of the
+// program segment prefix (start.S); the code segment, for the entries of
+// the interrupt handlers.
 uint16_t ProgramSegment();
+uint16_t CodeSegment();
 
 // Start-up of the console and of the handlers, at the start of a run.
 void ConStart();

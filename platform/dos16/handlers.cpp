@@ -25,10 +25,12 @@ const uint16_t kBreakKeyVector = 0x1B * 4;
 bool g_breakKeyHooked = false;
 uint16_t g_oldBreakKey[2];
 
+// INT 21h 25h takes the entry in DS:DX, and the entries are code.
 void SetVector(uint8_t number, void (*entry)()) {
-    DosRegs r = Call(0x25, number);
-    r.dx = Offset((const void*)entry);
-    DosCall(&r);
+    __asm__ volatile("pushw %%ds\n\tpushw %%cs\n\tpopw %%ds\n\tint $0x21\n\tpopw %%ds"
+                     :
+                     : "a"((uint16_t)(0x2500 | number)), "d"(Offset((const void*)entry))
+                     : "memory");
 }
 
 }  // namespace
@@ -44,7 +46,7 @@ void HandlersStart() {
     g_oldBreakKey[0] = FarWord(0, kBreakKeyVector);
     g_oldBreakKey[1] = FarWord(0, kBreakKeyVector + 2);
     FarPutWord(0, kBreakKeyVector, Offset((const void*)BreakKeyEntry));
-    FarPutWord(0, kBreakKeyVector + 2, ProgramSegment());
+    FarPutWord(0, kBreakKeyVector + 2, CodeSegment());
     g_breakKeyHooked = true;
     __asm__ volatile("sti");
 }

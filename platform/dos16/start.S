@@ -1,10 +1,15 @@
 // Start-up of both DOS programs, the INT 21h call, the interrupt handlers'
 // entries and the memory functions the compiler may call.
 //
-// DOS loads the flat image at offset 100h of one segment, just after the
-// program segment prefix, with CS = DS = ES = SS. The C++ code is 32-bit
-// code in real mode: it addresses memory through 32-bit registers, so
-// every address must stay below 10000h and the high word of ESP is zero.
+// The program is a small-model EXE of two segments: the code in one (CS,
+// from offset 0), the data in the next one up (DS = ES = SS): a copy of
+// the program segment prefix at 0 to FFh, the constant and initialised
+// data from 100h, then the BSS, then the stack from FFF0h down. The C++
+// code is 32-bit code in real mode: it addresses memory through 32-bit
+// registers, so every data address must stay below 10000h and the high
+// word of ESP is zero. The loader starts the program with DS = ES = the
+// program segment prefix and SS:SP at the top of the first 256 bytes of
+// the data segment (scripts/dos-exe.py writes the header).
 
         .code16
         .section .text.start, "ax"
@@ -34,16 +39,31 @@ _start:
         jz      .Lno386
         push    %cx
         popf
-        // The whole 64 KiB segment must be ours: the word at PSP:2 is the
-        // first segment after the memory DOS gave the program.
-        mov     0x02, %ax
-        mov     %cs, %bx
-        sub     %bx, %ax
-        cmp     $0x1000, %ax
+        // The data segment follows the code; the interrupt entries find it
+        // in the code segment.
+        mov     %cs, %ax
+        add     $__code_paragraphs, %ax
+        mov     %ax, %cs:DataSegment
+        // The whole 64 KiB data segment must be ours: the word at PSP:2 is
+        // the first segment after the memory DOS gave the program.
+        mov     0x02, %bx
+        sub     %ax, %bx
         jb      .Lnomemory
+        cmp     $0x1000, %bx
+        jb      .Lnomemory
+        // The program segment prefix, copied to the start of the data
+        // segment: the command tail and the environment's segment are read
+        // there, as in a program of one segment.
+        mov     %ax, %es
+        xor     %si, %si
+        xor     %di, %di
+        mov     $64, %cx
+        rep movsl
+        mov     %ax, %ds
         // The stack at the top of the segment, a few bytes below 10000h
         // so that no offset above the top word leaves the segment.
         cli
+        mov     %ax, %ss
         movl    $0xFFF0, %esp
         sti
         // Zero the BSS, four bytes at a time and then the rest.
@@ -75,20 +95,53 @@ _start:
         int     $0x21
 
 .Lno386:
+        push    %cs
+        pop     %ds
         mov     $.Lmsg386, %dx
-        jmp     .Lrefuse
-.Lnomemory:
-        mov     $.Lmsgmemory, %dx
-.Lrefuse:
         mov     $0x09, %ah
         int     $0x21
+        jmp     .Lrefused
+.Lnomemory:
+        // "... needs N KiB.": the code, the data segment and the prefix.
+        push    %cs
+        pop     %ds
+        mov     $.Lmsgmemory, %dx
+        mov     $0x09, %ah
+        int     $0x21
+        mov     $__memory_kib, %ax
+        xor     %cx, %cx
+        mov     $10, %bx
+.Ldigit:
+        xor     %dx, %dx
+        div     %bx
+        push    %dx
+        inc     %cx
+        test    %ax, %ax
+        jnz     .Ldigit
+.Lput:
+        pop     %dx
+        add     $'0', %dl
+        mov     $0x02, %ah
+        int     $0x21
+        loop    .Lput
+        mov     $.Lmsgkib, %dx
+        mov     $0x09, %ah
+        int     $0x21
+.Lrefused:
         mov     $0x4C01, %ax
         int     $0x21
 
 .Lmsg386:
         .ascii  "This program needs a 386 or later.\r\n$"
 .Lmsgmemory:
-        .ascii  "Not enough memory: this program needs 64 KiB.\r\n$"
+        .ascii  "Not enough memory: this program needs $"
+.Lmsgkib:
+        .ascii  " KiB.\r\n$"
+
+// The data segment, for the interrupt entries (set at the start).
+        .globl  DataSegment
+DataSegment:
+        .word   0
 
 // void DosCall(DosRegs* r): cdecl, 32-bit stack slots.
         .text
@@ -154,12 +207,12 @@ CriticalErrorEntry:
         iret
 
 // INT 23h, Ctrl-C or Ctrl-Break: DOS calls it from inside one of the
-// program's own DOS calls, so the segment registers are the program's and
-// DOS may be called again. The C++ handler ends the program.
+// program's own DOS calls, so DOS may be called again; the segment
+// registers are made the program's data segment. The C++ handler ends the program.
         .globl  BreakEntry
 BreakEntry:
         cli
-        mov     %cs, %ax
+        mov     %cs:DataSegment, %ax
         mov     %ax, %ds
         mov     %ax, %es
         mov     %ax, %ss
@@ -176,7 +229,10 @@ BreakEntry:
 // it. Put back before the program ends (DOS does not restore this vector).
         .globl  BreakKeyEntry
 BreakKeyEntry:
-        movb    $1, %cs:g_breakKey
+        push    %ds
+        mov     %cs:DataSegment, %ds
+        movb    $1, g_breakKey
+        pop     %ds
         iret
 
 // bool TakeBreakKeys() (dos16.h). The BIOS keyboard buffer, in segment
