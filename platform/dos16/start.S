@@ -192,10 +192,13 @@ DosCall:
         .globl  CriticalErrorEntry
 CriticalErrorEntry:
         push    %ax
+        push    %ds
+        mov     %cs:DataSegment, %ds
         mov     %di, %ax
         mov     $0, %ah
         add     $19, %ax
-        mov     %ax, %cs:g_criticalError
+        mov     %ax, g_criticalError
+        pop     %ds
         pop     %ax
         mov     $3, %al
         test    $0x08, %ah
