@@ -10,6 +10,11 @@
 #include "dos.h"
 #include "str.h"
 
+// ----------------------------------------------- supplied by each program
+// The program itself (support/program.cpp, install/program.cpp), which
+// the target's start calls once the run is set up.
+void ProgramMain();
+
 // ------------------------------------------------ supplied by each target
 // Writes n bytes of text to the screen.
 void ConPutBytes(const char* p, uint16_t n);

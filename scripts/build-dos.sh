@@ -39,17 +39,19 @@ compile() {  # source, object directory
   fi
 }
 
-shared=(platform/str.cpp platform/fatal.cpp platform/console.cpp platform/tail.cpp platform/names.cpp platform/copy.cpp
-        platform/dos16/start.S platform/dos16/common.cpp platform/dos16/handlers.cpp platform/dos16/run.cpp platform/dos16/guard.cpp
-        platform/dos16/handles.cpp platform/dos16/drives.cpp
-        platform/dos16/files.cpp platform/dos16/console.cpp)
+# The platform's sources of one set, as platform/sources.txt lists them
+# (the list CMakeLists.txt reads too).
+sources() { sed -n "s/^$1  *//p" platform/sources.txt; }
+shared=($(sources shared) $(sources dos16))
+real=$(sources dos16-real)
+testbuild=$(sources dos16-testbuild)
 varnhlp=(support/*.cpp)
 varninst=(install/*.cpp)
 
 pids=()
 for s in "${shared[@]}" "${varnhlp[@]}" "${varninst[@]}"; do compile "$s" "$obj/core" & pids+=($!); done
-compile platform/dos16/real.cpp "$obj/real" & pids+=($!)
-compile platform/dos16/testbuild.cpp "$obj/test" & pids+=($!)
+compile "$real" "$obj/real" & pids+=($!)
+compile "$testbuild" "$obj/test" & pids+=($!)
 fail=0
 for p in "${pids[@]}"; do wait "$p" || fail=1; done
 [ "$fail" = 0 ] || { echo "build-dos: compilation failed" >&2; exit 1; }
@@ -58,7 +60,7 @@ objs() { for s in "$@"; do echo "$obj/core/$(objname "$s")"; done; }
 
 link() {  # program name, variant (real|test), destination directory, program sources...
   local name=$1 variant=$2 dest=$3; shift 3
-  local files=($(objs "${shared[@]}" "$@") "$obj/$variant/$(objname platform/dos16/$([ "$variant" = real ] && echo real || echo testbuild).cpp)")
+  local files=($(objs "${shared[@]}" "$@") "$obj/$variant/$(objname "$([ "$variant" = real ] && echo "$real" || echo "$testbuild")")")
   local cis=()
   for f in "${files[@]}"; do [ -e "${f%.o}.ci" ] && cis+=("${f%.o}.ci"); done
   # The deepest call chain, and the stack the link must leave for it.

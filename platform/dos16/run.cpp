@@ -5,8 +5,6 @@
 #include "dos16.h"
 #include "target.h"
 
-void ProgramMain();
-
 namespace {
 
 // The program segment prefix: the command tail's length at 80h, its text

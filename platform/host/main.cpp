@@ -2,13 +2,12 @@
 // then runs the program.
 #include "dos.h"
 #include "host.h"
+#include "target.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-
-void ProgramMain();
 
 int main(int argc, char** argv) {
     // A screen that is gone shows as a failed write, not as a silent end.
