@@ -154,7 +154,7 @@ struct PlatformTest : ::testing::Test {
 };
 
 // The tests of how the Linux layer maps DOS onto host directories, one
-// fixture for the files they are split into (tests/platform_linux_*_test.cpp).
+// fixture for the files they are split into (tests/linux/platform_linux_*_test.cpp).
 struct LinuxMapping : PlatformTest {};
 
 }  // namespace platform_test

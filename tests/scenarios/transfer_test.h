@@ -1,4 +1,4 @@
-// What the COPY, MOVE and DUPL scenarios share (tests/transfer_*_test.cpp):
+// What the COPY, MOVE and DUPL scenarios share (tests/scenarios/transfer_*_test.cpp):
 // the fixture over a temporary drive, the command run over a tree, the
 // screen's pieces and the host-side looks at the files left.
 #ifndef VARNEL_TESTS_TRANSFER_TEST_H
