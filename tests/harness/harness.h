@@ -97,6 +97,10 @@ struct RunSpec {
 // each thing the run needs beyond drive C being the tree and the working
 // directory its root:
 //   RunVarnhlp(RunOn(c).words({"X", "NEWDIR", "C:\\RES", "C:\\NEW"}).keys("y"))
+// A test file's shortcut over it is named for what it gives: one that
+// describes a run returns a RunOn and is named ...On (CommandOn,
+// DelDirOn), one that carries it out returns the RunResult and is named
+// Run... (RunRename; a fixture's own is Run).
 class RunOn {
 public:
     explicit RunOn(const TempTree& c);

@@ -97,8 +97,8 @@ struct CopyDir : ::testing::Test {
     TempTree c;
 
     // VARNHLP X D C:\OUT\RES src dst type mode, over the tree.
-    RunOn copyDir(std::string keys, const std::string& type = "WK3", const std::string& mode = "",
-                  const std::string& src = "C:\\DATA", const std::string& dst = "C:\\SAVE") {
+    RunOn CopyDirOn(std::string keys, const std::string& type = "WK3", const std::string& mode = "",
+                    const std::string& src = "C:\\DATA", const std::string& dst = "C:\\SAVE") {
         c.dir("OUT");
         return RunOn(c).words({"X", "D", "C:\\OUT\\RES", src, dst, type, mode}).keys(std::move(keys));
     }
@@ -120,7 +120,7 @@ struct CopyDir : ::testing::Test {
 TEST_F(CopyDir, PagesOfTenStopAtBothEnds) {
     auto names = files("DATA", 25);
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(copyDir("P\nN\nn\nnext\np\nE\n"));
+    RunResult r = RunVarnhlp(CopyDirOn("P\nN\nn\nnext\np\nE\n"));
     Screen s;
     s.menu(1, names).answer("P").clear();          // P on the first page stays
     s.menu(1, names).answer("N").clear();
@@ -138,7 +138,7 @@ TEST_F(CopyDir, PagesOfTenStopAtBothEnds) {
 TEST_F(CopyDir, ExactlyTenFilesShowNoListLineButLStillLists) {
     auto names = files("DATA", 10);
     c.file("SAVE/OLD.WK3", "old");
-    RunResult r = RunVarnhlp(copyDir("N\nL\n\re\n"));
+    RunResult r = RunVarnhlp(CopyDirOn("N\nL\n\re\n"));
     Screen s;
     s.menu(1, names).answer("N").clear();   // one page: N stays on it
     s.menu(1, names).answer("L").clear();
@@ -162,7 +162,7 @@ TEST_F(CopyDir, AnswersThatAreNoCommandShowTheMenuAgain) {
     for (auto& a : answers) keys += a + "\n";
     keys += "  Exit\n";  // the first character is a blank: no command either
     keys += "exit\n";
-    RunResult r = RunVarnhlp(copyDir(keys));
+    RunResult r = RunVarnhlp(CopyDirOn(keys));
     Screen s;
     for (auto& a : answers) s.menu(1, names).answer(a).clear();
     s.menu(1, names).answer("  Exit").clear();
@@ -181,7 +181,7 @@ TEST_F(CopyDir, EntriesAreSortedByteWiseAndOnlyOrdinaryAndReadOnlyFilesAreOffere
     c.file("DATA/SYSTEM.WK3", "s", FileAttr::System);
     c.dir("DATA/SUBDIR");
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(copyDir("E\n", "*"));
+    RunResult r = RunVarnhlp(CopyDirOn("E\n", "*"));
     Screen s;
     s.menu(1, {"A.B", "A1.WK3", "AB.WK1", "AB.WK3", "ABC.WK3", "B", "ZZ.WK3", "_X.WK3"}).answer("E");
     EXPECT_EQ(r.screen, s.text);
@@ -200,7 +200,7 @@ TEST_F(CopyDir, TheFileTypeSelectsTheEntriesAndNoMatchGivesAnEmptyMenu) {
     for (const Case& k : std::vector<Case>{{"WK?", {"BUDGET.WK3"}}, {"", {"PLAIN"}}, {"XLS", {}},
                                            {"NOTYPE", {}}, {"WK3.BAK", {}}, {"*.*", {}}}) {
         SCOPED_TRACE(k.type);
-        RunResult r = RunVarnhlp(copyDir("N\nE\n", k.type));
+        RunResult r = RunVarnhlp(CopyDirOn("N\nE\n", k.type));
         Screen s;
         s.menu(1, k.entries).answer("N").clear();
         s.menu(1, k.entries).answer("E");
@@ -219,7 +219,7 @@ TEST_F(CopyDir, MoreThanAHundredFilesAreSaidSoAboveTheMenu) {
     std::string keys;
     for (int i = 0; i < 11; ++i) keys += "N\n";
     keys += "E\n";
-    RunResult r = RunVarnhlp(copyDir(keys));
+    RunResult r = RunVarnhlp(CopyDirOn(keys));
     const std::string note = "Only the first 100 of the 120 files found are offered.";
     Screen s;
     for (int first = 1; first <= 91; first += 10) s.lines({note}).menu(first, names).answer("N").clear();
@@ -241,7 +241,7 @@ TEST_F(CopyDir, AMissingDirectoryIsReportedAndTheRunCloses) {
              {"C:\\DATA", "C:\\NOSAVE", {"Directory C:\\NOSAVE not found."}},
              {"C:\\DATA\\A.WK3", "C:\\SAVE", {"Directory C:\\DATA\\A.WK3 not found.", "No files copied."}}}) {
         SCOPED_TRACE(k.src);
-        RunResult r = RunVarnhlp(copyDir("", "WK3", "A", k.src, k.dst));
+        RunResult r = RunVarnhlp(CopyDirOn("", "WK3", "A", k.src, k.dst));
         std::vector<std::string> l = {kRelease, ""};
         l.insert(l.end(), k.report.begin(), k.report.end());
         l.push_back("");
@@ -269,7 +269,7 @@ TEST_F(CopyDir, ShortSpaceWarnsInEveryCycleAndNamesTheMenuEntries) {
     };
     for (const Case& k : std::vector<Case>{{1799, true}, {1800, false}, {0, true}}) {
         SCOPED_TRACE(k.free);
-        RunResult r = RunVarnhlp(copyDir("N\nL\n\rE\n").freeSpace('C', k.free));
+        RunResult r = RunVarnhlp(CopyDirOn("N\nL\n\rE\n").freeSpace('C', k.free));
         Screen s;
         auto head = [&] { if (k.warns) s.lines({warning}); };
         head();
@@ -295,7 +295,7 @@ TEST_F(CopyDir, ASourceOfMoreThanTwoGigabytesStillWarns) {
     const off_t size = (off_t)3 << 29;  // 1.5 GiB each, sparse
     if (truncate((c / "DATA/BIG1.WK3").c_str(), size) != 0 || truncate((c / "DATA/BIG2.WK3").c_str(), size) != 0)
         GTEST_SKIP() << "no sparse files here";
-    RunResult r = RunVarnhlp(copyDir("E\n").freeSpace('C', 2147483647));
+    RunResult r = RunVarnhlp(CopyDirOn("E\n").freeSpace('C', 2147483647));
     Screen s;
     s.lines({"There may not be enough space to copy all 2 files"}).menu(1, {"BIG1.WK3", "BIG2.WK3"}).answer("E");
     EXPECT_EQ(r.screen, s.text);
@@ -311,7 +311,7 @@ TEST_F(CopyDir, TheListingPausesAfterEvery16NamesAndShowsEachOnce) {
     c.file("SAVE/HIDDEN.TXT", "h", FileAttr::Hidden);
     dest.push_back("HIDDEN.TXT");
     std::sort(dest.begin(), dest.end());
-    RunResult r = RunVarnhlp(copyDir("L\nabQE\n"));
+    RunResult r = RunVarnhlp(CopyDirOn("L\nabQE\n"));
     Screen s;
     s.menu(1, names).answer("L").clear();
     std::vector<std::string> l = {"", "The following is a list of files on C:\\SAVE", ""};
@@ -341,7 +341,7 @@ TEST_F(CopyDir, EraseTakesReadOnlyAndHiddenFilesButNotSystemFilesOrSubdirectorie
     c.file("SAVE/SUB/INNER.WK3", "inner");
     // Erase, then list again: "E" is still offered after "No files
     // present", and Enter at the confirmation erases nothing.
-    RunResult r = RunVarnhlp(copyDir("L\ney" "L\nE\r" "E\n"));
+    RunResult r = RunVarnhlp(CopyDirOn("L\ney" "L\nE\r" "E\n"));
     Screen s;
     s.menu(1, names).answer("L").clear();
     s.lines({"", "The following is a list of files on C:\\SAVE", "", "HIDDEN.WK3", "PLAIN.WK3", "RO.WK3", "", "",
@@ -366,7 +366,7 @@ TEST_F(CopyDir, EraseTakesReadOnlyAndHiddenFilesButNotSystemFilesOrSubdirectorie
 TEST_F(CopyDir, TheKeyAtTheEraseQuestionIsNoMenuCommand) {
     auto names = files("DATA", 2);
     c.file("SAVE/OLD.WK3", "old");
-    RunResult r = RunVarnhlp(copyDir("L\nea" "L\nEE" "E\n"));
+    RunResult r = RunVarnhlp(CopyDirOn("L\nea" "L\nEE" "E\n"));
     Screen s;
     for (const char* key : {"A", "E"}) {
         s.menu(1, names).answer("L").clear();
@@ -389,7 +389,7 @@ TEST_F(CopyDir, ARelativeDestinationMeansOneDirectoryThroughout) {
     auto names = files("DATA", 1);
     c.file("DATA/SAVE/MINE.WK3", "mine");          // C:SAVE once C:\DATA is current
     c.file("DATA/SAVE/SAVE/DECOY.WK3", "decoy");   // C:SAVE from C:\DATA\SAVE
-    RunResult r = RunVarnhlp(copyDir("L\nEY" "E\n", "WK3", "", "C:\\DATA", "C:SAVE"));
+    RunResult r = RunVarnhlp(CopyDirOn("L\nEY" "E\n", "WK3", "", "C:\\DATA", "C:SAVE"));
     Screen s;
     s.dst = "C:\\DATA\\SAVE";
     s.menu(1, names).answer("L").clear();
@@ -418,7 +418,7 @@ TEST_F(CopyDir, ADeepRelativeDestinationIsTheOneListedErasedAndFilledNeverItsSib
     auto names = files(host, 1);
     c.file(host + "/GGGGGGGG/OLD.WK3", "old");
     c.file(host + "/GGGGGGG/KEEP.WK3", "keep");  // the destination cut to 66
-    RunResult r = RunVarnhlp(copyDir("L\nEY" "1\nE\n", "WK3", "", src, "C:GGGGGGGG"));
+    RunResult r = RunVarnhlp(CopyDirOn("L\nEY" "1\nE\n", "WK3", "", src, "C:GGGGGGGG"));
     auto seg = Segments(r.screen);
     ASSERT_EQ(seg.size(), 4u) << r.screen;
     Screen s;
@@ -443,14 +443,14 @@ TEST_F(CopyDir, ModeAWritesTheListFileOnLeaving) {
     auto names = files("DATA", 3);
     c.dir("SAVE");
     c.file("OUT/RES.LST", "stale");
-    RunResult r = RunVarnhlp(copyDir("Exit\n", "WK3", "A"));
+    RunResult r = RunVarnhlp(CopyDirOn("Exit\n", "WK3", "A"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(c.read("OUT/RES.LST"),
               "this is a temporary file created by Varnel\r\nF01.WK3\r\nF02.WK3\r\nF03.WK3\r\n");
     for (const char* mode : {"a", "B", "AA"}) {
         SCOPED_TRACE(mode);
         c.file("OUT/RES.LST", "stale");
-        RunVarnhlp(copyDir("E\n", "WK3", mode));
+        RunVarnhlp(CopyDirOn("E\n", "WK3", mode));
         EXPECT_EQ(c.read("OUT/RES.LST"), "stale");
     }
 }
@@ -473,7 +473,7 @@ TEST_F(CopyDir, AListFileThatCannotBeWrittenIsAFatalFileError) {
 TEST_F(CopyDir, ANumberCopiesItsEntryOnceAndMarksIt) {
     auto names = files("DATA", 15);
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(copyDir("15\nN\n 3\n3\nP\nE\n"));
+    RunResult r = RunVarnhlp(CopyDirOn("15\nN\n 3\n3\nP\nE\n"));
     auto seg = Segments(r.screen);
     ASSERT_EQ(seg.size(), 6u) << r.screen;
     auto marked = names;
@@ -496,7 +496,7 @@ TEST_F(CopyDir, ACopiesThePageAndSkipsMarkedEntries) {
     auto names = files("DATA", 12);
     c.file("DATA/F04.FM3", "format");
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(copyDir("2\nall\nE\n"));
+    RunResult r = RunVarnhlp(CopyDirOn("2\nall\nE\n"));
     auto seg = Segments(r.screen);
     ASSERT_EQ(seg.size(), 3u) << r.screen;
     EXPECT_EQ(Occurrences(r.screen, "F02.WK3 copied from"), 1u);
@@ -519,7 +519,7 @@ TEST_F(CopyDir, APageCopyStopsAtTheFirstFileNotCopied) {
     c.file("DATA/A.WK3", "small a");
     c.file("DATA/B.WK3", std::string(100 * 1024, 'b'));
     c.file("DATA/C.WK3", "small c");
-    RunResult r = RunVarnhlp(copyDir("A\nx" "E\n", "WK3", "A", "C:\\DATA", "D:\\").drive('D', c / "D"));
+    RunResult r = RunVarnhlp(CopyDirOn("A\nx" "E\n", "WK3", "A", "C:\\DATA", "D:\\").drive('D', c / "D"));
     auto seg = Segments(r.screen);
     ASSERT_EQ(seg.size(), 2u) << r.screen;
     EXPECT_NE(seg[0].find("A.WK3 copied from C:\\DATA to D:\\"), std::string::npos) << seg[0];
@@ -539,7 +539,7 @@ TEST_F(CopyDir, ModeAListsEveryEntryWithItsMark) {
         c.file(std::string("DATA/") + n, n);
     c.dir("SAVE");
     // Sorted: A.B, ABCDEFGH.WK3, BUDGET.WK1, MID.TXT, PLAIN, X.Y, ZZ.WK3
-    RunResult r = RunVarnhlp(copyDir("2\n5\n1\nE\n", "*", "A"));
+    RunResult r = RunVarnhlp(CopyDirOn("2\n5\n1\nE\n", "*", "A"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(Mark("ABCDEFGH.WK3"), "ABCDEFGH.WK3 copied");
     EXPECT_EQ(Mark("A.B"), "A.B" + std::string(9, ' ') + " copied");
@@ -553,7 +553,7 @@ TEST_F(CopyDir, ModeAListsEveryEntryWithItsMark) {
 TEST_F(CopyDir, ModeAAfterCopyingEntriesTwoAndFiveOfSeven) {
     auto names = files("DATA", 7);
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(copyDir("2\n5\nE\n", "WK3", "A"));
+    RunResult r = RunVarnhlp(CopyDirOn("2\n5\nE\n", "WK3", "A"));
     std::string expected = "this is a temporary file created by Varnel\r\n";
     for (int i = 0; i < 7; ++i) expected += (i == 1 || i == 4 ? Mark(names[i]) : names[i]) + "\r\n";
     EXPECT_EQ(c.read("OUT/RES.LST"), expected);
@@ -567,7 +567,7 @@ TEST_F(CopyDir, TheReplaceQuestionCarriesTheNoteInModeBOnly) {
     for (const char* mode : {"B", "A", "", "b"}) {
         SCOPED_TRACE(mode);
         c.file("SAVE/F01.WK3", "old");
-        RunResult r = RunVarnhlp(copyDir("1\nqn" "E\n", "WK3", mode));
+        RunResult r = RunVarnhlp(CopyDirOn("1\nqn" "E\n", "WK3", mode));
         std::vector<std::string> q = {"", "", "File F01.WK3 already exists in C:\\SAVE", "",
                                       "Do you wish to replace with the file in C:\\DATA (Y/N)?"};
         if (std::string(mode) == "B") {
@@ -596,7 +596,7 @@ TEST_F(CopyDir, AFileInTheWayIsReplacedOnlyAfterY) {
     auto names = files("DATA", 3);
     c.file("SAVE/F01.WK3", "old 1", FileAttr::ReadOnly);
     c.file("SAVE/F02.WK3", "old 2", FileAttr::Hidden);
-    RunResult r = RunVarnhlp(copyDir("A\nyn" "E\n", "WK3", "A"));
+    RunResult r = RunVarnhlp(CopyDirOn("A\nyn" "E\n", "WK3", "A"));
     EXPECT_EQ(Occurrences(r.screen, "already exists in C:\\SAVE"), 2u) << r.screen;
     EXPECT_EQ(r.screen.find("File was not copied"), std::string::npos) << r.screen;
     EXPECT_EQ(c.read("SAVE/F01.WK3"), "F01.WK3");
@@ -616,7 +616,7 @@ TEST_F(CopyDir, AFileInTheWayIsReplacedOnlyAfterY) {
 TEST_F(CopyDir, AnEraseLeavesTheMarksAndMarkedEntriesStayUncopied) {
     auto names = files("DATA", 2);
     c.dir("SAVE");
-    RunResult r = RunVarnhlp(copyDir("1\nL\nEy" "1\nE\n", "WK3", "A"));
+    RunResult r = RunVarnhlp(CopyDirOn("1\nL\nEy" "1\nE\n", "WK3", "A"));
     auto marked = names;
     marked[0] = Mark(names[0]);
     auto seg = Segments(r.screen);
@@ -630,7 +630,7 @@ TEST_F(CopyDir, AnEraseLeavesTheMarksAndMarkedEntriesStayUncopied) {
 TEST_F(CopyDir, ARelativeDestinationReceivesTheCopies) {
     auto names = files("DATA", 1);
     c.dir("DATA/SAVE/SAVE");
-    RunResult r = RunVarnhlp(copyDir("1\nE\n", "WK3", "", "C:\\DATA", "C:SAVE"));
+    RunResult r = RunVarnhlp(CopyDirOn("1\nE\n", "WK3", "", "C:\\DATA", "C:SAVE"));
     EXPECT_NE(r.screen.find("F01.WK3 copied from C:\\DATA to C:\\DATA\\SAVE"), std::string::npos) << r.screen;
     EXPECT_EQ(c.list("DATA/SAVE"), (std::vector<std::string>{"F01.WK3", "SAVE"}));
     EXPECT_EQ(c.list("DATA/SAVE/SAVE"), std::vector<std::string>{});

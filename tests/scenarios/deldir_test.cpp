@@ -21,7 +21,7 @@ struct DelDir : ::testing::Test {
     TempTree c;
 
     // VARNHLP X DELDIR C:\OUT\RES path, over the tree; cwd below it.
-    RunOn delDir(const std::string& path, std::string keys, const std::string& cwd = "") {
+    RunOn DelDirOn(const std::string& path, std::string keys, const std::string& cwd = "") {
         c.dir("OUT");
         return RunOn(c).in(cwd).words({"X", "DELDIR", "C:\\OUT\\RES", path}).keys(std::move(keys));
     }
@@ -65,7 +65,7 @@ struct DelDir : ::testing::Test {
 TEST_F(DelDir, AnEmptyDirectoryIsRemovedAndTheCompletionFileWritten) {
     c.dir("DATA/OLD");
     c.file("DATA/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "y"));
+    RunResult r = RunVarnhlp(DelDirOn("C:\\DATA\\OLD", "y"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("No files in the directory");
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -85,7 +85,7 @@ TEST_F(DelDir, TheCopiesTemporaryFilesGoWithTheDirectoryUnlisted) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/VARNCOPY.$$$", "a cut copy");
     c.file("DATA/OLD/VARNCOP2.$$$", "a cut format file");
-    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "y"));
+    RunResult r = RunVarnhlp(DelDirOn("C:\\DATA\\OLD", "y"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("  A.WK3");
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -148,7 +148,7 @@ TEST_F(DelDir, ReadOnlyAndHiddenFilesGoButASystemFileStaysAndRemovalFails) {
     c.file("DATA/OLD/HIDDEN.WK3", "3", FileAttr::Hidden);
     c.file("DATA/OLD/SYSTEM.SYS", "4", FileAttr::System);
     c.file("OUT/RES.OK", "stale\r\n");
-    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "Yx"));
+    RunResult r = RunVarnhlp(DelDirOn("C:\\DATA\\OLD", "Yx"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  HIDDEN.WK3", "  PLAIN.WK3", "  RO.WK3"});
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -166,7 +166,7 @@ TEST_F(DelDir, ASubdirectoryAndEverythingInItIsLeftAlone) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/SUB/INNER.WK3", "inner");
     c.file("DATA/OLD/SUB/DEEP/MORE.WK3", "more");
-    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "Y\r"));
+    RunResult r = RunVarnhlp(DelDirOn("C:\\DATA\\OLD", "Y\r"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("  A.WK3");
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -183,7 +183,7 @@ TEST_F(DelDir, ASubdirectoryAndEverythingInItIsLeftAlone) {
 TEST_F(DelDir, AnyKeyButYOrNAsksAgainAndNDeletesNothing) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/B.WK3", "b");
-    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "q\rn"));
+    RunResult r = RunVarnhlp(DelDirOn("C:\\DATA\\OLD", "q\rn"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  A.WK3", "  B.WK3"});
     Question(l, "C:\\DATA\\OLD", "Q");
@@ -198,7 +198,7 @@ TEST_F(DelDir, AnyKeyButYOrNAsksAgainAndNDeletesNothing) {
 
 TEST_F(DelDir, NothingIsDeletedWhenTheInputEndsBeforeTheAnswer) {
     c.file("DATA/OLD/A.WK3", "a");
-    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", ""));
+    RunResult r = RunVarnhlp(DelDirOn("C:\\DATA\\OLD", ""));
     EXPECT_TRUE(r.inputEnded);
     EXPECT_EQ(c.list("DATA/OLD"), std::vector<std::string>{"A.WK3"});
 }
@@ -231,7 +231,7 @@ TEST_F(DelDir, ABareDriveDeletesTheFilesOfItsRootOnly) {
 TEST_F(DelDir, AThreeCharacterPathUsesTheDirectoryWordingButRemovesNothing) {
     c.file("ROOT.WK3", "r");
     c.file("DATA/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(delDir("C:\\", "Y"));
+    RunResult r = RunVarnhlp(DelDirOn("C:\\", "Y"));
     std::vector<std::string> l = Head("C:\\");
     l.push_back("  ROOT.WK3");
     Question(l, "C:\\", "Y");
@@ -251,7 +251,7 @@ TEST_F(DelDir, APathThatDoesNotExistIsReportedWithNothingListed) {
         SCOPED_TRACE(path);
         c.file("DATA/A.WK3", "a");
         c.file("OUT/RES.OK", "stale\r\n");
-        RunResult r = RunVarnhlp(delDir(path, "\r"));
+        RunResult r = RunVarnhlp(DelDirOn(path, "\r"));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, HoldsWildcard(path)
                                 ? WildcardRefusedScreen(path)
@@ -276,7 +276,7 @@ TEST_F(DelDir, APathTooLongForItsSearchPatternIsRefused) {
     ASSERT_EQ(dos.size(), 77u);  // with "\*.*" 81 characters
     c.file(host + "/DATA", "d");
     c.file(host + "/A.WK3", "a");
-    RunResult r = RunVarnhlp(delDir(dos, "\rY"));
+    RunResult r = RunVarnhlp(DelDirOn(dos, "\rY"));
     EXPECT_NE(r.screen.find("Directory " + dos + " not found."), std::string::npos) << r.screen;
     EXPECT_EQ(r.screen.find("Deleting"), std::string::npos);
     EXPECT_EQ(c.list(host), (std::vector<std::string>{"A.WK3", "DATA"}));
@@ -295,7 +295,7 @@ TEST_F(DelDir, ADeepDirectoryIsTheOneListedAndDeletedNeverItsSibling) {
     std::string sibling = host.substr(0, host.size() - 1);  // ...\GGGGGGG, the path cut to 66
     c.file(host + "/MINE.WK3", "mine");
     c.file(sibling + "/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(delDir(dos, "Y"));
+    RunResult r = RunVarnhlp(DelDirOn(dos, "Y"));
     std::vector<std::string> l = Head(dos);
     l.push_back("  MINE.WK3");
     Question(l, dos, "Y");
@@ -318,7 +318,7 @@ TEST_F(DelDir, ADirectoryWhosePatternDoesNotFitIsNotFoundAndNothingIsTouched) {
     std::string sibling = host.substr(0, host.size() - 1);
     c.file(host + "/MINE.WK3", "mine");
     c.file(sibling + "/KEEP.WK3", "keep");
-    RunResult r = RunVarnhlp(delDir(dos, "\rY"));
+    RunResult r = RunVarnhlp(DelDirOn(dos, "\rY"));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, VarnhlpScreen({"Directory " + dos + " not found.", "", "Some possible reasons are:",
                                        "    - Disk can not be accessed",
@@ -338,7 +338,7 @@ TEST_F(DelDir, ARelativePathNamesTheSameDirectoryThroughout) {
     c.file("DATA/OLD/A.WK3", "a");
     c.file("DATA/OLD/O/OLD/KEEP.WK3", "keep");  // what "OLD" means from C:\DATA\OLD\O
     c.file("OLD/ROOTKEEP.WK3", "keep");         // what "OLD" means from the root
-    RunResult r = RunVarnhlp(delDir("C:OLD", "Y\r", "DATA"));
+    RunResult r = RunVarnhlp(DelDirOn("C:OLD", "Y\r", "DATA"));
     std::vector<std::string> l = Head("C:OLD");
     l.push_back("  A.WK3");
     Question(l, "C:OLD", "Y");
@@ -361,7 +361,7 @@ TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
     ASSERT_EQ(symlink((c / "A/OTHER.WK3").c_str(), (c / "DATA/OLD/LINK.WK3").c_str()), 0);
     ASSERT_EQ(symlink((c / "A/SUB").c_str(), (c / "DATA/VIA").c_str()), 0);
 
-    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "Y\r").drive('A', c / "A"));
+    RunResult r = RunVarnhlp(DelDirOn("C:\\DATA\\OLD", "Y\r").drive('A', c / "A"));
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     l.push_back("  MINE.WK3");
     Question(l, "C:\\DATA\\OLD", "Y");
@@ -369,7 +369,7 @@ TEST_F(DelDir, LinksToAnotherDriveAreNeverFollowed) {
     CannotRemove(l, "C:\\DATA\\OLD");
     EXPECT_EQ(r.screen, "\f" + Lines(l));
 
-    RunResult v = RunVarnhlp(delDir("C:\\DATA\\VIA", "\r").drive('A', c / "A"));
+    RunResult v = RunVarnhlp(DelDirOn("C:\\DATA\\VIA", "\r").drive('A', c / "A"));
     EXPECT_NE(v.screen.find("Directory C:\\DATA\\VIA not found."), std::string::npos) << v.screen;
 
     EXPECT_EQ(c.read("A/OTHER.WK3"), "other");
@@ -387,7 +387,7 @@ TEST_F(DelDir, AFileThatCannotBeDeletedIsAFatalFileError) {
     c.file("DATA/OLD/C.WK3", "c");
     Immutable locked(c / "DATA/OLD/B.WK3");
     if (!locked.set()) GTEST_SKIP() << "the immutable flag is not available here";
-    RunResult r = RunVarnhlp(delDir("C:\\DATA\\OLD", "Y"));
+    RunResult r = RunVarnhlp(DelDirOn("C:\\DATA\\OLD", "Y"));
     EXPECT_EQ(r.exitCode, 5);
     std::vector<std::string> l = Head("C:\\DATA\\OLD");
     Add(l, {"  A.WK3", "  B.WK3", "  C.WK3"});

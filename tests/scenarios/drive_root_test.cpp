@@ -32,7 +32,7 @@ struct DriveRoot : ::testing::Test {
         t.file("A/OLD.WK3", "old");
     }
 
-    RunResult run(const std::string& word, std::vector<std::string> operands, const std::string& keys) {
+    RunResult Run(const std::string& word, std::vector<std::string> operands, const std::string& keys) {
         operands.insert(operands.begin(), {"X", word, "C:\\RES"});
         return RunVarnhlp(RunOn(t).drives("C=" + (t / "C") + ";A=" + (t / "A")).in("C").words(operands).keys(keys));
     }
@@ -85,7 +85,7 @@ TEST_F(DriveRoot, EachTransferWorksInARoot) {
         std::filesystem::remove_all(t / "A");
         SetUp();
         auto want = files();
-        RunResult r = run(k.word, k.operands, k.keys);
+        RunResult r = Run(k.word, k.operands, k.keys);
 
         std::vector<std::string> screen = k.screen;
         if (screen.empty()) {
@@ -118,7 +118,7 @@ TEST_F(DriveRoot, EachTransferWorksInARoot) {
 // COPYDIR from a root, and into one: the menu's files, the listing of the
 // destination and its erase, the copy with its format file.
 TEST_F(DriveRoot, CopyDirWorksFromAndIntoARoot) {
-    RunResult from = run("D", {"A:\\", "C:\\SAVE", "WK3", "A"}, "1\nE\n");
+    RunResult from = Run("D", {"A:\\", "C:\\SAVE", "WK3", "A"}, "1\nE\n");
     EXPECT_NE(from.screen.find("There are a total of 2 files on A:\\, the source directory."), std::string::npos)
         << from.screen;
     EXPECT_NE(from.screen.find("BUDGET.WK3 copied from A:\\ to C:\\SAVE"), std::string::npos) << from.screen;
@@ -130,7 +130,7 @@ TEST_F(DriveRoot, CopyDirWorksFromAndIntoARoot) {
 
     // L lists the root's files; E and Y erase them; 1 copies the worksheet
     // with its format file into the emptied root.
-    RunResult into = run("D", {"C:\\DATA", "A:\\", "WK3", "X"}, "L\nEY1\nE\n");
+    RunResult into = Run("D", {"C:\\DATA", "A:\\", "WK3", "X"}, "L\nEY1\nE\n");
     EXPECT_NE(into.screen.find(Lines({"The following is a list of files on A:\\", ""})), std::string::npos)
         << into.screen;
     for (const char* name : {"BUDGET.FM3", "BUDGET.WK3", "OLD.WK3"})  // in the order of the directory
@@ -163,7 +163,7 @@ TEST_F(DriveRoot, CopyDirFromABareDriveOffersItsRoot) {
 }
 
 TEST_F(DriveRoot, NewDirMakesADirectoryInARoot) {
-    RunResult r = run("NEWDIR", {"A:\\NEW"}, "");
+    RunResult r = Run("NEWDIR", {"A:\\NEW"}, "");
     EXPECT_EQ(r.screen, VarnhlpScreen({"Directory A:\\NEW created", "", kReturning}));
     EXPECT_TRUE(std::filesystem::is_directory(t / "A/NEW"));
     EXPECT_EQ(t.read("C/RES.OK"), Completion("NEWDIR"));

@@ -28,7 +28,7 @@ TEST_F(Installer, InstallsAllFourFilesOntoAnEmptyHardDrive) {
     Ship(a);
     a.mtime("VARNELWK.WK3", 1993, 5, 17, 10, 30);
     time_t before = time(nullptr);
-    RunResult r = Install(Keys({"y", "a", "c:\\123", "", "c", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "c:\\123", "", "c", ""}));
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, FullInstallationScreen());
@@ -48,7 +48,7 @@ TEST_F(Installer, InstallsAllFourFilesOntoAnEmptyHardDrive) {
 // editor in LF, an old Mac one in CR: each ending is one Enter.
 TEST_F(Installer, EveryLineEndingOfAKeyFileIsOneEnter) {
     Ship(a);
-    RunResult lf = Install(Keys({"y", "a", "c:\\123", "", "c", ""}));
+    RunResult lf = RunInstaller(Keys({"y", "a", "c:\\123", "", "c", ""}));
     for (const char* end : {"\r\n", "\r"}) {
         TempTree fresh;
         fresh.file("CONFIG.SYS", "FILES=20\r\n");
@@ -69,7 +69,7 @@ TEST_F(Installer, EveryLineEndingOfAKeyFileIsOneEnter) {
 // (C:\1 instead of C:\123) in every call that takes the text.
 TEST_F(Installer, AZeroByteInAnAnswerIsDropped) {
     Ship(a);
-    RunResult r = Install(Keys({"y", "a", std::string("c:\\1\0" "23", 7), "", "c", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", std::string("c:\\1\0" "23", 7), "", "c", ""}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.screen.find("\nc:\\123\n"), std::string::npos) << r.screen;
     ExpectPartOneInstalled("123");
@@ -94,7 +94,7 @@ TEST_F(Installer, ShippedFilesAreFoundAndInstalledWhateverTheCaseOfTheirNames) {
         for (char& ch : lower) ch = (char)tolower((unsigned char)ch);
         a.file(lower, f.second);
     }
-    RunResult r = Install(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
     EXPECT_EQ(r.exitCode, 0);
     ExpectEnding(r.screen, Copied("A:\\", "VARNHLP.EXE", "C:\\DOS") + Completed());
     EXPECT_EQ(c.list("123"), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3"}));
@@ -105,7 +105,7 @@ TEST_F(Installer, ShippedFilesAreFoundAndInstalledWhateverTheCaseOfTheirNames) {
 TEST_F(Installer, EmptyShippedFileIsCopiedAsAnEmptyFile) {
     shipped["AUTO123.WK3"] = "";
     Ship(a);
-    RunResult r = Install(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
     EXPECT_NE(r.screen.find(Copied("A:\\", "AUTO123.WK3", "C:\\123")), std::string::npos) << r.screen;
     EXPECT_TRUE(c.exists("123/AUTO123.WK3"));
     EXPECT_EQ(c.read("123/AUTO123.WK3"), "");
@@ -121,7 +121,7 @@ TEST_F(Installer, LongLocationsAreShownWhole) {
     Ship(a, host);
     c.dir(host);
     std::string source = "A:" + dos + "\\", dir = "C:" + dos;
-    RunResult r = Install(Keys({"y", "A:" + dos, dir, "", "C:\\DOS", ""}));
+    RunResult r = RunInstaller(Keys({"y", "A:" + dos, dir, "", "C:\\DOS", ""}));
     std::string line = "Copying " + source + "VARNELWK.WK3 to " + dir;
     ASSERT_GT(line.size(), 255u);
     EXPECT_NE(r.screen.find("\n" + line + "\nVARNELWK.WK3 copied to " + dir + "\n"), std::string::npos) << r.screen;
@@ -131,7 +131,7 @@ TEST_F(Installer, LongLocationsAreShownWhole) {
 TEST_F(Installer, AnswersAreCutAt126Characters) {
     Ship(a);
     std::string answer = "C:\\" + std::string(200, 'S');
-    RunResult r = Install(Keys({"y", answer, ""}));
+    RunResult r = RunInstaller(Keys({"y", answer, ""}));
     EXPECT_EQ(r.exitCode, 0);
     std::string taken = answer.substr(0, 126);
     ExpectEnding(r.screen, Stopped({"The location specified, " + taken + ", does not contain VARNELWK.WK3"}));
@@ -149,7 +149,7 @@ TEST_F(Installer, ProceedAnswerDecidesByItsFirstCharacter) {
         SCOPED_TRACE(k.answer);
         // Going on reaches the source prompt, where Enter alone stops.
         auto before = Snapshot(c);
-        RunResult r = Install(k.proceeds ? Keys({k.answer, "", ""}) : Keys({k.answer, ""}));
+        RunResult r = RunInstaller(k.proceeds ? Keys({k.answer, "", ""}) : Keys({k.answer, ""}));
         EXPECT_EQ(r.exitCode, 0);
         std::string after = k.proceeds ? SourcePrompt("") + NoInformation() : Stopped({}) + "\f";
         EXPECT_EQ(r.screen, Introduction() + Proceed(k.answer) + after);
@@ -158,7 +158,7 @@ TEST_F(Installer, ProceedAnswerDecidesByItsFirstCharacter) {
 }
 
 TEST_F(Installer, ProceedQuestionRepeatsUntilTheAnswerBeginsWithYOrN) {
-    RunResult r = Install(Keys({"", "maybe", " y", "n", ""}));
+    RunResult r = RunInstaller(Keys({"", "maybe", " y", "n", ""}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, Introduction() + Proceed("") + Proceed("maybe") + Proceed(" y") + Proceed("n") +
                             Stopped({}) + "\f");
@@ -185,7 +185,7 @@ TEST_F(Installer, SourceAnswerIsTurnedIntoTheSourcePath) {
     for (auto& k : cases) {
         SCOPED_TRACE(k.answer);
         for (auto& n : c.list("123")) unlink((c / ("123/" + n)).c_str());
-        RunResult r = Install(Keys({"y", k.answer, "C:\\123", "", "", ""}));
+        RunResult r = RunInstaller(Keys({"y", k.answer, "C:\\123", "", "", ""}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_NE(r.screen.find(SourcePrompt(k.answer) + LotusPrompt("C:\\123") + "\n" +
                                 Copied(k.sourcePath, "VARNELWK.WK3", "C:\\123")),
@@ -219,7 +219,7 @@ TEST_F(Installer, SourceAnswerOfAnotherFormStopsBeforeAnythingIsWritten) {
     };
     for (auto& k : cases) {
         SCOPED_TRACE(k.answer);
-        RunResult r = Install(Keys({"y", k.answer, ""}));
+        RunResult r = RunInstaller(Keys({"y", k.answer, ""}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, Introduction() + Proceed("y") + SourcePrompt(k.answer) + k.lines);
         EXPECT_EQ(Snapshot(c), before);
@@ -242,7 +242,7 @@ TEST_F(Installer, SourceLackingAShippedFileNamesTheFirstOneMissing) {
         Ship(a);
         unlink((a / k.missing).c_str());
         auto before = Snapshot(c);
-        RunResult r = Install(Keys({"y", k.answer, ""}));
+        RunResult r = RunInstaller(Keys({"y", k.answer, ""}));
         EXPECT_EQ(r.exitCode, 0);
         ExpectEnding(r.screen, SourcePrompt(k.answer) + Stopped({"The location specified, " + k.shown +
                                                                  ", does not contain " + k.missing}));
@@ -253,7 +253,7 @@ TEST_F(Installer, SourceLackingAShippedFileNamesTheFirstOneMissing) {
 TEST_F(Installer, HiddenShippedFileIsFoundButNotCopied) {
     Ship(a);
     a.dosattr("AUTO123.WK3", 0x2);
-    RunResult r = Install(Keys({"y", "a", "C:\\123", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", ""}));
     EXPECT_EQ(r.exitCode, 0);
     ExpectEnding(r.screen, Copied("A:\\", "VARNELWK.FM3", "C:\\123") + "\n" +
                                  Stopped({"The disk specified, A:\\ does not contain AUTO123.WK3"}));
@@ -279,7 +279,7 @@ TEST_F(Installer, DirectoryAnswerIsNormalisedToADirectoryOrADriveRoot) {
             unlink((c / ("123/" + std::string(n))).c_str());
         }
         // Enter alone at the support program prompt ends the run after part one.
-        RunResult r = Install(Keys({"y", "a", k.answer, "", "", ""}));
+        RunResult r = RunInstaller(Keys({"y", "a", k.answer, "", "", ""}));
         EXPECT_EQ(r.exitCode, 0);
         ExpectEnding(r.screen, LotusPrompt(k.answer) + "\n" + Copied("A:\\", "VARNELWK.WK3", k.dir) +
                                    Copied("A:\\", "VARNELWK.FM3", k.dir) + "\n" +
@@ -316,7 +316,7 @@ TEST_F(Installer, DirectoryAnswerThatIsEmptyMalformedOrMissingStops) {
     };
     for (auto& k : cases) {
         SCOPED_TRACE(k.answer);
-        RunResult r = Install(Keys({"y", "a", k.answer, ""}));
+        RunResult r = RunInstaller(Keys({"y", "a", k.answer, ""}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, Introduction() + Proceed("y") + SourcePrompt("a") + LotusPrompt(k.answer) + k.lines);
         EXPECT_EQ(Snapshot(c), before);
@@ -326,7 +326,7 @@ TEST_F(Installer, DirectoryAnswerThatIsEmptyMalformedOrMissingStops) {
 TEST_F(Installer, DriveWithAnEmptyRootIsNotFound) {
     Ship(a);
     TempTree d;
-    RunResult r = Install(Keys({"y", "a", "d", ""}), {}, "A=" + a.path() + ";C=" + c.path() + ";D=" + d.path());
+    RunResult r = RunInstaller(Keys({"y", "a", "d", ""}), {}, "A=" + a.path() + ";C=" + c.path() + ";D=" + d.path());
     ExpectEnding(r.screen, Stopped({"The directory specified, D: either does not exist,", "or can not be accessed."}));
     EXPECT_TRUE(d.list().empty());
 }
@@ -350,7 +350,7 @@ TEST_F(Installer, DirectoryThatIsTheSourceLocationIsRefused) {
     auto beforeA = Snapshot(a), beforeC = Snapshot(c);
     for (auto& k : cases) {
         SCOPED_TRACE(k.source + " / " + k.dir);
-        RunResult r = Install(Keys({"y", k.source, k.dir, ""}));
+        RunResult r = RunInstaller(Keys({"y", k.source, k.dir, ""}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.screen, Introduction() + Proceed("y") + SourcePrompt(k.source) + LotusPrompt(k.dir) +
                                 Stopped({"The location of the source files and the Lotus directory",
@@ -363,7 +363,7 @@ TEST_F(Installer, DirectoryThatIsTheSourceLocationIsRefused) {
 TEST_F(Installer, DirectoryOnTheSourceDriveIsAccepted) {
     Ship(a, "SHIP");
     a.dir("123");
-    RunResult r = Install(Keys({"y", "A:\\SHIP", "A:\\123", "", "C", ""}));
+    RunResult r = RunInstaller(Keys({"y", "A:\\SHIP", "A:\\123", "", "C", ""}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.screen.find(Copied("A:\\SHIP\\", "VARNELWK.WK3", "A:\\123")), std::string::npos) << r.screen;
     EXPECT_EQ(a.read("123/VARNELWK.WK3"), shipped["VARNELWK.WK3"]);
@@ -384,7 +384,7 @@ TEST_F(Installer, EveryLocationADriveRoot) {
     c.file("VARNELWK.WK3", "current");
     c.file("VARNELWK.FM3", "current format");
     c.file("AUTO123.WK3", "mine");
-    RunResult r = Install(Keys({"y", "A:\\", "C:\\", "y", "", "C:\\", ""}));
+    RunResult r = RunInstaller(Keys({"y", "A:\\", "C:\\", "y", "", "C:\\", ""}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.screen.find(ReplaceQuestion("C:", "y") + "\f" +
                             Lines({"VARNELWK.WK3 renamed to OLDVARN.WK3", "VARNELWK.FM3 renamed to OLDVARN.FM3"}) +
@@ -430,7 +430,7 @@ TEST_F(Installer, SupportProgramAnswers) {
         c.dir("123");
         unlink((c / "VARNHLP.EXE").c_str());
         unlink((c / "DOS/VARNHLP.EXE").c_str());
-        RunResult r = Install(Keys({"y", "a", "C:\\123", "", k.answer, ""}));
+        RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", "", k.answer, ""}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(LastScreen(r.screen), SupportPrompt(k.answer) + k.after);
         ExpectPartOneInstalled("123");
@@ -446,14 +446,14 @@ TEST_F(Installer, SupportProgramAnswers) {
 TEST_F(Installer, SupportProgramReplacesAnEarlierCopyWithoutAsking) {
     Ship(a);
     c.file("DOS/VARNHLP.EXE", "an earlier release, longer than the new one" + std::string(9000, 'x'));
-    RunResult r = Install(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
     EXPECT_EQ(LastScreen(r.screen), SupportPrompt("C:\\DOS") + Copied("A:\\", "VARNHLP.EXE", "C:\\DOS") + Completed());
     EXPECT_EQ(c.read("DOS/VARNHLP.EXE"), shipped["VARNHLP.EXE"]);
 }
 
 TEST_F(Installer, SupportDirectoryThatIsTheSourceUnderAnotherSpellingIsRefused) {
     Ship(c, "SHIP");
-    RunResult r = Install(Keys({"y", "C:\\SHIP\\.", "C:\\123", "", "C:\\SHIP", ""}));
+    RunResult r = RunInstaller(Keys({"y", "C:\\SHIP\\.", "C:\\123", "", "C:\\SHIP", ""}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(LastScreen(r.screen),
               SupportPrompt("C:\\SHIP") + Lines({""}) +
@@ -487,7 +487,7 @@ TEST_F(Installer, ASecondDriveOnTheSourceFolderIsTheSameLocation) {
     };
     for (auto& k : cases) {
         SCOPED_TRACE(k.keys);
-        RunResult r = Install(k.keys, {}, drives);
+        RunResult r = RunInstaller(k.keys, {}, drives);
         EXPECT_EQ(r.exitCode, 0);
         ExpectEnding(r.screen, k.ending);
         EXPECT_EQ(a.list(), (std::vector<std::string>{"AUTO123.WK3", "VARNELWK.FM3", "VARNELWK.WK3", "VARNHLP.EXE"}));
@@ -499,9 +499,9 @@ TEST_F(Installer, ASecondDriveOnTheSourceFolderIsTheSameLocation) {
 
 TEST_F(Installer, RunAfterAnInstallationStoppedAfterPartOneMeetsItsOwnWorksheet) {
     Ship(a);
-    RunResult first = Install(Keys({"y", "a", "C:\\123", "", "", ""}));
+    RunResult first = RunInstaller(Keys({"y", "a", "C:\\123", "", "", ""}));
     ExpectEnding(first.screen, NoInformation());
-    RunResult second = Install(Keys({"y", "a", "C:\\123", "n", "", "", "C:\\DOS", ""}));
+    RunResult second = RunInstaller(Keys({"y", "a", "C:\\123", "n", "", "", "C:\\DOS", ""}));
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(second.screen.find(ReplaceQuestion("C:\\123", "n") + "\f" +
                                  Lines({"VARNELWK.WK3 not copied.  Press enter to continue.", "", ""}) +

@@ -28,7 +28,7 @@ TEST_F(Installer, ReplaceQuestionRepeatsThenRenamesWorksheetAndFormatFile) {
     Ship(a);
     c.file("123/VARNELWK.WK3", "my old worksheet");
     c.file("123/VARNELWK.FM3", "my old format");
-    RunResult r = Install(Keys({"y", "a", "C:\\123", "", "maybe", "yes, go ahead", "", "C:\\DOS", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", "", "maybe", "yes, go ahead", "", "C:\\DOS", ""}));
     EXPECT_EQ(r.exitCode, 0);
     std::string expected = Introduction() + Proceed("y") + SourcePrompt("a") + LotusPrompt("C:\\123") + "\n" +
                            "\f" + ReplaceQuestion("C:\\123", "") + ReplaceQuestion("C:\\123", "maybe") +
@@ -75,7 +75,7 @@ TEST_F(Installer, ReplaceAnswerKeepsOrBacksUpTheEarlierWorksheet) {
         if (k.oldFormat) c.file("123/OLDVARN.FM3", "earlier format");
         bool keep = k.answer[0] == 'N';
         // Keeping the worksheet asks for one more Enter.
-        RunResult r = Install(keep ? Keys({"y", "a", "C:\\123", k.answer, "", "", "C:\\DOS", ""})
+        RunResult r = RunInstaller(keep ? Keys({"y", "a", "C:\\123", k.answer, "", "", "C:\\DOS", ""})
                                    : Keys({"y", "a", "C:\\123", k.answer, "", "C:\\DOS", ""}));
         EXPECT_EQ(r.exitCode, 0);
         std::string copies = keep ? "" : Copied("A:\\", "VARNELWK.WK3", "C:\\123") +
@@ -103,7 +103,7 @@ TEST_F(Installer, BackupThatCannotBeRenamedStopsWithTheManualRenameAdvice) {
     c.file("123/VARNELWK.WK3", "current");
     Immutable frozen(c / "123");
     if (!frozen.set()) GTEST_SKIP() << "the immutable flag is not available here";
-    RunResult r = Install(Keys({"y", "a", "C:\\123", "y", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", "y", ""}));
     EXPECT_EQ(r.exitCode, 0);
     ExpectEnding(r.screen, ReplaceQuestion("C:\\123", "y") + "\f" +
                                  Stopped({"VARNELWK.WK3 could not be renamed to OLDVARN.WK3",
@@ -117,7 +117,7 @@ TEST_F(Installer, BackupThatCannotBeRenamedStopsWithTheManualRenameAdvice) {
 TEST_F(Installer, ExistingAutoloadWorksheetIsKeptWithAdvice) {
     Ship(a);
     c.file("123/auto123.wk3", "the user's own autoload");
-    RunResult r = Install(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.screen.find(Copied("A:\\", "VARNELWK.FM3", "C:\\123") + "\n" +
                             Lines({"", "", "The Directory specified, C:\\123, already contains an AUTO123 spreadsheet",
@@ -159,7 +159,7 @@ TEST_F(Installer, DestinationThatIsAHardLinkOfTheShippedFileIsRefused) {
         hd.dir("123");
         hd.dir("DOS");
         ASSERT_EQ(link((floppy / k.name).c_str(), (hd / k.link).c_str()), 0);
-        RunResult r = Install(k.keys, {}, "A=" + floppy.path() + ";C=" + hd.path());
+        RunResult r = RunInstaller(k.keys, {}, "A=" + floppy.path() + ";C=" + hd.path());
         EXPECT_EQ(r.exitCode, 0);
         ExpectEnding(r.screen, k.ending);
         for (auto& f : shipped) EXPECT_EQ(floppy.read(f.first), f.second) << f.first;
@@ -177,7 +177,7 @@ TEST_F(Installer, DestinationLinkedToAnotherShippedFileIsNeverWrittenThrough) {
     ASSERT_EQ(link((a / "VARNELWK.WK3").c_str(), (c / "123/VARNELWK.FM3").c_str()), 0);
     const auto floppy = Snapshot(a);
 
-    RunResult r = Install(Keys({"y", "a", "c:\\123", "", "c", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "c:\\123", "", "c", ""}));
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, FullInstallationScreen());
@@ -199,7 +199,7 @@ TEST_F(Installer, FreeSpaceBelowThreeHundredBytesStopsTheCopy) {
         std::filesystem::remove_all(c / "123");
         c.dir("123");
         std::string keys = k.copies ? Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}) : Keys({"y", "a", "C:\\123", ""});
-        RunResult r = Install(keys, {{'C', k.free}});
+        RunResult r = RunInstaller(keys, {{'C', k.free}});
         EXPECT_EQ(r.exitCode, 0);
         if (k.copies) {
             ExpectPartOneInstalled("123");
@@ -218,7 +218,7 @@ TEST_F(Installer, FreeSpaceIsTestedOnTheSupportProgramsDrive) {
     Ship(a);
     TempTree d;
     d.dir("BIN");
-    RunResult r2 = Install(Keys({"y", "a", "C:\\123", "", "D:\\BIN", ""}), {{'D', 299}},
+    RunResult r2 = RunInstaller(Keys({"y", "a", "C:\\123", "", "D:\\BIN", ""}), {{'D', 299}},
                            "A=" + a.path() + ";C=" + c.path() + ";D=" + d.path());
     EXPECT_EQ(LastScreen(r2.screen),
               SupportPrompt("D:\\BIN") + Lines({"There is insufficient space to copy VARNHLP.EXE",
@@ -238,7 +238,7 @@ TEST_F(Installer, CopyThatRunsOutOfRoomKeepsTheEarlierFileAndStops) {
     SmallDisk disk(small.path(), "64k");
     if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     small.dir("123");
-    RunResult r = Install(Keys({"y", "a", "C:\\123", ""}), {}, "A=" + a.path() + ";C=" + small.path());
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", ""}), {}, "A=" + a.path() + ";C=" + small.path());
     EXPECT_EQ(r.exitCode, 0);
     ExpectEnding(r.screen, LotusPrompt("C:\\123") + "\n" +
                                  Lines({"", "Copying A:\\VARNELWK.WK3 to C:\\123"}) +
@@ -256,7 +256,7 @@ TEST_F(Installer, ASupportProgramThatDoesNotFitKeepsTheEarlierOneByteForByte) {
     if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     const std::string earlier = Bytes(30 * 1024, 7);
     d.file("BIN/VARNHLP.EXE", earlier);
-    RunResult r = Install(Keys({"y", "a", "C:\\123", "", "D:\\BIN", ""}), {},
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", "", "D:\\BIN", ""}), {},
                           "A=" + a.path() + ";C=" + c.path() + ";D=" + d.path());
     EXPECT_EQ(r.exitCode, 0);
     ExpectEnding(r.screen, Lines({"", "Copying A:\\VARNHLP.EXE to D:\\BIN"}) +
@@ -269,7 +269,7 @@ TEST_F(Installer, ASupportProgramThatDoesNotFitKeepsTheEarlierOneByteForByte) {
 TEST_F(Installer, AWholeCopyReplacesTheEarlierSupportProgram) {
     Ship(a);
     c.file("DOS/VARNHLP.EXE", "an earlier release");
-    RunResult r = Install(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
+    RunResult r = RunInstaller(Keys({"y", "a", "C:\\123", "", "C:\\DOS", ""}));
     EXPECT_EQ(r.exitCode, 0);
     ExpectEnding(r.screen, Completed());
     EXPECT_EQ(c.list("DOS"), std::vector<std::string>{"VARNHLP.EXE"});
@@ -325,7 +325,7 @@ TEST_F(Installer, FileErrorWithoutAMessageOfItsOwnEndsAtOnceWithItsNumber) {
         std::filesystem::remove_all(c / "123");
         c.dir("123");
         k.setUp();
-        RunResult r = Install(Keys({"y", "a", k.dir}) + k.keys);
+        RunResult r = RunInstaller(Keys({"y", "a", k.dir}) + k.keys);
         EXPECT_EQ(r.exitCode, k.code);
         ExpectEnding(r.screen, k.tail);
     }

@@ -150,8 +150,8 @@ struct Installer : ::testing::Test {
         for (auto& f : shipped) drive.file(dir.empty() ? f.first : dir + "/" + f.first, f.second);
     }
 
-    RunResult Install(const std::string& keys, std::vector<std::pair<char, int32_t>> freeSpace = {},
-                      const std::string& drives = "") {
+    RunResult RunInstaller(const std::string& keys, std::vector<std::pair<char, int32_t>> freeSpace = {},
+                           const std::string& drives = "") {
         RunOn run = RunOn(c).drives(drives.empty() ? "A=" + a.path() + ";C=" + c.path() : drives).keys(keys);
         for (auto& f : freeSpace) run.freeSpace(f.first, f.second);
         RunResult r = RunVarninst(run);

@@ -9,7 +9,7 @@
 
 namespace {
 
-RunResult Varnhlp(const TempTree& t, std::vector<std::string> args, const std::string& keys = "") {
+RunResult RunCommand(const TempTree& t, std::vector<std::string> args, const std::string& keys = "") {
     args.insert(args.begin(), "X");
     return RunVarnhlp(RunOn(t).words(args).keys(keys));
 }
@@ -24,7 +24,7 @@ bool IsDir(const TempTree& t, const std::string& rel) {
 TEST(NewDir, CreatesADirectoryUnderAnExistingOne) {
     TempTree t;
     t.dir("DATA");
-    RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", "C:\\DATA\\NEW"});
+    RunResult r = RunCommand(t, {"NEWDIR", "C:\\RES", "C:\\DATA\\NEW"});
     EXPECT_EQ(r.screen, VarnhlpScreen({"Directory C:\\DATA\\NEW created", "", kReturning}));
     EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
     EXPECT_FALSE(r.inputEnded);
@@ -42,7 +42,7 @@ TEST(NewDir, ADirectoryThatCannotBeMadeIsExplained) {
         SCOPED_TRACE(target);
         TempTree t;
         auto before = t.list();
-        RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", target}, "\n");
+        RunResult r = RunCommand(t, {"NEWDIR", "C:\\RES", target}, "\n");
         EXPECT_EQ(r.screen, HoldsWildcard(target) ? WildcardRefusedScreen(target)
                                                   : VarnhlpScreen({std::string("Can not create directory ") + target,
                                                                    "", "Press enter to exit"}));
@@ -64,7 +64,7 @@ TEST(NewDir, ADirectoryWithAFinalBackslashIsNeitherFoundNorCreated) {
         TempTree t;
         t.dir("DATA/PLANS");
         auto before = t.list(), data = t.list("DATA");
-        RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", target}, "\n");
+        RunResult r = RunCommand(t, {"NEWDIR", "C:\\RES", target}, "\n");
         EXPECT_EQ(r.screen, VarnhlpScreen({std::string("Can not create directory ") + target, "", "Press enter to exit"}));
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.keysLeft, 0u);
@@ -94,7 +94,7 @@ TEST(NewDir, AnExistingEntryIsReportedWithAdvice) {
         TempTree t;
         k.make(t);
         bool wasDir = IsDir(t, "DATA/NEW");
-        RunResult r = Varnhlp(t, {"NEWDIR", "C:\\RES", "C:\\DATA\\NEW"}, "\n");
+        RunResult r = RunCommand(t, {"NEWDIR", "C:\\RES", "C:\\DATA\\NEW"}, "\n");
         EXPECT_EQ(r.screen, VarnhlpScreen({"Directory C:\\DATA\\NEW already exists.", "",
                                     "Check the directories listed in the section for this directory",
                                     "If you do not find it, Change the options in the section heading",
@@ -120,7 +120,7 @@ TEST(NotFound, ADestinationWithAFinalBackslashIsNotFound) {
             TempTree t;
             t.file("DATA/BUDGET.WK3", "s");
             t.dir("SAVE");
-            RunResult r = Varnhlp(t, {command, "C:\\RES", "C:\\DATA", dest, "BUDGET", "WK3"}, "\n");
+            RunResult r = RunCommand(t, {command, "C:\\RES", "C:\\DATA", dest, "BUDGET", "WK3"}, "\n");
             EXPECT_EQ(r.screen,
                       VarnhlpScreen({std::string("Directory ") + dest + " not found.", "",
                                      std::string(command) == "COPY" ? "No file copied." : "No file moved.", "", press,
@@ -172,7 +172,7 @@ TEST(NotFound, EachMissingPartHasItsSectionAndKey) {
         auto data = t.list("DATA");
         size_t keys = 0;
         for (auto& l : k.screen) keys += l == press;
-        RunResult r = Varnhlp(t, k.args, std::string(keys, '\n'));
+        RunResult r = RunCommand(t, k.args, std::string(keys, '\n'));
         std::vector<std::string> expected = k.screen;
         expected.push_back("");
         expected.push_back(kReturning);

@@ -27,8 +27,8 @@ std::map<std::string, std::string> Contents(const TempTree& t, const std::string
     return out;
 }
 
-RunResult Rename(const TempTree& t, const std::string& from, const std::string& to, const std::string& type,
-                 const std::string& keys = "") {
+RunResult RunRename(const TempTree& t, const std::string& from, const std::string& to, const std::string& type,
+                    const std::string& keys = "") {
     return RunVarnhlp(RunOn(t).words({"X", "RENAME", "C:\\RES", "C:\\DATA", from, to, type}).keys(keys));
 }
 
@@ -71,7 +71,7 @@ TEST(Rename, TheWorksheetAndTheCompanionsOfItsTypeFollow) {
         SCOPED_TRACE(trace);
         TempTree t;
         Make(t, k.before);
-        RunResult r = Rename(t, "BUDGET", "PLAN", k.type);
+        RunResult r = RunRename(t, "BUDGET", "PLAN", k.type);
         std::string type = k.type;
         EXPECT_EQ(r.screen, VarnhlpScreen({"BUDGET." + type + " renamed to PLAN." + type, "", kReturning}));
         EXPECT_EQ(r.pauses, std::vector<unsigned>{2000});
@@ -86,7 +86,7 @@ TEST(Rename, AHiddenCompanionIsNotFollowedNorAHiddenStrayDeleted) {
     Make(t, {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "hidden old"}, {"PLAN.FM3", "hidden stray"}});
     t.dosattr("DATA/BUDGET.FM3", 0x2);
     t.dosattr("DATA/PLAN.FM3", 0x2);
-    RunResult r = Rename(t, "BUDGET", "PLAN", "WK3");
+    RunResult r = RunRename(t, "BUDGET", "PLAN", "WK3");
     EXPECT_EQ(r.screen, VarnhlpScreen({"BUDGET.WK3 renamed to PLAN.WK3", "", kReturning}));
     EXPECT_EQ(Contents(t, "DATA"),
               (std::map<std::string, std::string>{{"PLAN.WK3", "s"}, {"BUDGET.FM3", "hidden old"}, {"PLAN.FM3", "hidden stray"}}));
@@ -118,7 +118,7 @@ TEST(Rename, AWorksheetThatCannotTakeTheNewNameIsLeftAsItWas) {
         TempTree t;
         Make(t, k.before);
         auto before = Contents(t, "DATA");
-        RunResult r = Rename(t, "BUDGET", k.newName, "WK3", "\n");
+        RunResult r = RunRename(t, "BUDGET", k.newName, "WK3", "\n");
         EXPECT_EQ(r.screen, HoldsWildcard(k.newName)
                                 ? WildcardRefusedScreen(k.newName)
                                 : VarnhlpScreen({"BUDGET not renamed.  Some possible reasons are:",
@@ -147,7 +147,7 @@ TEST(Rename, AFormatFileThatCannotFollowRollsTheWorksheetBack) {
     TempTree t;
     Make(t, {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.FM3/", ""}});
     auto before = Contents(t, "DATA");
-    RunResult r = Rename(t, "BUDGET", "PLAN", "WK3", "\n");
+    RunResult r = RunRename(t, "BUDGET", "PLAN", "WK3", "\n");
     EXPECT_EQ(r.screen, VarnhlpScreen(kRolledBackFormat));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.keysLeft, 0u);
@@ -165,7 +165,7 @@ TEST(Rename, AnFmtThatCannotFollowStopsBeforeTheAllFile) {
     Make(t, {{"BUDGET.WK1", "s"}, {"BUDGET.FMT", "t"}, {"BUDGET.ALL", "a"}, {"PLAN.FMT", "stray"}, {"PLAN.ALL", "stray all"}});
     Immutable stuck(t / "DATA/BUDGET.FMT");
     if (!stuck.set()) GTEST_SKIP() << "the immutable flag is not available here";
-    RunResult r = Rename(t, "BUDGET", "PLAN", "WK1", "\n");
+    RunResult r = RunRename(t, "BUDGET", "PLAN", "WK1", "\n");
     EXPECT_EQ(r.screen, VarnhlpScreen(kRolledBackFormat));
     EXPECT_EQ(Contents(t, "DATA"), (std::map<std::string, std::string>{
                                        {"BUDGET.WK1", "s"}, {"BUDGET.FMT", "t"}, {"BUDGET.ALL", "a"}, {"PLAN.ALL", "stray all"}}));
@@ -176,7 +176,7 @@ TEST(Rename, AnAllwaysFileThatCannotFollowRollsTheWorksheetBack) {
     TempTree t;
     Make(t, {{"BUDGET.WKS", "s"}, {"BUDGET.ALL", "a"}, {"PLAN.ALL/", ""}});
     auto before = Contents(t, "DATA");
-    RunResult r = Rename(t, "BUDGET", "PLAN", "WKS", "\n");
+    RunResult r = RunRename(t, "BUDGET", "PLAN", "WKS", "\n");
     EXPECT_EQ(r.screen, VarnhlpScreen(kRolledBackAllways));
     EXPECT_EQ(r.keysLeft, 0u);
     EXPECT_EQ(Contents(t, "DATA"), before);
@@ -205,7 +205,7 @@ TEST(Rename, ARollbackThatFailsLeavesTheNewNameAndSaysSo) {
         for (auto& ch : lower) ch = (char)tolower((unsigned char)ch);
         Make(t, {{"BUDGET." + type, "s"}, {"BUDGET." + companion, "f"}, {"PLAN." + companion + "/", ""},
                  {"budget." + lower, "second"}});
-        RunResult r = Rename(t, "BUDGET", "PLAN", type, "\n");
+        RunResult r = RunRename(t, "BUDGET", "PLAN", type, "\n");
         EXPECT_EQ(r.screen, VarnhlpScreen({"The worksheet BUDGET was renamed to PLAN.", k.line,
                                     "And, the worksheet could not be renamed back to the original name.",
                                     "Use a utility such as Norton Desktop to determine what the problem is, and",
@@ -227,7 +227,7 @@ TEST(Rename, ARollbackThatFailsLeavesTheNewNameAndSaysSo) {
 TEST(Rename, AnAllwaysFileThatCannotFollowTheFmtIsReportedAndTheRunGoesOn) {
     TempTree t;
     Make(t, {{"BUDGET.WKS", "s"}, {"BUDGET.FMT", "t"}, {"BUDGET.ALL", "a"}, {"PLAN.ALL/", ""}});
-    RunResult r = Rename(t, "BUDGET", "PLAN", "WKS", "\n");
+    RunResult r = RunRename(t, "BUDGET", "PLAN", "WKS", "\n");
     EXPECT_EQ(r.screen, VarnhlpScreen({"The worksheet file and WYSIWYG format file were successfully renamed.",
                                 "However, the Allways format file that was present could not be renamed.",
                                 "Use either DOS commands or a utility like Norton Desktop to rename the",
@@ -250,7 +250,7 @@ TEST(Rename, AStrayFormatFileThatCannotBeDeletedIsFatal) {
     TempTree t;
     Make(t, {{"BUDGET.WK3", "s"}, {"BUDGET.FM3", "f"}, {"PLAN.FM3", "stray"}});
     t.readOnly("DATA/PLAN.FM3");
-    RunResult r = Rename(t, "BUDGET", "PLAN", "WK3");
+    RunResult r = RunRename(t, "BUDGET", "PLAN", "WK3");
     EXPECT_EQ(r.exitCode, 5);
     EXPECT_EQ(r.screen, VarnhlpScreen({"File error 5: access denied - program ended."}));
     EXPECT_EQ(Contents(t, "DATA"),

@@ -36,7 +36,7 @@ TEST_F(Transfer, AFormatFileThatCannotBeSearchedForEndsTheRun) {
         t.file("DATA/BUDGET.WK3", "sheet");
         t.file("DATA/BUDGET.FM3", "format");
         t.dir("SAVE");
-        RunResult r = RunVarnhlp(Command(t, k.word, k.operands).searchFails(k.fails));
+        RunResult r = RunVarnhlp(CommandOn(t, k.word, k.operands).searchFails(k.fails));
         EXPECT_EQ(r.exitCode, 30);
         EXPECT_EQ(r.screen, VarnhlpScreen({"File error 30: read fault - program ended."}));
         EXPECT_EQ(t.list("DATA"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"}));
@@ -170,7 +170,7 @@ TEST_F(Transfer, ClearingTheDestinationFollowsTheWorksheetType) {
 TEST_F(Transfer, AHiddenDestinationCompanionIsLeftAlone) {
     c.file("DATA/BUDGET.WK3", "sheet");
     c.file("SAVE/BUDGET.FM3", "hidden format", FileAttr::Hidden);
-    RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+    RunResult r = Run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
     EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE", "", kReturning}));
     EXPECT_EQ(c.read("SAVE/BUDGET.FM3"), "hidden format");
 }

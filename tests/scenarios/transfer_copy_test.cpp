@@ -22,7 +22,7 @@ TEST_F(Transfer, CopyCarriesTheWorksheetAndItsFormatFileWithTheirDates) {
     c.dir("SAVE");
     auto before = snapshot("DATA");
 
-    RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+    RunResult r = Run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
 
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5000), Dots(100), "BUDGET.WK3 copied from C:\\DATA to C:\\SAVE",
@@ -94,7 +94,7 @@ TEST_F(Transfer, ADestinationWorksheetThatCannotBeDeletedEndsTheRun) {
     Immutable stuck(c / "SAVE/BUDGET.WK3");
     if (!stuck.set()) GTEST_SKIP() << "the immutable flag is not available here";
 
-    RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "yZ");
+    RunResult r = Run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}, "yZ");
 
     std::vector<std::string> lines = Question("BUDGET.WK3", "C:\\SAVE");
     lines.push_back("");
@@ -115,7 +115,7 @@ TEST_F(Transfer, ADestinationCompanionThatCannotBeDeletedIsFatal) {
     c.file("SAVE/BUDGET.ALL", "old allways");
     Immutable stuck(c / "SAVE/BUDGET.FMT");
     if (!stuck.set()) GTEST_SKIP() << "the immutable flag is not available here";
-    RunResult r = run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK1"});
+    RunResult r = Run("C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK1"});
     EXPECT_EQ(r.exitCode, 5);
     EXPECT_EQ(r.screen, VarnhlpScreen({"", "working", "File error 5: access denied - program ended."}));
     EXPECT_FALSE(c.exists("RES.OK"));

@@ -41,7 +41,7 @@ TEST_F(Transfer, ADuplicateNameThatDosRefusesCannotBeWritten) {
     auto before = snapshot("DATA");
     for (const char* name : {"?", "PL?N", "PL*", "P+N", "P;N", "P[N]", "PL.AN"}) {
         SCOPED_TRACE(name);
-        RunResult r = run("DUPL", {"C:\\DATA", "BUDGET", name, "WK3"}, "Q");
+        RunResult r = Run("DUPL", {"C:\\DATA", "BUDGET", name, "WK3"}, "Q");
         // A wildcard is refused before the copy begins.
         EXPECT_EQ(r.screen, HoldsWildcard(name) ? WildcardRefusedScreen(name)
                                                 : VarnhlpScreen({""}) + "working\f" +
@@ -59,7 +59,7 @@ TEST_F(Transfer, DuplicateOverAReadOnlyNameCannotBeWritten) {
     c.file("DATA/BUDGET.FM3", "format");
     c.file("DATA/PLAN.WK3", "taken", FileAttr::ReadOnly);
     auto before = snapshot("DATA");
-    RunResult r = run("DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "Q");
+    RunResult r = Run("DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"}, "Q");
     EXPECT_EQ(r.screen, VarnhlpScreen({""}) + "working\f" + Lines({"", "C:\\DATA could not be written to.  Press enter to exit."}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.keysLeft, 0u);

@@ -124,8 +124,8 @@ TEST_F(Transfer, AFatalErrorInTheMiddleOfACopyLeavesNoCutCopy) {
         t.file("SAVE/BUDGET.WK3", "the old copy");
         auto data = Snapshot(t, "DATA");
 
-        RunOn run = word == "D" ? Command(t, "D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}).keys("1\ny")
-                                : Command(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).keys("y");
+        RunOn run = word == "D" ? CommandOn(t, "D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}).keys("1\ny")
+                                : CommandOn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).keys("y");
         const std::string victim = t / (k.breakSource ? "DATA/BUDGET.WK3" : "SAVE/BUDGET.WK3");
         int dots = 0;
         bool broken = false;
@@ -166,9 +166,9 @@ TEST_F(Transfer, AFatalErrorWhileTheFormatFileIsCopiedTakesTheWorksheetCopyWithI
         const auto data = Snapshot(t, "DATA");
 
         const bool dupl = word == "DUPL";
-        RunOn run = word == "D" ? Command(t, "D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}).keys("1\ny")
-                    : dupl      ? Command(t, "DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"})
-                                : Command(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).keys("y");
+        RunOn run = word == "D" ? CommandOn(t, "D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}).keys("1\ny")
+                    : dupl      ? CommandOn(t, "DUPL", {"C:\\DATA", "BUDGET", "PLAN", "WK3"})
+                                : CommandOn(t, word, {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).keys("y");
         const std::string victim = t / (k.breakSource ? "DATA/BUDGET.FM3" : dupl ? "DATA/PLAN.FM3" : "SAVE/BUDGET.FM3");
         // The worksheet takes Dots(5000) dots; two more are the format file's.
         const int strike = (int)Dots(5000).size() + 2;
@@ -209,7 +209,7 @@ TEST_F(Transfer, ACleanUpThatFailsNamesTheFileItLeft) {
     t.file("DATA/BUDGET.WK3", PseudoRandomBytes(5000, 44));
     t.file("DATA/BUDGET.FM3", PseudoRandomBytes(300 * 1024, 45));
     t.dir("SAVE");
-    RunOn run = Command(t, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+    RunOn run = CommandOn(t, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
     const int strike = (int)Dots(5000).size() + 2;
     int dots = 0;
     bool broken = false;
@@ -232,7 +232,7 @@ TEST_F(Transfer, ACleanUpThatFailsNamesTheFileItLeft) {
         << "the files left stay, under no real name";
     EXPECT_FALSE(t.exists("RES.OK"));
 
-    RunResult again = RunVarnhlp(Command(t, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}));
+    RunResult again = RunVarnhlp(CommandOn(t, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}));
     EXPECT_EQ(again.exitCode, 0) << again.screen;
     EXPECT_EQ(t.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"})) << "taken over";
 }
@@ -259,7 +259,7 @@ TEST_F(Transfer, WithoutUnnamedFilesACopyIsWrittenUnderADotNameAndRenamedWhenWho
         t.file("SAVE/.varnel-copy", "what a power cut left");
         int dots = 0;
         std::vector<std::string> midway;
-        RunOn run = Command(t, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).afterChar([&](char ch) {
+        RunOn run = CommandOn(t, "C", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"}).afterChar([&](char ch) {
             if (ch == '.' && ++dots == 20) midway = t.list("SAVE");
         });
         if (fault) HostInjectFault(HostFault::Write, 100000);

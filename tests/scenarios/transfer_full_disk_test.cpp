@@ -33,7 +33,7 @@ TEST_F(FullDisk, AWorksheetThatDoesNotFitIsNotLeftBehind) {
         c.dir("A/SAVE");
         auto before = snapshot("DATA");
 
-        RunResult r = run(word, {"C:\\DATA", "A:\\SAVE", "BUDGET", "WK3"});
+        RunResult r = Run(word, {"C:\\DATA", "A:\\SAVE", "BUDGET", "WK3"});
 
         auto lines = SplitLines(r.screen);
         ASSERT_EQ(lines.size(), 7u) << r.screen;
@@ -64,7 +64,7 @@ TEST_F(FullDisk, ACompanionThatDoesNotFitTakesTheWorksheetCopyWithIt) {
         c.dir("A/SAVE");
         auto before = snapshot("DATA");
 
-        RunResult r = run(word, {"C:\\DATA", "A:\\SAVE", "BUDGET", "WK3"}, "\n");
+        RunResult r = Run(word, {"C:\\DATA", "A:\\SAVE", "BUDGET", "WK3"}, "\n");
 
         auto lines = SplitLines(r.screen);
         ASSERT_EQ(lines.size(), 12u) << r.screen;
@@ -90,7 +90,7 @@ TEST_F(FullDisk, ARunEndedAtTheKeyAfterACompanionThatDidNotFitLeavesNoWorksheetC
     c.dir("A/SAVE");
     auto before = snapshot("DATA");
 
-    RunResult r = run("COPY", {"C:\\DATA", "A:\\SAVE", "BUDGET", "WK3"}, "");
+    RunResult r = Run("COPY", {"C:\\DATA", "A:\\SAVE", "BUDGET", "WK3"}, "");
 
     EXPECT_TRUE(r.inputEnded);
     EXPECT_EQ(r.exitCode, 1);
@@ -104,7 +104,7 @@ TEST_F(FullDisk, ADuplicateWhoseCompanionDoesNotFitIsUndone) {
     c.file("A/DATA/BUDGET.WK3", PseudoRandomBytes(4096, 12));
     c.file("A/DATA/BUDGET.FM3", PseudoRandomBytes(30000, 13));
     auto before = snapshot("A/DATA");
-    RunResult r = run("DUPL", {"A:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n");
+    RunResult r = Run("DUPL", {"A:\\DATA", "BUDGET", "PLAN", "WK3"}, "\n");
     auto lines = SplitLines(r.screen);
     ASSERT_EQ(lines.size(), 12u) << r.screen;
     EXPECT_EQ(lines[3], "working" + Dots(4096));
@@ -121,7 +121,7 @@ TEST_F(FullDisk, ClearingTheDestinationFreesItsRoomFirst) {
     const std::string sheet = PseudoRandomBytes(40 * 1024, 14);
     c.file("DATA/BUDGET.WK3", sheet);
     c.file("A/BUDGET.WK3", PseudoRandomBytes(40 * 1024, 15));
-    RunResult r = run("C", {"C:\\DATA", "A:\\", "BUDGET", "WK3"}, "y");
+    RunResult r = Run("C", {"C:\\DATA", "A:\\", "BUDGET", "WK3"}, "y");
     std::vector<std::string> lines = Question("BUDGET.WK3", "A:\\");
     for (const std::string& l : {std::string(""), "working" + Dots(sheet.size()), std::string("BUDGET.WK3 copied from C:\\DATA to A:\\"),
                                  std::string(""), std::string(kReturning)})

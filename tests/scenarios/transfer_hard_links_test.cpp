@@ -73,7 +73,7 @@ TEST_F(Transfer, AHardLinkUnderAnotherNameIsAnotherFile) {
     c.file("DATA/BUDGET.FMT", format);
     c.dir("SAVE");
     ASSERT_EQ(link((c / "DATA/BUDGET.FMT").c_str(), (c / "SAVE/OTHER.FMT").c_str()), 0);
-    RunResult r = run("MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+    RunResult r = Run("MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
     EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5000), Dots(3000), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
                                 kReturning}));
     EXPECT_EQ(c.read("RES.OK"), "MOVE procedure completed successfully\r\n");
@@ -149,7 +149,7 @@ TEST_F(Transfer, ACopyDirEntryOntoAHardLinkOfItsSourceIsRefused) {
     c.dir("SAVE");
     ASSERT_EQ(link((c / "DATA/BUDGET.FM3").c_str(), (c / "SAVE/BUDGET.FM3").c_str()), 0);
     auto data = snapshot("DATA");
-    RunResult r = run("D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}, "1\n\n");
+    RunResult r = Run("D", {"C:\\DATA", "C:\\SAVE", "WK3", "X"}, "1\n\n");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.keysLeft, 0u);
     EXPECT_EQ(LastScreen(r.screen).substr(LastScreen(r.screen).rfind("1\n")),

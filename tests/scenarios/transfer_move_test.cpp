@@ -15,7 +15,7 @@ TEST_F(Transfer, MoveTakesTheWorksheetAndTheCarriedCompanionOnly) {
     c.file("DATA/BUDGET.FM3", "wysiwyg");
     c.file("DATA/BUDGET.FMT", "older format");
     c.dir("SAVE");
-    RunResult r = run("MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+    RunResult r = Run("MOVE", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
     EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(3000), Dots(7), "BUDGET.WK3 moved from C:\\DATA to C:\\SAVE", "",
                                 kReturning}));
     EXPECT_EQ(c.read("RES.OK"), "MOVE procedure completed successfully\r\n");
@@ -34,7 +34,7 @@ TEST_F(Transfer, MoveOfAReadOnlyWorksheetEndsFatallyWithCompleteCopies) {
     c.file("DATA/BUDGET.FM3", format);
     c.readOnly("DATA/BUDGET.WK3");
     c.dir("SAVE");
-    RunResult r = run("M", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
+    RunResult r = Run("M", {"C:\\DATA", "C:\\SAVE", "BUDGET", "WK3"});
     EXPECT_EQ(r.exitCode, 5);
     EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(9000), Dots(2500), "File error 5: access denied - program ended."}));
     EXPECT_TRUE(r.pauses.empty());

@@ -63,8 +63,8 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
         auto before = Snapshot(t, dir);
 
         const bool dupl = word == "DUPL";
-        RunOn command = dupl ? Command(t, word, {from, name, to, "WK3"}).keys("\n")
-                             : Command(t, word, {from, to, name, "WK3"}).keys("y\n");
+        RunOn command = dupl ? CommandOn(t, word, {from, name, to, "WK3"}).keys("\n")
+                             : CommandOn(t, word, {from, to, name, "WK3"}).keys("y\n");
         command.in(k.cwd);
         if (twoDrives) command.drive('D', t.path());
         RunResult r = RunVarnhlp(command);
@@ -93,7 +93,7 @@ TEST_F(Transfer, SourceAndDestinationThatAreOneFileAreRefused) {
 TEST_F(Transfer, ALowerCaseDriveLetterStopsAtTheDriveCheck) {
     c.file("DATA/BUDGET.WK3", "sheet");
     auto before = snapshot("DATA");
-    RunResult r = run("C", {"C:\\DATA", "c:\\data", "BUDGET", "WK3"}, "E");
+    RunResult r = Run("C", {"C:\\DATA", "c:\\data", "BUDGET", "WK3"}, "E");
     EXPECT_EQ(r.screen, VarnhlpScreen({"Disk c:\\data could not be accessed.", "Press enter to chk disk again or type \"E\" to EXIT.",
                                 "E"}));
     EXPECT_EQ(snapshot("DATA"), before);
@@ -104,10 +104,10 @@ TEST_F(Transfer, ALowerCaseDriveLetterStopsAtTheDriveCheck) {
 TEST_F(Transfer, ANearbyDirectoryIsNotTheSameOne) {
     c.file("DATA/BUDGET.WK3", "sheet");
     c.dir("DATA/SUB");
-    RunResult r = run("C", {"C:\\DATA", "C:\\DATA\\SUB", "BUDGET", "WK3"});
+    RunResult r = Run("C", {"C:\\DATA", "C:\\DATA\\SUB", "BUDGET", "WK3"});
     EXPECT_EQ(r.screen, VarnhlpScreen({"", "working" + Dots(5), "BUDGET.WK3 copied from C:\\DATA to C:\\DATA\\SUB", "", kReturning}));
     EXPECT_EQ(c.read("DATA/SUB/BUDGET.WK3"), "sheet");
-    r = run("DUPL", {"C:\\DATA", "BUDGET", "BUDGET1", "WK3"});
+    r = Run("DUPL", {"C:\\DATA", "BUDGET", "BUDGET1", "WK3"});
     EXPECT_EQ(c.read("DATA/BUDGET1.WK3"), "sheet");
 }
 
@@ -141,7 +141,7 @@ TEST_F(Transfer, ADirectoryReachedThroughAnotherDriveIsTheSameDirectory) {
         t.dir("SUB");
         auto before = Snapshot(t, k.dir);
         const std::string d = *k.folderOfD ? t / k.folderOfD : t.path();
-        RunResult r = RunVarnhlp(Command(t, word, {from, to, "BUDGET", "WK3"}).keys("y\n").drive('D', d));
+        RunResult r = RunVarnhlp(CommandOn(t, word, {from, to, "BUDGET", "WK3"}).keys("y\n").drive('D', d));
         std::vector<std::string> lines = Question("BUDGET.WK3", to);
         for (const std::string& l : {std::string(""),
                                      "BUDGET.WK3 not " + std::string(word[0] == 'M' ? "moved" : "copied") + ": " +
@@ -165,7 +165,7 @@ TEST_F(Transfer, TheSameNamesOnTwoDrivesAreTwoFiles) {
     c.file("DATA/BUDGET.WK3", "the new sheet");
     d.file("DATA/BUDGET.WK3", "the old sheet");
     otherDrives = {{'D', d.path()}};
-    RunResult r = run("COPY", {"C:\\DATA", "D:\\DATA", "BUDGET", "WK3"}, "y");
+    RunResult r = Run("COPY", {"C:\\DATA", "D:\\DATA", "BUDGET", "WK3"}, "y");
     std::vector<std::string> lines = Question("BUDGET.WK3", "D:\\DATA");
     for (const std::string& l : {std::string(""), "working" + Dots(13), std::string("BUDGET.WK3 copied from C:\\DATA to D:\\DATA"),
                                  std::string(""), std::string(kReturning)})

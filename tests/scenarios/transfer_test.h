@@ -65,7 +65,7 @@ inline bool Writable(const TempTree& c, const std::string& rel) {
 }
 
 // VARNHLP X word C:\RES operands..., drive C being the tree.
-inline RunOn Command(const TempTree& c, const std::string& word, std::vector<std::string> operands) {
+inline RunOn CommandOn(const TempTree& c, const std::string& word, std::vector<std::string> operands) {
     operands.insert(operands.begin(), {"X", word, "C:\\RES"});
     return RunOn(c).words(operands);
 }
@@ -73,7 +73,7 @@ inline RunOn Command(const TempTree& c, const std::string& word, std::vector<std
 // That command run with keys.
 inline RunResult RunIn(const TempTree& c, const std::string& word, const std::vector<std::string>& operands,
                        const std::string& keys = "") {
-    return RunVarnhlp(Command(c, word, operands).keys(keys));
+    return RunVarnhlp(CommandOn(c, word, operands).keys(keys));
 }
 
 // A COPY or MOVE of C:\DATA\BUDGET.WK3 into C:\SAVE, or its DUPL as PLAN.
@@ -86,8 +86,8 @@ struct Transfer : ::testing::Test {
     TempTree c;
     std::vector<std::pair<char, std::string>> otherDrives;  // beside drive C
 
-    RunResult run(const std::string& word, const std::vector<std::string>& operands, const std::string& keys = "") {
-        RunOn command = Command(c, word, operands);
+    RunResult Run(const std::string& word, const std::vector<std::string>& operands, const std::string& keys = "") {
+        RunOn command = CommandOn(c, word, operands);
         for (auto& d : otherDrives) command.drive(d.first, d.second);
         return RunVarnhlp(command.keys(keys));
     }
