@@ -1,4 +1,19 @@
-// Internal header of the 16-bit DOS implementation of dos.h.
+// Internal header of the 16-bit DOS implementation of dos.h. Each room
+// is one file, and calls only the rooms above it here:
+//
+//   start.S         the entry, the INT 21h call, the interrupt handlers'
+//                   entries and the memory functions the compiler calls
+//   common.cpp      what every room uses: a DOS call with its error, and
+//                   memory outside the program's segment
+//   testbuild.cpp   the test build's records and settings, or real.cpp,
+//     or real.cpp   where pauses wait and nothing is set
+//   handles.cpp     the services on an open handle
+//   drives.cpp      free space and the verify flag
+//   files.cpp       DOS paths and the services by name
+//   guard.cpp       the copy under way, named when whole
+//   console.cpp     the screen and the keys
+//   handlers.cpp    Ctrl-C, Ctrl-Break and critical errors
+//   run.cpp         the start and end of a run
 //
 // The programs run as a small-model EXE: the code in a segment of its
 // own, data, BSS and stack in one 64 KiB data segment (DS = ES = SS):
