@@ -1,7 +1,7 @@
-// What the DOS-only checks of both DOS machines share: their fixtures and
-// the outcome each must show, whatever DOS carried the run out
-// (tests/dos/dos_only_test.cpp under DOSBox, freedos_only_test.cpp on
-// FreeDOS).
+// What the DOS-only checks share: their fixtures and the outcome each must
+// show, whatever DOS carried the run out (tests/dos/dos_checks_test.cpp on
+// both machines, dos_only_test.cpp under DOSBox alone, freedos_only_test.cpp
+// on FreeDOS alone).
 #ifndef VARNEL_TESTS_DOS_CHECKS_H
 #define VARNEL_TESTS_DOS_CHECKS_H
 

@@ -1,12 +1,10 @@
-// What only the real DOS build can show, each in a DOSBox start of its
-// own: the program found on the DOS path from another directory, with its
-// real closing pause; a floppy drive without a disk, answered by the
-// program's own retry prompt and never by DOS's "Abort, Retry, Fail?";
-// the installer installing from a floppy image in A: onto C:; Ctrl-C
-// typed in the middle of a copy, which leaves no cut copy behind; the
-// emulator killed in the middle of a copy onto a FAT image, as a power cut
-// would stop it; a screen redirected to a disk that fills in the middle
-// of a copy; a command line that DOS may have cut.
+// What only DOSBox can show of the real DOS build, each in a DOSBox start
+// of its own: Ctrl-C typed in the middle of a copy and at a question,
+// which leaves no cut copy behind; Ctrl-C and Ctrl-Break in the closing
+// pause; the emulator killed in the middle of a copy onto a FAT image, as
+// a power cut would stop it; a command line that DOS may have cut; a
+// directory made in a full root directory. What both DOS machines show
+// is in dos_checks_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +27,7 @@
 #include "dos_checks.h"
 #include "hostfiles.h"
 #include "image.h"
+#include "session.h"
 
 #if !defined(DOS_PROGRAMS) || !defined(DOS_CTRLC_COM)
 #error "DOS_PROGRAMS must name the folder of the real DOS build, DOS_CTRLC_COM the assembled ctrlc.asm"
@@ -38,9 +37,7 @@ namespace {
 
 using namespace dos_checks;
 
-
-
-
+using DosOnly = MachineCheck;
 
 // One DOSBox start: Y: is a private folder (the keys, the screen, the exit
 // code), the batch mounts the rest.
@@ -57,105 +54,7 @@ struct Start {
     int exitCode() const { return y.exists("RC.TXT") ? atoi(y.read("RC.TXT").c_str()) : -1; }
 };
 
-TEST(DosOnly, TheProgramIsFoundOnThePathFromAnotherDirectoryAndItsPauseIsReal) {
-    TempTree c;
-    c.file("BIN/VARNHLP.EXE", Program("VARNHLP.EXE"));
-    c.dir("WORK");
-    Start s;
-    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "SET PATH=C:\\BIN;Z:\\", "C:", "CD \\WORK",
-                           "VARNHLP X C C:RES < NUL > Y:\\SCREEN.TXT"},
-                          "");
-    ASSERT_TRUE(d.finished) << d.log;
-    EXPECT_EQ(s.exitCode(), 0);
-    EXPECT_EQ(s.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3....."}));
-    // Found from C:\WORK, it wrote its completion file there.
-    EXPECT_EQ(c.read("WORK/RES.OK"), " procedure completed successfully\r\n");
-    // A start costs about 0.65 s; the rest is the 3,000 ms pause, waited
-    // on the BIOS clock.
-    EXPECT_GE(d.seconds, 3.5);
-}
-
-TEST(DosOnly, AFloppyDriveWithoutADiskGivesTheRetryPromptAndNeverTheSystemPrompt) {
-    TempTree c;
-    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
-    Start s;
-    // Nothing is mounted on A:, as in a DOSBox whose floppy drive is empty.
-    // A system prompt would wait for a key of its own and take the keys.
-    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:",
-                           "C:\\VARNHLP.EXE X F C:\\RES A:\\DATA < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
-                          kNoDiskKeys, 30);
-    ASSERT_TRUE(d.finished) << d.log;
-    EXPECT_EQ(s.exitCode(), 0);
-    EXPECT_EQ(s.screen(), NoDiskScreen());
-    EXPECT_EQ(s.screen().find("Abort"), std::string::npos);
-    EXPECT_FALSE(c.exists("RES.OK"));
-}
-
-TEST(DosOnly, TheInstallerInstallsFromAFloppyImageInAIntoC) {
-    Distribution floppy;
-    ASSERT_TRUE(floppy.make());
-
-    TempTree c;
-    c.file("CONFIG.SYS", "FILES=20\r\n");
-    c.dir("123");
-    Start s;
-    DosboxStart d = s.run({"imgmount a " + floppy.image + " -t floppy > NUL", "mount c " + c.path() + " > NUL", "C:",
-                           "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
-                          floppy.keys, 60);
-    ASSERT_TRUE(d.finished) << d.log;
-    EXPECT_EQ(s.exitCode(), 0);
-    floppy.expectInstalled(s.screen(), c);
-}
-
-// The screen redirected to a disk that fills up while a copy is under
-// way: the program can show nothing more and ends with error 29, and the
-// copy it was writing goes with it, so no cut worksheet stays under its
-// real name. Only a DOS run has a screen on a FAT disk that fills.
-TEST(DosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
-    TempTree c;
-    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
-    // 600 blocks: the screen's 512 bytes run out after some 470 dots.
-    const std::string sheet = PseudoRandomBytes(600 * 2048, 11);
-    c.file("DATA/BUDGET.WK3", sheet);
-    c.file("DATA/BUDGET.FM3", "format");
-    c.dir("SAVE");
-    // A 1.44 MB floppy (512-byte clusters) full but for one cluster.
-    TempTree e;
-    std::string image = e / "SCREEN.IMG", error;
-    ASSERT_TRUE(MakeFatImage(image, 1474560, error)) << error;
-    unsigned long freeBytes = 0;
-    if (FILE* dir = popen(("mdir -i " + image + " ::").c_str(), "r")) {
-        char line[200];
-        while (fgets(line, sizeof line, dir))
-            if (strstr(line, "bytes free")) {
-                std::string digits;
-                for (char* p = line; *p; ++p)
-                    if (*p >= '0' && *p <= '9') digits += *p;
-                freeBytes = std::stoul(digits);
-            }
-        pclose(dir);
-    }
-    ASSERT_GT(freeBytes, 1024u) << "mdir tells no free space";
-    e.file("FILL.DAT", std::string(freeBytes - 512, 'f'));
-    std::string fill = "mcopy -i " + image + " " + (e / "FILL.DAT") + " ::/FILL.DAT";
-    ASSERT_EQ(system(fill.c_str()), 0) << fill;
-    Start s;
-    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "imgmount e " + image + " -t floppy > NUL", "C:",
-                           "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < NUL > E:\\SCREEN.TXT"},
-                          "");
-    ASSERT_TRUE(d.finished) << d.log;
-    EXPECT_EQ(s.exitCode(), 29);
-    EXPECT_TRUE(c.list("SAVE").empty()) << "a cut copy stayed behind";
-    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
-    EXPECT_FALSE(c.exists("RES.OK"));
-    // The screen holds what fitted: the start of the copy's dots.
-    std::string show = "mtype -i " + image + " ::/SCREEN.TXT > " + (e / "SCREEN.TXT");
-    ASSERT_EQ(system(show.c_str()), 0) << show;
-    std::string screen = UnixLines(e.read("SCREEN.TXT"));
-    ExpectScreenCutInTheDots(screen);
-}
-
-TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyShowsItAndEndsWith130) {
+TEST_F(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyShowsItAndEndsWith130) {
     TempTree c;
     c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
     const std::string sheet = PseudoRandomBytes(8 << 20, 41), format = PseudoRandomBytes(3000, 42);
@@ -192,7 +91,7 @@ TEST(DosOnly, CtrlCInTheMiddleOfACopyLeavesNoCutCopyShowsItAndEndsWith130) {
 // COPYDIR menu's answer line, the replace question of a COPY) ends the
 // run with 130, copies nothing and shows "^C" on a line of its own, once,
 // after what was on the screen.
-TEST(DosOnly, CtrlCAtAQuestionShowsItOnALineOfItsOwnAndEndsWith130) {
+TEST_F(DosOnly, CtrlCAtAQuestionShowsItOnALineOfItsOwnAndEndsWith130) {
     struct Case {
         const char* what;
         std::string command;
@@ -258,7 +157,7 @@ long ImageFileSize(const std::string& image, const std::string& dir, const std::
 // file stands under the worksheet's name; the file system checker finds
 // fault with nothing but that file; the source is whole; and the next
 // copy into that directory takes the cut file over.
-TEST(DosOnly, TheEmulatorKilledInTheMiddleOfACopyLeavesNoCutFileUnderARealName) {
+TEST_F(DosOnly, TheEmulatorKilledInTheMiddleOfACopyLeavesNoCutFileUnderARealName) {
     if (system("command -v fsck.vfat >/dev/null 2>&1") != 0) GTEST_SKIP() << "fsck.vfat (dosfstools) missing";
     const std::string sheet = PseudoRandomBytes(600 * 1024, 43);
     for (const char* word : {"C", "M"}) {
@@ -333,7 +232,7 @@ TEST(DosOnly, TheEmulatorKilledInTheMiddleOfACopyLeavesNoCutFileUnderARealName) 
 // removed. A tail that fills all 126 characters may have been cut and is
 // refused before anything is touched (exit code 2); words of 124
 // characters, the most that surely came whole, are taken as on Linux.
-TEST(DosOnly, ACommandLineThatDosMayHaveCutIsRefusedBeforeAnythingIsTouched) {
+TEST_F(DosOnly, ACommandLineThatDosMayHaveCutIsRefusedBeforeAnythingIsTouched) {
     const std::string level = "AAAAAAAA";
     std::string dir = "KEEP/OLD", dosDir = "C:\\KEEP\\OLD";
     for (int i = 0; i < 5; ++i) {
@@ -378,7 +277,7 @@ TEST(DosOnly, ACommandLineThatDosMayHaveCutIsRefusedBeforeAnythingIsTouched) {
 // as at any other wait ("^C", exit code 130), and is not left in the
 // keyboard for what comes next (the next command line got a stray "♥"):
 // the second run's own pause would end with 130 on one left behind.
-TEST(DosOnly, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
+TEST_F(DosOnly, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
     TempTree c;
     c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
     Start s;
@@ -402,7 +301,7 @@ TEST(DosOnly, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
 // for whoever reads next, while neither a Ctrl-C nor the key a Ctrl-Break
 // leaves stays in the keyboard, nor the BIOS's break flag, which made the
 // shell ask "Terminate batch file?" (CTRLC.COM ? tells what is left).
-TEST(DosOnly, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
+TEST_F(DosOnly, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
     struct Case {
         const char* what;
         const char* mode;
@@ -434,7 +333,7 @@ TEST(DosOnly, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
 // NEWDIR on a FAT image whose root directory is full: DOSBox reports the
 // directory made and nothing is there; the program looks before it says
 // so, and says it cannot create it.
-TEST(DosOnly, NewdirInAFullRootDirectorySaysItCannotCreateIt) {
+TEST_F(DosOnly, NewdirInAFullRootDirectorySaysItCannotCreateIt) {
     TempTree c, e;
     c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
     std::string image = e / "FULL.IMG", error;
@@ -451,27 +350,6 @@ TEST(DosOnly, NewdirInAFullRootDirectorySaysItCannotCreateIt) {
     EXPECT_EQ(s.exitCode(), 0);
     EXPECT_EQ(s.screen(), "\f" + Lines({kRelease, "", "Can not create directory A:\\NEW", "", "Press enter to exit"}));
     EXPECT_FALSE(c.exists("RES.OK"));
-}
-
-// The installer's probe (whether a destination is where the shipped files
-// are) makes its file under the copy's own name: one that a power cut left
-// is taken over and gone after the next installation, which leaves
-// nothing of its own in either destination.
-TEST(DosOnly, TheInstallerLeavesNoProbeFileAndTakesOverOneACutLeft) {
-    Distribution floppy;
-    ASSERT_TRUE(floppy.make());
-    TempTree c;
-    c.file("CONFIG.SYS", "FILES=20\r\n");
-    c.file("123/VARNCOPY.$$$", "");
-    c.file("VARNCOPY.$$$", "");
-    Start s;
-    DosboxStart d = s.run({"imgmount a " + floppy.image + " -t floppy > NUL", "mount c " + c.path() + " > NUL", "C:",
-                           "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"},
-                          floppy.keys, 60);
-    ASSERT_TRUE(d.finished) << d.log;
-    EXPECT_EQ(s.exitCode(), 0);
-    floppy.expectInstalled(s.screen(), c);
-    EXPECT_EQ(c.list(""), (std::vector<std::string>{"123", "CONFIG.SYS", "VARNHLP.EXE"}));
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
-// What only the real DOS build can show, on a real DOS kernel (FreeDOS
-// under QEMU), each in a boot of its own: the program found on the DOS
-// path from another directory, with its real closing pause; a floppy
-// drive without a disk, answered by the program's own retry prompt and
-// never by DOS's "Abort, Retry, Fail?"; the installer installing from a
-// floppy image in A: onto C:; Ctrl-C typed in the middle of a copy with
-// BREAK ON, so that DOS itself raises INT 23h, handled once; a screen
-// redirected to a disk that fills in the middle of a copy; and the
-// machine stopped dead in the middle of a copy, as by a power cut.
+// What only a real DOS kernel (FreeDOS under QEMU) can show of the real
+// DOS build, each in a boot of its own: Ctrl-C typed in the middle of a
+// copy with BREAK ON, so that DOS itself raises INT 23h, handled once;
+// the machine stopped dead in the middle of a copy, as by a power cut;
+// Ctrl-C and Ctrl-Break in the closing pause with BREAK OFF; the causes
+// DOS's critical errors name (a write-protected floppy, a full root
+// directory); B: on a machine with one floppy drive. What both DOS
+// machines show is in dos_checks_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "harness.h"
 #include "dos_checks.h"
 #include "hostfiles.h"
+#include "session.h"
 
 #if !defined(DOS_PROGRAMS) || !defined(DOS_CTRLC_COM)
 #error "DOS_PROGRAMS must name the folder of the real DOS build, DOS_CTRLC_COM the assembled ctrlc.asm"
@@ -30,9 +30,6 @@
 namespace {
 
 using namespace dos_checks;
-
-
-
 
 // One boot: the runner's Y: holds the keys, the screen and the exit code;
 // the drives are hard disks made from folders (and floppies given).
@@ -70,63 +67,8 @@ struct Boot {
     }
 };
 
-class FreedosOnly : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string why;
-        if (!FreedosAvailable(why)) GTEST_SKIP() << "FreeDOS cannot run here: " << why;
-    }
-};
-
-TEST_F(FreedosOnly, TheProgramIsFoundOnThePathFromAnotherDirectoryAndItsPauseIsReal) {
-    TempTree c;
-    c.file("BIN/VARNHLP.EXE", Program("VARNHLP.EXE"));
-    c.dir("WORK");
-    Boot b;
-    b.hardDisk('C', c);
-    const FreedosBoot& d =
-        b.run({"SET PATH=C:\\BIN", "C:", "CD \\WORK", "VARNHLP X C C:RES < NUL > Y:\\SCREEN.TXT"}, "");
-    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
-    EXPECT_EQ(b.exitCode(), 0);
-    EXPECT_EQ(b.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3....."}));
-    // Found from C:\WORK, it wrote its completion file there.
-    EXPECT_EQ(c.read("WORK/RES.OK"), " procedure completed successfully\r\n");
-    // The boot takes about half a second; the rest is the 3,000 ms pause,
-    // waited on the BIOS clock.
-    EXPECT_GE(d.seconds, 3.0);
-}
-
-TEST_F(FreedosOnly, AFloppyDriveWithoutADiskGivesTheRetryPromptAndNeverTheSystemPrompt) {
-    TempTree c;
-    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
-    Boot b;
-    b.hardDisk('C', c);
-    b.floppy('A', nullptr);  // the drive is there, without a disk: DOS calls INT 24h
-    const FreedosBoot& d =
-        b.run({"C:", "C:\\VARNHLP.EXE X F C:\\RES A:\\DATA < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, kNoDiskKeys, 30);
-    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
-    EXPECT_EQ(b.exitCode(), 0);
-    EXPECT_EQ(b.screen(), NoDiskScreen());
-    EXPECT_EQ(FreedosScreenText(d.log).find("Abort"), std::string::npos) << FreedosScreenText(d.log);
-    EXPECT_FALSE(c.exists("RES.OK"));
-}
-
-TEST_F(FreedosOnly, TheInstallerInstallsFromAFloppyImageInAIntoC) {
-    Distribution floppy;
-    ASSERT_TRUE(floppy.make());
-
-    TempTree c;
-    c.file("CONFIG.SYS", "FILES=20\r\n");
-    c.dir("123");
-    Boot b;
-    b.hardDisk('C', c);
-    b.floppy('A', FatDisk::FromImage(floppy.image));
-    const FreedosBoot& d =
-        b.run({"C:", "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, floppy.keys);
-    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
-    EXPECT_EQ(b.exitCode(), 0);
-    floppy.expectInstalled(b.screen(), c);
-}
+// Skipped where FreeDOS cannot run (freedos_session.cpp).
+using FreedosOnly = MachineCheck;
 
 // With BREAK ON, DOS looks for Ctrl-C at every call and raises INT 23h
 // itself; the program's own look at the keyboard (for DOSBox, which never
@@ -160,34 +102,6 @@ TEST_F(FreedosOnly, CtrlCInTheMiddleOfACopyThroughDossOwnBreakIsHandledOnce) {
     EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
     EXPECT_EQ(c.read("DATA/BUDGET.FM3"), format);
     EXPECT_FALSE(c.exists("RES.OK"));
-}
-
-// The screen redirected to a floppy that fills up while a copy is under
-// way: the program can show nothing more and ends with error 29, and the
-// copy it was writing goes with it.
-TEST_F(FreedosOnly, AScreenThatFillsItsDiskInTheMiddleOfACopyLeavesNoCutCopy) {
-    TempTree c;
-    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
-    const std::string sheet = PseudoRandomBytes(600 * 2048, 11);
-    c.file("DATA/BUDGET.WK3", sheet);
-    c.file("DATA/BUDGET.FM3", "format");
-    c.dir("SAVE");
-    // A floppy with one 512-byte cluster free: its other clusters marked
-    // bad, so some 470 dots fit.
-    FatDisk* screenDisk = new FatDisk(FatDisk::Floppy, 0);
-    screenDisk->keepFree(512);
-    Boot b;
-    b.hardDisk('C', c);
-    b.floppy('B', screenDisk);
-    const FreedosBoot& d =
-        b.run({"C:", "C:\\VARNHLP.EXE X C C:\\RES C:\\DATA C:\\SAVE BUDGET WK3 < NUL > B:\\SCREEN.TXT"}, "");
-    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
-    EXPECT_EQ(b.exitCode(), 29);
-    EXPECT_TRUE(c.list("SAVE").empty()) << "a cut copy stayed behind";
-    EXPECT_EQ(c.read("DATA/BUDGET.WK3"), sheet);
-    EXPECT_FALSE(c.exists("RES.OK"));
-    std::string screen = UnixLines(screenDisk->read("SCREEN.TXT"));
-    ExpectScreenCutInTheDots(screen);
 }
 
 // The machine stopped dead in the middle of a COPY or a MOVE (QEMU killed
@@ -368,27 +282,6 @@ TEST_F(FreedosOnly, BOnAMachineWithOneFloppyDriveIsTestedWithoutADiskSwapPrompt)
     EXPECT_EQ(b.exitCode(), 0) << b.screen();
     EXPECT_TRUE(c.exists("RES.OK")) << b.screen();
     EXPECT_NE(c.read("RES.LST").find("BUDGET"), std::string::npos) << c.read("RES.LST");
-}
-
-// A probe of the installer's (whether a destination is where the shipped
-// files are) makes its file under the copy's own name; what a power cut in
-// the middle of one leaves behind is taken over and gone after the next
-// installation, which leaves nothing of its own in either destination.
-TEST_F(FreedosOnly, TheInstallerLeavesNoProbeFileAndTakesOverOneACutLeft) {
-    Distribution floppy;
-    ASSERT_TRUE(floppy.make());
-    TempTree c;
-    c.file("CONFIG.SYS", "FILES=20\r\n");
-    c.file("123/VARNCOPY.$$$", "");
-    c.file("VARNCOPY.$$$", "");
-    Boot b;
-    b.hardDisk('C', c);
-    b.floppy('A', FatDisk::FromImage(floppy.image));
-    const FreedosBoot& d = b.run({"C:", "A:\\VARNINST < Y:\\KEYS.TXT > Y:\\SCREEN.TXT"}, floppy.keys);
-    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
-    EXPECT_EQ(b.exitCode(), 0);
-    floppy.expectInstalled(b.screen(), c);
-    EXPECT_EQ(c.list(""), (std::vector<std::string>{"123", "CONFIG.SYS", "VARNHLP.EXE"}));
 }
 
 }  // namespace
