@@ -279,41 +279,44 @@ void FreedosMachine::keep(const std::string& name, const std::string& content) {
 
 std::string FreedosMachine::get(const std::string& name) const { return run_ ? run_->read(name) : ""; }
 
-FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const std::vector<std::string>& batch,
-                                 int timeoutSeconds, const std::string& clock, const std::string& powerCutAt) {
-    delete run_;
-    run_ = nullptr;
-    // The runner's disk of this boot: the template, then this run's files.
-    run_ = new FatDisk(*own_, FatDisk::Copy);
+namespace {
 
-    std::vector<std::string> go = {"@ECHO OFF"};
+// QEMU's command line for a boot, before its disks: a headless i386 that
+// powers off through isa-debug-exit and writes COM1 to SERIAL.LOG in dir.
+std::vector<std::string> QemuArguments(const std::string& dir, const std::string& clock, bool showScreen) {
     std::vector<std::string> qemu = {"qemu-system-i386",
                                      "-accel", "tcg", "-m", "16", "-display", "none", "-no-reboot", "-nodefaults",
                                      "-vga", "none", "-machine", "graphics=off",
                                      "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-monitor", "none",
-                                     "-serial", "file:" + dir_ + "/SERIAL.LOG", "-boot", "c",
+                                     "-serial", "file:" + dir + "/SERIAL.LOG", "-boot", "c",
                                      "-rtc", "base=" + (clock.empty() ? std::string("localtime") : clock)};
     // sgabios copies the text screen to the serial log, at a quarter of a
     // second a boot.
-    if (showScreen_ || getenv("VARNEL_FREEDOS_SCREEN")) {
+    if (showScreen || getenv("VARNEL_FREEDOS_SCREEN")) {
         qemu.push_back("-device");
         qemu.push_back("sga");
     }
-    // DOS gives C: to the runner's disk (the first IDE disk: the kernel
-    // takes its configuration only from C:) and the letters after it to
-    // the run's hard disks. The runner's disk has moved to Y: before this
-    // batch file runs; each of the run's disks moves to its own letter by
-    // way of a letter no run uses (tests/dos/letter.asm). The floppy drives
-    // are A: and B: as they are.
-    auto ide = [&](unsigned unit, const FatDisk& disk) {
-        std::string id = "d" + std::to_string(unit);
-        qemu.push_back("-drive");
-        qemu.push_back("file=" + disk.path() + ",format=raw,if=none,id=" + id);
-        qemu.push_back("-device");
-        qemu.push_back("ide-hd,drive=" + id + ",bus=ide." + std::to_string(unit / 2) + ",unit=" +
-                       std::to_string(unit % 2) + ",cyls=" + std::to_string(disk.cylinders()) + ",heads=16,secs=63");
-    };
-    ide(0, *run_);
+    return qemu;
+}
+
+// The IDE disk at this unit (0 the first bus's master).
+void AddIdeDisk(std::vector<std::string>& qemu, unsigned unit, const FatDisk& disk) {
+    std::string id = "d" + std::to_string(unit);
+    qemu.push_back("-drive");
+    qemu.push_back("file=" + disk.path() + ",format=raw,if=none,id=" + id);
+    qemu.push_back("-device");
+    qemu.push_back("ide-hd,drive=" + id + ",bus=ide." + std::to_string(unit / 2) + ",unit=" +
+                   std::to_string(unit % 2) + ",cyls=" + std::to_string(disk.cylinders()) + ",heads=16,secs=63");
+}
+
+// The letter plan. DOS gives C: to the runner's disk (the first IDE disk:
+// the kernel takes its configuration only from C:) and the letters after
+// it to the run's hard disks. The runner's disk has moved to Y: before
+// the batch file runs; each of the run's disks moves to its own letter by
+// way of a letter no run uses (tests/dos/letter.asm). The floppy drives
+// are A: and B: as they are. Puts the run's drives on QEMU's command line
+// and gives the LETTER call that moves them.
+std::string PlanLetters(std::vector<std::string>& qemu, const std::vector<FreedosDrive>& drives, bool oneFloppy) {
     unsigned unit = 1;
     bool floppy[2] = {false, false};
     std::vector<std::string> letters, moves;  // commands of one LETTER call
@@ -329,7 +332,7 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
         } else if (d.disk) {
             if (unit >= 4) throw std::runtime_error("FreeDOS runner: at most three hard disks");
             std::string physical(1, (char)('C' + unit)), staged(1, (char)('T' + unit));
-            ide(unit++, *d.disk);
+            AddIdeDisk(qemu, unit++, *d.disk);
             letters.push_back(physical + " " + staged + " M");
             letters.push_back(physical + " -");
             moves.push_back(staged + " " + letter + " M");
@@ -339,7 +342,7 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     letters.push_back("C -");
     // Both floppy drives are there (with one, DOS makes B: a second name
     // of A: and asks for the other disk); a letter the run lacks goes.
-    for (int i = 0; i < (oneFloppy_ ? 1 : 2); ++i) {
+    for (int i = 0; i < (oneFloppy ? 1 : 2); ++i) {
         if (floppy[i]) continue;
         qemu.push_back("-drive");
         qemu.push_back("if=floppy,index=" + std::to_string(i));
@@ -348,7 +351,14 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     letters.insert(letters.end(), moves.begin(), moves.end());
     std::string call = "Y:\\LETTER ";
     for (size_t i = 0; i < letters.size(); ++i) call += (i ? "," : "") + letters[i];
-    go.push_back(call);
+    return call;
+}
+
+// The batch file the runner's shell runs: the letters moved, the SUBST
+// drives made, the run's own lines, and the power-off.
+std::string BatchFile(const std::string& letterCall, const std::vector<FreedosDrive>& drives,
+                      const std::vector<std::string>& batch) {
+    std::vector<std::string> go = {"@ECHO OFF", letterCall};
     for (const FreedosDrive& d : drives)
         if (!d.subst.empty()) go.push_back("Y:\\SWSUBST " + std::string(1, d.letter) + ": " + d.subst);
     go.push_back("SET COMSPEC=Y:\\COMMAND.COM");
@@ -357,18 +367,22 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     go.push_back("Y:\\POWEROFF");
     std::string text;
     for (auto& l : go) text += l + "\r\n";
-    pending_.push_back({"GO.BAT", text});
-    for (auto& p : pending_) run_->put(p.first, p.second);
-    pending_.clear();
+    return text;
+}
 
+// Runs QEMU until the machine powers itself off, the time is up or, with
+// powerCutAt, that text shows on COM1 (SERIAL.LOG in dir); QEMU's own
+// output goes to QEMU.LOG there.
+FreedosBoot RunQemu(const std::vector<std::string>& qemu, const std::string& dir, int timeoutSeconds,
+                    const std::string& powerCutAt) {
     FreedosBoot b;
-    const std::string serial = dir_ + "/SERIAL.LOG";
+    const std::string serial = dir + "/SERIAL.LOG";
     unlink(serial.c_str());
     auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     pid_t pid = fork();
     if (pid == 0) {
-        int null = open("/dev/null", O_RDONLY), log = open((dir_ + "/QEMU.LOG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDONLY), log = open((dir + "/QEMU.LOG").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(null, 0);
         dup2(log, 1);
         dup2(log, 2);
@@ -396,6 +410,23 @@ FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const 
     b.finished = WIFEXITED(status) && WEXITSTATUS(status) == 1;
     b.powerCut = cut && !powerCutAt.empty() && elapsed() <= timeoutSeconds + 1;
     b.log = ReadHostFile(serial);
-    b.qemuOutput = ReadHostFile(dir_ + "/QEMU.LOG");
+    b.qemuOutput = ReadHostFile(dir + "/QEMU.LOG");
     return b;
+}
+
+}  // namespace
+
+FreedosBoot FreedosMachine::boot(const std::vector<FreedosDrive>& drives, const std::vector<std::string>& batch,
+                                 int timeoutSeconds, const std::string& clock, const std::string& powerCutAt) {
+    delete run_;
+    run_ = nullptr;
+    // The runner's disk of this boot: the template, then this run's files.
+    run_ = new FatDisk(*own_, FatDisk::Copy);
+    std::vector<std::string> qemu = QemuArguments(dir_, clock, showScreen_);
+    AddIdeDisk(qemu, 0, *run_);
+    const std::string letterCall = PlanLetters(qemu, drives, oneFloppy_);
+    pending_.push_back({"GO.BAT", BatchFile(letterCall, drives, batch)});
+    for (auto& p : pending_) run_->put(p.first, p.second);
+    pending_.clear();
+    return RunQemu(qemu, dir_, timeoutSeconds, powerCutAt);
 }
