@@ -52,8 +52,8 @@ BLOCK   equ 2048
 DIRMAX  equ 79
 OUTMAX  equ 2048
 
-start:  mov di, bss                 ; DOS leaves the memory after the image as it was
-        mov cx, block - bss
+start:  mov di, bss                 ; the variables that start as zero
+        mov cx, bssend - bss
         xor al, al
         rep stosb
         ; the words of the command tail, each copied with a zero after it
@@ -1029,6 +1029,7 @@ insert: mov bx, [count]
         pop bx
 .put:   imul di, bx, ENTRY
         add di, entries
+        mov byte [di + 20], 0       ; not marked
         mov si, filedta + 1Eh
         call copyz
         cmp word [count], MAXENT
@@ -1587,43 +1588,46 @@ msgnodel:   db "No files deleted", 13, 10
 keyline:    db 0, 13, 10
 
         section .bss
+; What must start as zero comes first, and only that is cleared: DOS
+; leaves the memory after the image as it was.
 bss:
 wordat:     resw 8
-words:      resb 130
-okname:     resb 260
 okline:     resw 2
-path:       resb 260
-canon:      resb 128
-dirtext:    resb 260
 dirlen:     resw 1
-pattern:    resb 132
 patlen:     resw 1
-column:     resb 260
 collen:     resw 1
-line:       resb 300
-numbuf:     resb 12
 list:       resw 1
 used:       resw 1
 found:      resd 1
 dta:        resw 1
-filedta:    resb 44
 source:     resw 1
 dest:       resw 1
 stamp:      resw 2
-canon2:     resb 128
-path2:      resb 260
-out:        resb OUTMAX
 outn:       resw 1
-inbuf:      resb 128
 inpos:      resw 1
 inhave:     resw 1
-answer:     resb 260
-fname:      resb 16
-ftype:      resb 16
 current:    resw 1
 first:      resw 1
 last:       resw 1
 count:      resw 1
 matching:   resw 1
+bssend:
+words:      resb 130
+okname:     resb 260
+path:       resb 260
+canon:      resb 128
+dirtext:    resb 260
+pattern:    resb 132
+column:     resb 260
+line:       resb 300
+numbuf:     resb 12
+filedta:    resb 44
+canon2:     resb 128
+path2:      resb 260
+out:        resb OUTMAX
+inbuf:      resb 128
+answer:     resb 260
+fname:      resb 16
+ftype:      resb 16
 entries:    resb ENTRY * MAXENT
 block:      resb 2 * BLOCK             ; a copy's block; COPYDIR's list file

@@ -43,16 +43,17 @@ cp "$program" "$work/boot/BIN/VARNHLP.EXE"
 cp "$work/fixtures/KD.TXT" "$work/fixtures/KX.TXT" "$work/boot/BIN/"
 bin='C:\BIN\'
 
-go() {  # who steps...: GO.BAT with their runs under COUNT between time stamps
-  local who=$1 step
-  shift
+go() {  # warm who steps...: GO.BAT with their runs under COUNT between time
+        # stamps, each step's runs after a run of each when warm is 1
+  local warm=$1 who=$2 step
+  shift 2
   {
     printf '%s\r\n' '@ECHO OFF' 'C:'
     for step in "$@"; do
       # One run of each first, on the fixtures of round 0, so that the
       # figures are of a machine that has run the step before (the shell's
       # and the kernel's buffers filled as in a benchmark's rounds).
-      for w in $who; do run_line "$step" "$w" 0 NUL; done
+      [ "$warm" = 0 ] || for w in $who; do run_line "$step" "$w" 0 NUL; done
       for w in $who; do
         printf 'C:\\BIN\\TSC.COM\r\n'
         run_line "$step" "$w" 1 NUL | sed 's/^/C:\\BIN\\COUNT.COM /'
@@ -64,14 +65,15 @@ go() {  # who steps...: GO.BAT with their runs under COUNT between time stamps
 }
 
 # The counting boot: every step, the floor and VARNHLP.
-go "FLOOR VARNHLP" "${steps[@]}"
+go 1 "FLOOR VARNHLP" "${steps[@]}"
 fd_disks "$work" "$work/fixtures/c" "$work/fixtures/d"
 cp --sparse=always "$work/C.IMG" "$work/C0.IMG"
 cp --sparse=always "$work/D.IMG" "$work/D0.IMG"
 fd_boot "$work" || { echo "profile.sh: the boot failed (above)" >&2; exit 1; }
 tr -d '\r' <"$work/SERIAL.LOG" >"$work/counts.log"
 
-# One tracing boot per step, VARNHLP's run only, on the disks as they
+# One tracing boot per step, VARNHLP's run only (its own instructions do
+# not depend on what the kernel has in its buffers), on the disks as they
 # were before the counting boot. The program's code segment is the one
 # its first INT 21h came from in the counting boot.
 code=$(python3 -c "
@@ -89,7 +91,7 @@ runs = open(sys.argv[1]).read().split("CS ")
 print(runs[2 * int(sys.argv[2]) + 2].split()[0])
 PY
 )
-  go VARNHLP "$step"
+  go 0 VARNHLP "$step"
   cp --sparse=always "$work/C0.IMG" "$work/C.IMG"
   cp --sparse=always "$work/D0.IMG" "$work/D.IMG"
   MTOOLS_SKIP_CHECK=1 mcopy -o -i "$work/C.IMG@@32256" "$work/boot/BIN/GO.BAT" ::/BIN/GO.BAT
