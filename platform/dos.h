@@ -252,6 +252,11 @@ void ConWrite(const char* s);
 void ConWrite(const Str& s);
 void ConWriteChar(char c);
 void ConEndLine();
+// What was written is on the screen now, before a step that may take long
+// or fail on its own (a deletion): a target may gather the screen's text
+// and write it only where it must be seen (before a key is read, a pause,
+// a line left open, the end).
+void ConShowNow();
 void ConLine(const char* s);   // text, then end the line
 void ConLine(const Str& s);
 

@@ -14,12 +14,20 @@ bool SearchGoesOn(uint16_t err) {
 }
 
 uint16_t DeleteAnyFile(const Str& path) {
-    const uint8_t kKept = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
     uint8_t attr = ATTR_ARCHIVE;
-    bool known = DosGetAttr(path, attr) == DOS_OK;
+    if (DosGetAttr(path, attr) == DOS_OK) return DeleteFoundFile(path, attr);
+    (void)DosSetAttr(path, ATTR_ARCHIVE);  // a failure shows in the deletion
+    return DosDelete(path);
+}
+
+uint16_t DeleteFoundFile(const Str& path, uint8_t attr) {
+    const uint8_t kProtecting = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM;
+    const uint8_t kKept = kProtecting | ATTR_ARCHIVE;
+    // Nothing to clear: the archive bit alone never stands in the way.
+    if (!(attr & kProtecting)) return DosDelete(path);
     (void)DosSetAttr(path, ATTR_ARCHIVE);  // a failure shows in the deletion
     uint16_t err = DosDelete(path);
-    if (err && known && (attr & kKept) != ATTR_ARCHIVE) (void)DosSetAttr(path, (uint8_t)(attr & kKept));
+    if (err) (void)DosSetAttr(path, (uint8_t)(attr & kKept));
     return err;
 }
 

@@ -25,6 +25,10 @@ bool SearchGoesOn(uint16_t err);
 // when the deletion then fails, so a file that stays keeps its
 // protection. The DOS error of the deletion.
 uint16_t DeleteAnyFile(const Str& path);
+// The same for a file whose attributes a search has just given: they are
+// not read again, and a file that neither read-only, hidden nor system
+// protects is deleted in one call.
+uint16_t DeleteFoundFile(const Str& path, uint8_t attr);
 
 // ------------------------------------------------------ names and drives
 // dir, "\" (PathIn: none after a root typed as A:\), name, "." and ext: a

@@ -20,9 +20,10 @@ void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const 
     FindState st;
     for (uint16_t e = DosFindFirst(pattern, mask, st); SearchGoesOn(e); e = DosFindNext(st)) {
         if (!IsHelperName(st.name)) ConLine(label, shownDir, '\\', st.name);
+        ConShowNow();  // the line is on the screen before its file goes
         Str file;
         file.set(filePrefix).add(st.name);
-        MustDos(DeleteAnyFile(file));
+        MustDos(DeleteFoundFile(file, st.attr));
     }
 }
 
