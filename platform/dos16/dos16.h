@@ -66,6 +66,12 @@ uint16_t FarWord(uint16_t segment, uint16_t offset);
 uint16_t ProgramSegment();
 uint16_t CodeSegment();
 
+// DosCreate and DosRename for paths the layer has built itself from a
+// name already checked (the copy's temporary name beside it): the name
+// is not checked again, the call is DOS's alone.
+uint16_t CreateAsBuilt(const Str& path, int16_t& h);   // h: a FileHandle
+uint16_t RenameAsBuilt(const Str& from, const Str& to);
+
 // Start-up of the console and of the handlers, at the start of a run.
 void ConStart();
 void HandlersStart();
