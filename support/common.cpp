@@ -1,14 +1,19 @@
 #include "common.h"
 
+namespace {
+// The one search state of every look-up: in one place, DOS's transfer
+// area needs setting again only after a listing's search.
+FindState g_lookUp;
+}  // namespace
+
 uint16_t FindError(const Str& path, uint8_t mask) {
-    FindState st;
+    FindState& st = g_lookUp;
     uint16_t err = DosFindFirst(path, mask, st);
     (void)SearchGoesOn(err);
     return err;
 }
 
-bool SearchGoesOn(uint16_t err) {
-    if (err == DOS_OK) return true;
+bool SearchEnded(uint16_t err) {
     if (NoSuchEntry(err)) return false;
     FatalFileError(err);
 }

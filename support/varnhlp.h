@@ -18,6 +18,10 @@ extern int16_t SourceError;
 extern int16_t DestDirError;
 extern int16_t DestFileError;
 extern char ReplaceAnswer;
+// Whether SourceDir and DestDir are one directory, asked once in a run
+// (by the first copy's same-file test): 1 one, 0 two, -1 not yet asked or
+// not known (a directory that could not be looked at).
+extern int8_t SameDirectories;
 
 // The whole program: start-up, one command, closing. Ends the program.
 void VarnhlpMain();
