@@ -15,7 +15,7 @@ int16_t SourceError;
 int16_t DestDirError;
 int16_t DestFileError;
 char ReplaceAnswer;
-int8_t SameDirectories = -1;
+uint8_t SameDirectories;
 
 namespace {
 
@@ -33,7 +33,7 @@ void ResetRequest() {
     DestDirError = 0;
     DestFileError = 0;
     ReplaceAnswer = 0;
-    SameDirectories = -1;
+    SameDirectories = kDirectoriesNotAsked;
 }
 
 // ------------------------------------------------------ completion file

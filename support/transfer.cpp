@@ -214,15 +214,15 @@ void ShownName(const Str& path, Str& name) {
 void RefuseCopyOntoItself(const Str& operation, const Str& ext) {
     Str source, dest, base;
     CopyPaths(FileName, ext, source, dest, base);
-    if (SameDirectories < 0) {
+    if (SameDirectories == kDirectoriesNotAsked) {
         bool one = false;
-        if (DosSameFile(SourceDir, DestDir, one) == DOS_OK) SameDirectories = one ? 1 : 0;
+        if (DosSameFile(SourceDir, DestDir, one) == DOS_OK) SameDirectories = one ? kDirectoriesOne : kDirectoriesTwo;
     }
     bool same = false;
-    uint16_t err = SameDirectories == 0 ? DosLinkedFiles(source, dest, same) : DosSameFile(source, dest, same);
+    uint16_t err = SameDirectories == kDirectoriesTwo ? DosLinkedFiles(source, dest, same) : DosSameFile(source, dest, same);
     if (err != 0 || !same) return;
 
-    bool sameDirectory = SameDirectories == 1;
+    bool sameDirectory = SameDirectories == kDirectoriesOne;
     Str shownSource, shownDest;
     ShownName(source, shownSource);
     ShownName(dest, shownDest);
