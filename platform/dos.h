@@ -151,6 +151,11 @@ uint16_t DosRename(const Str& from, const Str& to);
 // Whether two paths name one and the same existing file or directory,
 // however they are spelled. An error when either does not exist.
 uint16_t DosSameFile(const Str& a, const Str& b, bool& same);
+// Whether two files in directories known to be two different directories
+// (DosSameFile of the directories said so) are one file under two names:
+// a hard link, where the target has them. DOS has none: never, without a
+// call. An error or false both mean two files.
+uint16_t DosLinkedFiles(const Str& a, const Str& b, bool& same);
 
 // ------------------------------------------------------ a copy of a file
 // How DosCopyFile makes one copy.
@@ -252,6 +257,11 @@ void ConWrite(const char* s);
 void ConWrite(const Str& s);
 void ConWriteChar(char c);
 void ConEndLine();
+// What was written is on the screen now, before a step that may take long
+// or fail on its own (a deletion): a target may gather the screen's text
+// and write it only where it must be seen (before a key is read, a pause,
+// a line left open, the end).
+void ConShowNow();
 void ConLine(const char* s);   // text, then end the line
 void ConLine(const Str& s);
 

@@ -6,16 +6,26 @@
 // join of a directory and a name, and the paths DOS takes for no entry.
 #include "target.h"
 
+namespace {
+// The refused characters above the blank, a bit for each of 20h to 7Fh
+// (bit (c - 20h) % 8 of byte (c - 20h) / 8): '"' '*' '+' ',' '.' '/' ':' ';' '<'
+// '=' '>' '?' '[' '\\' ']' '|'. A name is checked a character at a time,
+// for every path a copy is made under.
+const uint8_t kRefusedAbove20[12] = {
+    0x04, 0xDC,   // 20h-2Fh: '"' ; '*' '+' ',' '.' '/'
+    0x00, 0xFC,   // 30h-3Fh: ':' ';' '<' '=' '>' '?'
+    0x00, 0x00,   // 40h-4Fh
+    0x00, 0x38,   // 50h-5Fh: '[' '\\' ']'
+    0x00, 0x00,   // 60h-6Fh
+    0x00, 0x10,   // 70h-7Fh: '|'
+};
+}  // namespace
+
 bool NameCharRefused(uint8_t c) {
     if (c <= 0x20) return true;
-    switch (c) {
-    case '"': case '*': case '+': case ',': case '/': case ':': case ';':
-    case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
-    case '|': case '.':
-        return true;
-    default:
-        return false;
-    }
+    if (c >= 0x80) return false;
+    uint8_t k = (uint8_t)(c - 0x20);
+    return (kRefusedAbove20[k / 8] >> (k % 8)) & 1;
 }
 
 bool PatternHasSecondDot(const char* pattern, uint16_t n) {

@@ -1,25 +1,38 @@
 #include "common.h"
 
+namespace {
+// The one search state of every look-up: in one place, DOS's transfer
+// area needs setting again only after a listing's search.
+FindState g_lookUp;
+}  // namespace
+
 uint16_t FindError(const Str& path, uint8_t mask) {
-    FindState st;
+    FindState& st = g_lookUp;
     uint16_t err = DosFindFirst(path, mask, st);
     (void)SearchGoesOn(err);
     return err;
 }
 
-bool SearchGoesOn(uint16_t err) {
-    if (err == DOS_OK) return true;
+bool SearchEnded(uint16_t err) {
     if (NoSuchEntry(err)) return false;
     FatalFileError(err);
 }
 
 uint16_t DeleteAnyFile(const Str& path) {
-    const uint8_t kKept = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
     uint8_t attr = ATTR_ARCHIVE;
-    bool known = DosGetAttr(path, attr) == DOS_OK;
+    if (DosGetAttr(path, attr) == DOS_OK) return DeleteFoundFile(path, attr);
+    (void)DosSetAttr(path, ATTR_ARCHIVE);  // a failure shows in the deletion
+    return DosDelete(path);
+}
+
+uint16_t DeleteFoundFile(const Str& path, uint8_t attr) {
+    const uint8_t kProtecting = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM;
+    const uint8_t kKept = kProtecting | ATTR_ARCHIVE;
+    // Nothing to clear: the archive bit alone never stands in the way.
+    if (!(attr & kProtecting)) return DosDelete(path);
     (void)DosSetAttr(path, ATTR_ARCHIVE);  // a failure shows in the deletion
     uint16_t err = DosDelete(path);
-    if (err && known && (attr & kKept) != ATTR_ARCHIVE) (void)DosSetAttr(path, (uint8_t)(attr & kKept));
+    if (err) (void)DosSetAttr(path, (uint8_t)(attr & kKept));
     return err;
 }
 

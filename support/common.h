@@ -18,13 +18,20 @@ uint16_t FindError(const Str& path, uint8_t mask);
 // other failure (a read fault, a drive gone, a directory that cannot be
 // read) is a fatal file error: the rest of the listing would go missing
 // unseen, and a list, a deletion or a copy would pass for complete.
-bool SearchGoesOn(uint16_t err);
+// The test of an entry found stays in the loop, once per entry; the rest
+// is SearchEnded's: false for the end of the entries, else the fatal end.
+bool SearchEnded(uint16_t err);
+inline __attribute__((always_inline)) bool SearchGoesOn(uint16_t err) { return err == DOS_OK || SearchEnded(err); }
 
 // Deletes a file whatever its attributes: they are set to 32 first
 // (archive only, which clears read-only, hidden and system), and put back
 // when the deletion then fails, so a file that stays keeps its
 // protection. The DOS error of the deletion.
 uint16_t DeleteAnyFile(const Str& path);
+// The same for a file whose attributes a search has just given: they are
+// not read again, and a file that neither read-only, hidden nor system
+// protects is deleted in one call.
+uint16_t DeleteFoundFile(const Str& path, uint8_t attr);
 
 // ------------------------------------------------------ names and drives
 // dir, "\" (PathIn: none after a root typed as A:\), name, "." and ext: a

@@ -20,9 +20,10 @@ void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const 
     FindState st;
     for (uint16_t e = DosFindFirst(pattern, mask, st); SearchGoesOn(e); e = DosFindNext(st)) {
         if (!IsHelperName(st.name)) ConLine(label, shownDir, '\\', st.name);
+        ConShowNow();  // the line is on the screen before its file goes
         Str file;
         file.set(filePrefix).add(st.name);
-        MustDos(DeleteAnyFile(file));
+        MustDos(DeleteFoundFile(file, st.attr));
     }
 }
 
@@ -204,8 +205,15 @@ int CompareEntry(const MenuEntry& e, const char* name) {
 // after every entry is left out, and otherwise the last entry makes room,
 // so the menu holds the first 100 names in sorted order.
 void InsertSorted(const char* name) {
-    uint8_t at = 0;
-    while (at < g_count && CompareEntry(g_entries[at], name) < 0) ++at;
+    // The first entry that does not sort before the name, by halving: a
+    // directory mostly lists its names in the order they were made, so a
+    // walk from the first entry would compare with nearly every one.
+    uint8_t at = 0, end = g_count;
+    while (at < end) {
+        uint8_t mid = (uint8_t)((at + end) / 2);
+        if (CompareEntry(g_entries[mid], name) < 0) at = (uint8_t)(mid + 1);
+        else end = mid;
+    }
     if (at == kMaxEntries) return;
     uint8_t last = g_count < kMaxEntries ? g_count : (uint8_t)(kMaxEntries - 1);
     for (uint8_t i = last; i > at; --i) g_entries[i] = g_entries[i - 1];

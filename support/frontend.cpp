@@ -15,6 +15,7 @@ int16_t SourceError;
 int16_t DestDirError;
 int16_t DestFileError;
 char ReplaceAnswer;
+uint8_t SameDirectories;
 
 namespace {
 
@@ -32,6 +33,7 @@ void ResetRequest() {
     DestDirError = 0;
     DestFileError = 0;
     ReplaceAnswer = 0;
+    SameDirectories = kDirectoriesNotAsked;
 }
 
 // ------------------------------------------------------ completion file

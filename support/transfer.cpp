@@ -207,14 +207,22 @@ void ShownName(const Str& path, Str& name) {
 // own name, or a second name of the file: a hard link) would be deleted
 // or truncated before it is read. Ends the program, before anything is
 // cleared or created, with a line that says which of these it is.
+// What holds for the whole run, whether the two directories are one, is
+// asked once (COPYDIR copies many files between the same two); per file
+// only what can differ: in one directory the two names, in two a second
+// name of the file.
 void RefuseCopyOntoItself(const Str& operation, const Str& ext) {
     Str source, dest, base;
     CopyPaths(FileName, ext, source, dest, base);
+    if (SameDirectories == kDirectoriesNotAsked) {
+        bool one = false;
+        if (DosSameFile(SourceDir, DestDir, one) == DOS_OK) SameDirectories = one ? kDirectoriesOne : kDirectoriesTwo;
+    }
     bool same = false;
-    if (DosSameFile(source, dest, same) != 0 || !same) return;
+    uint16_t err = SameDirectories == kDirectoriesTwo ? DosLinkedFiles(source, dest, same) : DosSameFile(source, dest, same);
+    if (err != 0 || !same) return;
 
-    bool sameDirectory = false;
-    if (DosSameFile(SourceDir, DestDir, sameDirectory) != 0) sameDirectory = false;
+    bool sameDirectory = SameDirectories == kDirectoriesOne;
     Str shownSource, shownDest;
     ShownName(source, shownSource);
     ShownName(dest, shownDest);

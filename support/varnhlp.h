@@ -18,6 +18,11 @@ extern int16_t SourceError;
 extern int16_t DestDirError;
 extern int16_t DestFileError;
 extern char ReplaceAnswer;
+// Whether SourceDir and DestDir are one directory, asked once in a run
+// (by the first copy's same-file test); not known when a directory could
+// not be looked at. Zero, not asked, is also its value before any run.
+enum : uint8_t { kDirectoriesNotAsked = 0, kDirectoriesOne = 1, kDirectoriesTwo = 2 };
+extern uint8_t SameDirectories;
 
 // The whole program: start-up, one command, closing. Ends the program.
 void VarnhlpMain();

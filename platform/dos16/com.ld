@@ -26,13 +26,15 @@ SECTIONS
        prefix over it. */
     . = __psp_copy;
     .rodata : AT(__code_paragraphs * 16 + __psp_copy) { *(.rodata .rodata.*) }
-    .init_array : {
+    /* Each section after it is loaded where it lies from it, never at its
+       own offset, which is inside the code. */
+    .init_array : AT(LOADADDR(.rodata) + (ADDR(.init_array) - ADDR(.rodata))) {
         __init_array_start = .;
         KEEP(*(SORT(.init_array.*)))
         KEEP(*(.init_array))
         __init_array_end = .;
     }
-    .data : { *(.data .data.*) }
+    .data : AT(LOADADDR(.rodata) + (ADDR(.data) - ADDR(.rodata))) { *(.data .data.*) }
     __image_end = .;
     .bss (NOLOAD) : {
         __bss_start = .;

@@ -27,9 +27,14 @@ bool g_keysTyped = false;      // handle 0 is the console device
 bool g_screenIsConsole = false; // handle 1 is the console device
 bool g_midLine = false;        // the screen's last character was not a line end
 
-// Screen output gathered for one DOS call, line ends turned into CR LF.
-char g_out[128];
+// Screen output gathered, line ends turned into CR LF, and written where
+// it must be seen: when a line is left open (a copy's dots, a question),
+// before a key is read or a pause taken, before a step that may take long
+// (ConShowNow), before anything goes to standard error, and at the end.
+// The menus and listings go out in one DOS call each, not one a line.
+char g_out[2048];
 uint16_t g_outUsed = 0;
+bool g_writing = false;   // a write of the screen is under way
 
 // Redirected input, read a block at a time.
 char g_in[128];
@@ -64,19 +69,28 @@ void WriteError(const Str& line) {
 }
 
 void WriteScreen(const char* p, uint16_t n) {
+    g_writing = true;
     while (n) {
         uint16_t put = 0;
         uint16_t err = QuickDos(0x4000, kStdout, n, Offset(p), put);
-        if (err || put == 0) ScreenGone();
+        if (err || put == 0) {
+            g_outUsed = 0;
+            g_writing = false;
+            ScreenGone();
+        }
         p += put;
         n = (uint16_t)(n - put);
     }
+    g_writing = false;
 }
 
 void FlushScreen() {
     if (g_outUsed) WriteScreen(g_out, g_outUsed);
     g_outUsed = 0;
 }
+
+// Whether anything was gathered and not yet written.
+bool ScreenPending() { return g_outUsed != 0; }
 
 void PutScreenByte(char c) {
     if (g_outUsed == sizeof g_out) FlushScreen();
@@ -127,6 +141,7 @@ void TakeKey() {
 // Ctrl-Break reach the break handler). An extended key comes as 0 and its
 // scan code; -1 stands for it.
 int16_t ConsoleKey() {
+    FlushScreen();  // the question is on the screen before its key is read
     PollBreak();
     DosRegs r = Call(0x08);
     DosCall(&r);
@@ -201,12 +216,14 @@ void ConFlush() { FlushScreen(); }
 
 bool ConScreenIsConsole() { return g_screenIsConsole; }
 
+void ConBreakCame() {
+    if (g_writing) g_outUsed = 0;
+    g_writing = false;
+}
+
 void ConShowBreak(bool dosShowedIt) {
-    // Screen output is held here only while it is being written, so a
-    // break found there came in the middle of that write (DOS checks for
-    // Ctrl-C in it): what DOS had not written yet is dropped, as DOS
-    // drops it, never written twice.
-    g_outUsed = 0;
+    // Output gathered but not yet handed to DOS goes out before the "^C",
+    // as it was meant to be seen before it.
     if (dosShowedIt) return;
     if (g_midLine) ScreenPut("\n", 1);
     ScreenPut("^C\n", 3);
@@ -222,30 +239,14 @@ void ConClear() {
     g_midLine = false;
 }
 
-void ScreenPut(const char* p, uint16_t n) {
-    // One character, such as a copy's dot, at once.
-    if (n == 1 && g_outUsed == 0 && p[0] != '\n') {
-        g_midLine = true;
-        WriteScreen(p, 1);
-        return;
-    }
-    if (n) g_midLine = p[n - 1] != '\n';
-    // With nothing gathered before it, text without a line end is
-    // written as it is (a copy's dots, the start of a progress line), and
-    // a line whose only line end is its last character in one piece.
-    if (g_outUsed == 0) {
-        uint16_t run = BeforeLineEnd(p, n);
-        if (run == n) {
-            if (n) WriteScreen(p, n);
-            return;
-        }
-        if (run + 1 == n && n < sizeof g_out) {
-            char* end = PutBytes(g_out, p, run);
-            end[0] = '\r';
-            end[1] = '\n';
-            WriteScreen(g_out, (uint16_t)(n + 1));
-            return;
-        }
+bool ScreenPut(const char* p, uint16_t n) {
+    if (!n) return false;
+    g_midLine = p[n - 1] != '\n';
+    // With nothing gathered before it, text without a line end (a copy's
+    // dot, the start of a progress line) is written as it is, at once.
+    if (g_outUsed == 0 && g_midLine && BeforeLineEnd(p, n) == n) {
+        WriteScreen(p, n);
+        return true;
     }
     // Runs of text between line ends, each line end made CR LF.
     while (n) {
@@ -256,13 +257,21 @@ void ScreenPut(const char* p, uint16_t n) {
         p += run + 1;
         n = (uint16_t)(n - run - 1);
     }
-    // The screen is written before anything else happens: a key is awaited,
-    // a pause taken, the program ends.
+    // A line left open is watched as it grows: it is shown at once.
+    if (!g_midLine) return false;
     FlushScreen();
+    return true;
 }
 
+// A Ctrl-C waiting is looked for where the screen was written: a long
+// copy shows each dot, a deletion its line first.
 void ConPutBytes(const char* p, uint16_t n) {
-    ScreenPut(p, n);
+    if (ScreenPut(p, n)) PollBreak();
+}
+
+void ConShowNow() {
+    if (!ScreenPending()) return;
+    FlushScreen();
     PollBreak();
 }
 
@@ -272,6 +281,7 @@ bool ConMidLine() { return g_midLine; }
 bool ConKeysTyped() { return g_keysTyped; }
 
 int16_t ConInputByte() {
+    FlushScreen();  // the question is on the screen before its answer is read
     if (g_inUsed == g_inHave) {
         if (g_inEnded) return -1;
         uint16_t got = 0;
@@ -292,6 +302,7 @@ void ConInputEnded(const char* what) {
     if (g_midLine) ConPutBytes("\n", 1);
     Str line;
     InputEndedText(what, line);
+    FlushScreen();  // what the screen was given comes first
     WriteError(line);
     ProgramExit(1);
 }

@@ -81,15 +81,22 @@ uint16_t FarWord(uint16_t segment, uint16_t offset);
 uint16_t ProgramSegment();
 uint16_t CodeSegment();
 
+// DosCreate and DosRename for paths the layer has built itself from a
+// name already checked (the copy's temporary name beside it): the name
+// is not checked again, the call is DOS's alone.
+uint16_t CreateAsBuilt(const Str& path, int16_t& h);   // h: a FileHandle
+uint16_t RenameAsBuilt(const Str& from, const Str& to);
+
 // Start-up of the console and of the handlers, at the start of a run.
 void ConStart();
 void HandlersStart();
 // The Ctrl-Break vector given back and the keyboard left without a break
 // (the end of a run; DOS puts back the other vectors itself).
 void HandlersEnd();
-// Text for the screen, written at once (ConPutBytes also acts on a
-// Ctrl-C waiting at the keyboard; this does not).
-void ScreenPut(const char* p, uint16_t n);
+// Text for the screen, gathered and written where it must be seen (see
+// console.cpp); whether it went to DOS now. ConPutBytes also acts on a
+// Ctrl-C waiting at the keyboard when it did; this does not.
+bool ScreenPut(const char* p, uint16_t n);
 // Screen output not yet handed to DOS is written out (before the end).
 void ConFlush();
 
@@ -119,8 +126,11 @@ void FarPutWord(uint16_t segment, uint16_t offset, uint16_t value);
 // has already shown when the screen is the console.
 extern "C" [[noreturn]] void OnBreak();
 extern "C" [[noreturn]] void OnDosBreak();
-// The "^C" line of a break, unless DOS has shown it; screen output that
-// the break cut short is not written again.
+// A break has come: screen output that it cut short in the middle of a
+// write is not written again (DOS checks for Ctrl-C in a write and drops
+// the rest). First thing on a break, before anything else is shown.
+void ConBreakCame();
+// The "^C" line of a break, unless DOS has shown it.
 void ConShowBreak(bool dosShowedIt);
 // Whether the screen is the console device.
 bool ConScreenIsConsole();

@@ -48,11 +48,14 @@ const FindState* g_transferArea = 0;
 
 // Each search's state lives in the transfer area DOS is given, so it is
 // set again when another search's state has been current since.
-void SetTransferArea(FindState& st) {
-    if (g_transferArea == &st) return;
+__attribute__((noinline)) void GiveTransferArea(FindState& st) {
     uint16_t ax;
     (void)QuickDos(0x1A00, 0, 0, Offset(&st), ax);
     g_transferArea = &st;
+}
+
+inline __attribute__((always_inline)) void SetTransferArea(FindState& st) {
+    if (g_transferArea != &st) GiveTransferArea(st);
 }
 
 // DOS reports "file not found" when a search finds nothing at all; the
@@ -213,9 +216,14 @@ uint16_t DosFindNext(FindState& st) {
 // ------------------------------------------------------------------ files
 
 uint16_t DosCreate(const Str& path, FileHandle& h) {
-    if (NewNameRefused(path)) return DOS_PATH_NOT_FOUND;
-    DosRegs r;
-    uint16_t err = PathCall(0x3C, 0, path, r);   // CX = 0: ordinary attributes
+    if (NewNameRefused(path) || EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
+    return CreateAsBuilt(path, h);
+}
+
+uint16_t CreateAsBuilt(const Str& path, FileHandle& h) {
+    DosRegs r = Call(0x3C);   // CX = 0: ordinary attributes
+    r.dx = Offset(path.c_str());
+    uint16_t err = Dos(r);
     if (!err) h = (FileHandle)r.ax;
     // A directory without room for another entry (a full root): FreeDOS
     // says 4, as if the handles had run out (the programs never hold more
@@ -265,6 +273,10 @@ uint16_t DosRename(const Str& from, const Str& to) {
         if (err) return err;
         return DriveOf(from) == DriveOf(to) ? DOS_PATH_NOT_FOUND : DOS_NOT_SAME_DEVICE;
     }
+    return RenameAsBuilt(from, to);
+}
+
+uint16_t RenameAsBuilt(const Str& from, const Str& to) {
     // DOS refuses a target that exists (5); it never replaces one.
     DosRegs r = Call(0x56);
     r.dx = Offset(from.c_str());
@@ -294,6 +306,11 @@ uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
     DirectoryPrefix(nb, lastB, dirOfB);
     // Made in the second, usually the one about to be written.
     same = OneDirectory(dirOfB, dirOfA);
+    return 0;
+}
+
+uint16_t DosLinkedFiles(const Str&, const Str&, bool& same) {
+    same = false;
     return 0;
 }
 

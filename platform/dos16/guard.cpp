@@ -40,7 +40,7 @@ uint16_t Publish(Slot& s, const Str& dest, bool replace) {
         uint16_t err = DosDelete(dest);
         if (err && err != DOS_FILE_NOT_FOUND) return err;
     }
-    uint16_t err = DosRename(Temp(s), dest);
+    uint16_t err = RenameAsBuilt(Temp(s), dest);   // dest was checked at the create
     if (!err) s.made = false;
     return err;
 }
@@ -60,8 +60,8 @@ uint16_t Discard(Slot& s, Str& left) {
 
 uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     // The name the copy is to get is refused now, as a create of it would
-    // be, not once the copy is written.
-    if (NewNameRefused(dest)) return DOS_PATH_NOT_FOUND;
+    // be, not once the copy is written: it is checked here only.
+    if (NewNameRefused(dest) || PathEndsInSeparator(dest.c_str(), dest.length())) return DOS_PATH_NOT_FOUND;
     // The temporary name in the destination's directory: what comes
     // before its last name.
     uint8_t end = dest.length();
@@ -76,11 +76,11 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     // A create over the file a cut copy left truncates it: it is taken
     // over. One made read-only or hidden since, or an empty directory of
     // that name, is cleared first.
-    uint16_t err = DosCreate(Temp(g_copy), h);
+    uint16_t err = CreateAsBuilt(Temp(g_copy), h);
     if (err) {
         // The directory first: its attributes are never touched.
         if (DosRmDir(g_temp) != DOS_OK) (void)DosSetAttr(g_temp, ATTR_ARCHIVE);
-        err = DosCreate(g_temp, h);
+        err = CreateAsBuilt(g_temp, h);
     }
     g_copy.made = err == DOS_OK;
     g_copy.handle = h;

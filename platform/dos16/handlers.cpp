@@ -56,6 +56,7 @@ namespace {
 // stays under the worksheet's name, "^C" is shown as DOS shows it, and
 // the program ends.
 [[noreturn]] void EndOnBreak(bool dosShowedIt) {
+    ConBreakCame();
     DosDiscardGuardedCopy();
     ConShowBreak(dosShowedIt);
     ProgramExit(kBreakExitCode);

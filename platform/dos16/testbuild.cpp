@@ -48,21 +48,48 @@ void Record(char kind, const Str& text) {
     ScreenPut("\x02", 1);
 }
 
-// The value of one environment variable (its text after "NAME=").
-bool Environment(const char* nameIs, Str& value) {
-    uint16_t seg = FarWord(ProgramSegment(), kEnvironmentSegment);
+// The environment is scanned once, at the start, for the variables of
+// the test build: where each one's value starts in the environment's
+// segment (0: not set). Read with FS held on that segment for the scan.
+const char* const kVariables[] = {kFreeVariable, kStackVariable, kFindFailVariable};
+enum Variable : uint8_t { kFree, kStack, kFindFail, kVariableCount };
+uint16_t g_valueAt[kVariableCount];
+uint16_t g_environment = 0;
+
+inline uint8_t EnvByte(uint16_t at) {
+    uint8_t c;
+    __asm__ volatile("movb %%fs:(%%bx), %0" : "=q"(c) : "b"(at), "m"(g_environment));
+    return c;
+}
+
+void ScanEnvironment() {
+    g_environment = FarWord(ProgramSegment(), kEnvironmentSegment);
+    __asm__ volatile("pushw %%fs\n\tmovw %0, %%fs" : : "r"(g_environment) : "memory");
     uint16_t at = 0;
-    while (FarByte(seg, at) != 0 && at < 0x7FFF) {
-        uint16_t i = 0;
-        while (nameIs[i] && FarByte(seg, (uint16_t)(at + i)) == (uint8_t)nameIs[i]) ++i;
-        bool match = nameIs[i] == '\0';
-        if (match) at = (uint16_t)(at + i);
-        value.clear();
-        for (char c; (c = (char)FarByte(seg, at)) != '\0'; ++at) value.add(c);
-        if (match) return true;
+    while (EnvByte(at) != 0 && at < 0x7FFF) {
+        for (uint8_t v = 0; v < kVariableCount; ++v) {
+            const char* nameIs = kVariables[v];
+            uint16_t i = 0;
+            while (nameIs[i] && EnvByte((uint16_t)(at + i)) == (uint8_t)nameIs[i]) ++i;
+            if (nameIs[i] == '\0' && !g_valueAt[v]) g_valueAt[v] = (uint16_t)(at + i);
+        }
+        while (EnvByte(at) != 0) ++at;
         ++at;
     }
-    return false;
+    __asm__ volatile("popw %%fs" : : : "memory");
+}
+
+// The value of one environment variable (its text after "NAME="), as the
+// scan found it.
+bool Environment(Variable v, Str& value) {
+    value.clear();
+    if (!g_valueAt[v]) return false;
+    for (uint16_t at = g_valueAt[v]; value.length() < Str::Capacity; ++at) {
+        char c = (char)FarByte(g_environment, at);
+        if (c == '\0') break;
+        value.add(c);
+    }
+    return true;
 }
 
 }  // namespace
@@ -94,7 +121,7 @@ bool FindFaultStrikes(const Str& pattern) {
 
 bool FreeSpaceOverride(uint8_t drive, int32_t& bytes) {
     if (!g_freeRead) {
-        g_freeGiven = Environment(kFreeVariable, g_freeList);
+        g_freeGiven = Environment(kFree, g_freeList);
         g_freeRead = true;
     }
     if (!g_freeGiven) return false;
@@ -123,12 +150,13 @@ bool FreeSpaceOverride(uint8_t drive, int32_t& bytes) {
 // Only when the stack is to be measured: the pattern takes a pass over
 // the whole free stack, which a run that is timed should not pay for.
 void StackPaint() {
+    ScanEnvironment();
     Str value;
-    if (Environment(kFindFailVariable, value) && value.length() <= sizeof g_findFail) {
+    if (Environment(kFindFail, value) && value.length() <= sizeof g_findFail) {
         g_findFailLength = value.length();
         __builtin_memcpy(g_findFail, value.c_str(), g_findFailLength);
     }
-    g_stackMeasured = Environment(kStackVariable, value);
+    g_stackMeasured = Environment(kStack, value);
     if (!g_stackMeasured) return;
     uint16_t from = Offset(__bss_end);
     uint16_t end = (uint16_t)(Esp() - 64);

@@ -354,6 +354,8 @@ void ConPutBytes(const char* p, uint16_t n) {
     WriteOut(p + done, n - done);
 }
 
+void ConShowNow() { FlushScreen(); }
+
 bool ConMidLine() { return g_midLine; }
 bool ConKeysTyped() { return InputIsTerminal(); }
 

@@ -72,6 +72,7 @@ void ConPutBytes(const char* p, uint16_t n) {
 }
 
 void ConPutReport(const char* p, uint16_t n) { ConPutBytes(p, n); }
+void ConShowNow() {}  // the recorded screen holds every byte at once
 
 bool ConMidLine() {
     const std::string& s = g_script.result->screen;
