@@ -9,7 +9,9 @@
 # scripts/dos-exe.py): the code in a segment of its own, data, BSS and
 # stack in the next one. The link fails when the code does not fit its
 # 64 KiB, or the data, its BSS and the stack the deepest call chain needs
-# (measured from -fstack-usage, plus 8 KiB of headroom) do not fit theirs.
+# (measured from -fstack-usage, plus 12 KiB of headroom) do not fit theirs;
+# the data segment ends with that stack, so a program asks DOS for no
+# memory it does not use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

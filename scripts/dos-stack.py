@@ -23,8 +23,8 @@ import re
 import subprocess
 import sys
 
-HEADROOM = 8192          # asked for above the deepest chain
-TOP = 0xFFF0             # initial stack pointer in the data segment (platform/dos16/start.S)
+HEADROOM = 12288         # the stack the program gets above the deepest chain
+LIMIT = 0xFFF0           # the highest stack top a data segment allows (platform/dos16/com.ld)
 ALLOWANCE = 512          # DOS, BIOS and hardware interrupts on our stack
 EXE_HEADER = 32          # scripts/dos-exe.py
 # Functions written in assembler: the stack each takes, return address,
@@ -177,12 +177,13 @@ def main():
     image = os.path.getsize(exe)
     data = image_end - data_start
     bss = bss_end - image_end
-    stack = TOP - bss_end
+    top = symbol(elf, "__stack_top")
+    stack = top - bss_end
     print("%s: image %d bytes (EXE header %d, code %d, data %d) + BSS %d; data segment %d of 65536 bytes used "
           "(%.1f KiB; target 48 KiB)" % (name, image, EXE_HEADER, code, data, bss, bss_end, bss_end / 1024.0))
-    print("%s: stack %d bytes; deepest chain %d (%d + Ctrl-C handler %d + interrupts %d); headroom %d bytes, "
-          "%d to spare above the %d asked for" %
-          (name, stack, chain, m[0], b[0], ALLOWANCE, stack - chain, stack - chain - HEADROOM, HEADROOM))
+    print("%s: stack %d bytes; deepest chain %d (%d + Ctrl-C handler %d + interrupts %d); headroom %d bytes; "
+          "the data segment has %d bytes more room to grow; memory needed %d KiB" %
+          (name, stack, chain, m[0], b[0], ALLOWANCE, stack - chain, LIMIT - top, symbol(elf, "__memory_kib")))
     print("%s: deepest chain: %s" % (name, " > ".join(m[1])))
     for op in ("_Z9FindFilesv", "_Z13CopyDirectoryv"):
         if op in frames:

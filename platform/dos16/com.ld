@@ -6,10 +6,10 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* The stack the program needs below the top of the data segment: set by
-   the build from the deepest measured call chain plus the headroom asked
-   for. */
-__stack_top = 0xFFF0;
+/* The stack the program needs (__stack_need): set by the build from the
+   deepest measured call chain plus the headroom asked for. The data
+   segment ends with it: DOS is asked for no more memory than the program
+   uses, and what the segment has beyond that is room to grow. */
 __psp_copy = 0x100;
 
 SECTIONS
@@ -42,11 +42,15 @@ SECTIONS
         *(COMMON)
         __bss_end = .;
     }
+    /* The stack's top, a few bytes below the end of the data segment so
+       that no offset above the top word leaves it. */
+    __stack_top = ALIGN(__bss_end + __stack_need, 16);
+    __data_paragraphs = __stack_top / 16 + 1;
     /* The memory the program needs: the prefix, the code, the data segment. */
-    __memory_kib = (16 + __code_paragraphs + 0x1000 + 63) / 64;
+    __memory_kib = (16 + __code_paragraphs + __data_paragraphs + 63) / 64;
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.ctors) *(.dtors) *(.fini_array*) }
 }
 
 ASSERT(__code_end <= 0x10000, "the code does not fit in one 64 KiB segment")
-ASSERT(__bss_end + __stack_need <= __stack_top,
+ASSERT(__stack_top <= 0xFFF0,
        "the data, its BSS and the stack it needs do not fit in one 64 KiB segment")

@@ -4,7 +4,8 @@
 // The program is a small-model EXE of two segments: the code in one (CS,
 // from offset 0), the data in the next one up (DS = ES = SS): a copy of
 // the program segment prefix at 0 to FFh, the constant and initialised
-// data from 100h, then the BSS, then the stack from FFF0h down. The C++
+// data from 100h, then the BSS, then the stack, as large as the build
+// measured it with its headroom (__stack_top, platform/dos16/com.ld). The C++
 // code is 32-bit code in real mode: it addresses memory through 32-bit
 // registers, so every data address must stay below 10000h and the high
 // word of ESP is zero. The loader starts the program with DS = ES = the
@@ -44,12 +45,13 @@ _start:
         mov     %cs, %ax
         add     $__code_paragraphs, %ax
         mov     %ax, %cs:DataSegment
-        // The whole 64 KiB data segment must be ours: the word at PSP:2 is
-        // the first segment after the memory DOS gave the program.
+        // The data segment must be ours, up to the stack's top: the word
+        // at PSP:2 is the first segment after the memory DOS gave the
+        // program.
         mov     0x02, %bx
         sub     %ax, %bx
         jb      .Lnomemory
-        cmp     $0x1000, %bx
+        cmp     $__data_paragraphs, %bx
         jb      .Lnomemory
         // The program segment prefix, copied to the start of the data
         // segment: the command tail and the environment's segment are read
@@ -60,11 +62,10 @@ _start:
         mov     $64, %cx
         rep movsl
         mov     %ax, %ds
-        // The stack at the top of the segment, a few bytes below 10000h
-        // so that no offset above the top word leaves the segment.
+        // The stack above the BSS, with the room the build measured.
         cli
         mov     %ax, %ss
-        movl    $0xFFF0, %esp
+        movl    $__stack_top, %esp
         sti
         // Zero the BSS, four bytes at a time and then the rest.
         xor     %eax, %eax

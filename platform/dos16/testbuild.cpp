@@ -20,9 +20,8 @@ const char kFreeVariable[] = "VARNEL_FREE=";
 const char kStackVariable[] = "VARNEL_STACK=";
 const char kFindFailVariable[] = "VARNEL_FINDFAIL=";
 const uint8_t kPaint = 0xA5;
-const uint16_t kStackTop = 0xFFF0;   // the stack pointer at the start (start.S)
-
 extern "C" char __bss_end[];
+extern "C" char __stack_top[];   // the stack pointer at the start (com.ld)
 
 uint16_t Esp() {
     uint32_t esp;
@@ -35,8 +34,9 @@ uint16_t Esp() {
 uint16_t StackUsed() {
     volatile uint8_t* p = (volatile uint8_t*)__bss_end;
     uint16_t at = Offset(__bss_end);
-    while (at < kStackTop && p[at - Offset(__bss_end)] == kPaint) ++at;
-    return (uint16_t)(kStackTop - at);
+    const uint16_t top = Offset(__stack_top);
+    while (at < top && p[at - Offset(__bss_end)] == kPaint) ++at;
+    return (uint16_t)(top - at);
 }
 
 // In pieces, without a string of its own: the end of a run (the record
