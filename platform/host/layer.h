@@ -259,11 +259,11 @@ uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t cou
                     const struct stat* found = nullptr);
 // A subdirectory that a search has just come upon and opened through its
 // own directory (fd, readable, st its stat through it), taken as the
-// resolution of the path names[0..count) (DOS names; hosts the host
-// names of the levels above it, its own being its DOS name) instead of
-// resolving that path again: a tree walk going into it.
-void AdoptFoundDir(int drive, const std::vector<std::string>& names, size_t count,
-                   const std::vector<std::string>& hosts, int fd, const struct stat& st, Dir& out);
+// resolution of its path (names and hosts: the DOS and host names of the
+// levels above it; name and host its own) instead of resolving that path
+// again: a tree walk going into it.
+void AdoptFoundDir(int drive, const std::vector<std::string>& names, const std::vector<std::string>& hosts,
+                   const char* name, const char* host, int fd, const struct stat& st, Dir& out);
 
 // A path to one entry: the directory it lies in, the name as typed, and,
 // when the entry exists, its host name and type.

@@ -249,14 +249,15 @@ uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t cou
     return err;
 }
 
-void AdoptFoundDir(int drive, const std::vector<std::string>& names, size_t count,
-                   const std::vector<std::string>& hosts, int fd, const struct stat& st, Dir& out) {
+void AdoptFoundDir(int drive, const std::vector<std::string>& names, const std::vector<std::string>& hosts,
+                   const char* name, const char* host, int fd, const struct stat& st, Dir& out) {
     DropSearchedDir();  // something else is looked at now
     ResolvedDir& r = g_resolved;
     r.drive = drive;
-    r.names.assign(names.begin(), names.begin() + (std::ptrdiff_t)count);
-    r.hosts.assign(hosts.begin(), hosts.begin() + (std::ptrdiff_t)(count - 1));
-    r.hosts.push_back(names[count - 1]);
+    r.names.assign(names.begin(), names.end());
+    r.names.emplace_back(name);
+    r.hosts.assign(hosts.begin(), hosts.end());
+    r.hosts.emplace_back(host);
     r.dev = st.st_dev;
     r.ino = st.st_ino;
     r.valid = true;

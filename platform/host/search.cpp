@@ -28,8 +28,10 @@ struct Entry {
     ino_t ino;
     struct timespec mtime, ctime;
     // The subdirectory opened through the search's directory as it was
-    // looked at, for the walk that goes into it next; -1 when it was not.
+    // looked at, for the walk that goes into it next, and its host name;
+    // -1 when it was not.
     int fd;
+    char host[13];
 };
 
 // A search's entries, found at find-first. The position within them lives
@@ -221,6 +223,25 @@ bool MatchesName(const Pattern& pattern, const char* name, uint8_t baseLength) {
     return true;
 }
 
+// Whether a name as typed is this DOS name (upper case): it is when only
+// the case differs.
+bool IsDosName(const std::string& typed, const char* dos) {
+    size_t i = 0;
+    for (; i < typed.size() && dos[i]; ++i) {
+        char c = typed[i];
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+        if (c != dos[i]) return false;
+    }
+    return i == typed.size() && !dos[i];
+}
+
+// Whether the DOS names of a directory's levels are the levels of a path
+// as typed, which has at least as many.
+bool IsDosPath(const std::vector<std::string>& dos, const std::vector<std::string>& typed) {
+    return std::equal(dos.begin(), dos.end(), typed.begin(),
+                      [](const std::string& d, const std::string& t) { return IsDosName(t, d.c_str()); });
+}
+
 // The stat a live search took of the subdirectory parts[count - 1] of the
 // directory parts[0..count - 1), when one did (the newest few are asked).
 // When the search also opened it, and nothing has changed or waited
@@ -233,11 +254,11 @@ bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t 
     for (auto it = g_searches.rbegin(); it != g_searches.rend() && asked < 4; ++it, ++asked) {
         Search& s = it->second;
         if (s.drive != drive || s.dirNames.size() != count - 1 ||
-            !std::equal(s.dirNames.begin(), s.dirNames.end(), parts.begin()))
+            !IsDosPath(s.dirNames, parts))
             continue;
         if (s.forgotten != g_forgotten) LetGoAll(s);  // from before a change
         for (Entry& e : s.entries) {
-            if (!(e.attr & ATTR_DIRECTORY) || name != e.name || e.name[0] == '.') continue;
+            if (!(e.attr & ATTR_DIRECTORY) || e.name[0] == '.' || !IsDosName(name, e.name)) continue;
             memset(&out, 0, sizeof out);
             out.st_mode = S_IFDIR;
             out.st_dev = e.dev;
@@ -245,7 +266,7 @@ bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t 
             out.st_mtim = e.mtime;
             out.st_ctim = e.ctime;
             if (e.fd >= 0) {
-                AdoptFoundDir(drive, parts, count, s.dirHosts, e.fd, out, adopted);
+                AdoptFoundDir(drive, s.dirNames, s.dirHosts, e.name, e.host, e.fd, out, adopted);
                 e.fd = -1;
                 --g_kept;
             }
@@ -276,7 +297,7 @@ uint16_t ParsePattern(const Str& pattern, Parsed& p) {
 uint16_t SearchedDir(const Parsed& p, bool wild, Dir& resolved, Dir*& dir, bool& held) {
     size_t count = p.parts.size() - 1;
     bool again = wild && g_resolved.valid && g_resolved.drive == p.drive && g_resolved.names.size() == count &&
-                 std::equal(g_resolved.names.begin(), g_resolved.names.end(), p.parts.begin()) &&
+                 IsDosPath(g_resolved.names, p.parts) &&
                  ListingIsOf(g_resolved.dev, g_resolved.ino);
     struct stat found;
     bool known = wild && !again && count > 0 && SubdirectoryFound(p.drive, p.parts, count, found, resolved);
@@ -355,15 +376,15 @@ uint16_t ListedCandidates(Dir& dir, const Pattern& wanted, int& dirFd,
 // admits; sb gets its stat. Data still gathered for the file goes out
 // first. A candidate gone meanwhile is none; a look that fails otherwise
 // sets failed (errno says why): the search cannot say what it holds.
-// A subdirectory (the listing says so, and its host name is its DOS name)
-// is opened through dirFd when open is set and there is room: it is then
+// A subdirectory (the listing says so) is opened through dirFd when open
+// is set and there is room: it is then
 // looked at through its own descriptor, which the entry keeps for the
 // walk that goes into it.
 bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e, struct stat& sb, bool& failed) {
     auto statEntry = [&]() { return StatAt(dirFd, c.host, &sb); };
     int r;
     int sub = -1;
-    if (open && c.dtype == DT_DIR && g_kept < kMaxKept && strcmp(c.host, c.dos) == 0) {
+    if (open && c.dtype == DT_DIR && g_kept < kMaxKept) {
         if (StatFaultStrikes(dirFd, c.host)) {
             r = -1;
         } else {
@@ -387,7 +408,10 @@ bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e,
         if (sub >= 0) close(sub);
         return false;
     }
-    if (sub >= 0) ++g_kept;
+    if (sub >= 0) {
+        ++g_kept;
+        memcpy(e.host, c.host, sizeof e.host);
+    }
     e.fd = sub;
     memcpy(e.name, c.dos, sizeof e.name);
     e.attr = attr;
@@ -408,8 +432,8 @@ uint16_t TakeEntries(Search& s, const Parsed& p, uint8_t mask, bool wild, const 
     if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
         uint32_t dt = PackTime(dir.st.st_mtime);
-        if (MatchesExpanded(wanted, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1});
-        if (MatchesExpanded(wanted, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1});
+        if (MatchesExpanded(wanted, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
+        if (MatchesExpanded(wanted, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
     }
     s.forgotten = g_forgotten;
     struct stat sb;
