@@ -44,6 +44,7 @@ struct Search {
     std::vector<std::string> dirNames;  // found subdirectories (DOS names)
     std::vector<std::string> dirHosts;  // and their host names
     unsigned forgotten = 0;             // g_forgotten when it was made
+    size_t looked = 0;                  // where the last subdirectory asked for was
 };
 
 // Live searches by number, oldest first. A search goes when the state that
@@ -157,6 +158,7 @@ void Spare(Search&& s) {
     LetGoAll(s);
     if (g_spare.size() >= kMaxSpare) return;
     s.entries.clear();
+    s.looked = 0;
     s.drive = -1;
     g_spare.push_back(std::move(s));
 }
@@ -239,7 +241,7 @@ bool IsDosName(const std::string& typed, const char* dos) {
 // as typed, which has at least as many.
 bool IsDosPath(const std::vector<std::string>& dos, const std::vector<std::string>& typed) {
     return std::equal(dos.begin(), dos.end(), typed.begin(),
-                      [](const std::string& d, const std::string& t) { return IsDosName(t, d.c_str()); });
+                      [](const std::string& d, const std::string& t) { return d == t || IsDosName(t, d.c_str()); });
 }
 
 // The stat a live search took of the subdirectory parts[count - 1] of the
@@ -257,8 +259,13 @@ bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t 
             !IsDosPath(s.dirNames, parts))
             continue;
         if (s.forgotten != g_forgotten) LetGoAll(s);  // from before a change
-        for (Entry& e : s.entries) {
+        // A walk asks for them in their order: from the one after the last.
+        size_t n = s.entries.size();
+        for (size_t k = 0; k < n; ++k) {
+            size_t i = s.looked + k < n ? s.looked + k : s.looked + k - n;
+            Entry& e = s.entries[i];
             if (!(e.attr & ATTR_DIRECTORY) || e.name[0] == '.' || !IsDosName(name, e.name)) continue;
+            s.looked = i + 1;
             memset(&out, 0, sizeof out);
             out.st_mode = S_IFDIR;
             out.st_dev = e.dev;
