@@ -384,9 +384,8 @@ uint16_t ListedCandidates(Dir& dir, const Pattern& wanted, int& dirFd,
 // first. A candidate gone meanwhile is none; a look that fails otherwise
 // sets failed (errno says why): the search cannot say what it holds.
 // A subdirectory (the listing says so) is opened through dirFd when open
-// is set and there is room: it is then
-// looked at through its own descriptor, which the entry keeps for the
-// walk that goes into it.
+// is set and there is room: it is then looked at through its own
+// descriptor, which the entry keeps for the walk that goes into it.
 bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e, struct stat& sb, bool& failed) {
     auto statEntry = [&]() { return StatAt(dirFd, c.host, &sb); };
     int r;
@@ -402,8 +401,8 @@ bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e,
         }
     } else {
         r = statEntry();
-        if (r == 0 && S_ISREG(sb.st_mode) && WritePendingOf(sb)) r = statEntry();
     }
+    if (r == 0 && S_ISREG(sb.st_mode) && WritePendingOf(sb)) r = statEntry();
     if (r != 0) {
         failed = !Absent(errno);
         if (sub >= 0) close(sub);
