@@ -73,7 +73,9 @@ def make_tree(root, nfiles, ndirs, seed):
     return len(nodes), wk3, maxdepth
 
 def run(argv, env=None, stdout=subprocess.DEVNULL, cwd=None):
-    """Runs one command; returns its user + system seconds."""
+    """Runs one command; returns its user + system seconds (and keeps
+    the two apart in last_split)."""
+    global last_split
     p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
                          env=env, cwd=cwd)
     _pid, status, ru = os.wait4(p.pid, 0)
@@ -82,6 +84,7 @@ def run(argv, env=None, stdout=subprocess.DEVNULL, cwd=None):
     p.stderr.close()
     if p.returncode != 0:
         sys.exit("%s failed (%d): %s" % (argv[0], p.returncode, err))
+    last_split = (ru.ru_utime, ru.ru_stime)
     return ru.ru_utime + ru.ru_stime
 
 def peak_rss(argv, env):
@@ -138,9 +141,11 @@ def once(argv, env, outfile):
 for _name, argv, env, outfile in contenders:
     once(argv, env, outfile)
 cpu = {name: [] for name, *_ in contenders}
+split = {name: [] for name, *_ in contenders}
 for _ in range(rounds):
     for name, argv, env, outfile in contenders:
         cpu[name].append(once(argv, env, outfile))
+        split[name].append(last_split)
 
 # The listings agree on the number of files.
 with open(os.path.join(out, "RES.LST"), "rb") as f:
@@ -159,7 +164,10 @@ print()
 print("processor time, user + system, median of %d warm rounds:" % rounds)
 med = {name: statistics.median(v) for name, v in cpu.items()}
 for name, v in cpu.items():
-    print("  %-8s %7.1f ms   (min %.1f, max %.1f)" % (name, med[name] * 1000, min(v) * 1000, max(v) * 1000))
+    user = statistics.median(u for u, _s in split[name])
+    system = statistics.median(s for _u, s in split[name])
+    print("  %-8s %7.1f ms   (min %.1f, max %.1f; user %.1f, system %.1f)" %
+          (name, med[name] * 1000, min(v) * 1000, max(v) * 1000, user * 1000, system * 1000))
 for mine in [n for n in ("varnhlp", "base") if n in cpu]:
     for name in med:
         if name in ("varnhlp", "base"):

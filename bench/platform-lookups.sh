@@ -4,8 +4,9 @@
 # FINDFILES over the whole tree (without its closing pause) and, when
 # strace is there, the directories
 # opened and the extended attributes read per run. Both trees should cost
-# about the same; directory opens stay near two per directory (its
-# subdirectory search and its file search).
+# about the same; directory opens stay near one per directory (the
+# search that finds it opens it through its parent, and the walk's two
+# searches in it read it through that descriptor).
 #   bench/platform-lookups.sh [DIRS_PER_LEVEL] [FILES_PER_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,9 +38,9 @@ for top in UPPER lower; do
   line="$top: $(echo "$end - $start - 2" | bc -l | sed 's/^\./0./' | cut -c1-5) s"
   if command -v strace >/dev/null; then
     rm -f "$tmp"/R.*
-    counts=$(VARNEL_DRIVES="C=$tmp" strace -f -c -e trace=openat,getdents64,lgetxattr \
+    counts=$(VARNEL_DRIVES="C=$tmp" strace -f -c -e trace=openat,openat2,getdents64,lgetxattr \
              build/bin/varnhlp X F 'C:\R' "C:\\$top" WK3 1 </dev/null 2>&1 >/dev/null |
-             awk '$NF ~ /^(openat|getdents64|lgetxattr)$/ {print $NF "=" $(NF-1-($(NF-1) ~ /^[0-9]+$/ && NF==6))}')
+             awk '$NF ~ /^(openat|openat2|getdents64|lgetxattr)$/ {print $NF "=" $(NF-1-($(NF-1) ~ /^[0-9]+$/ && NF==6))}')
     line="$line, $(echo $counts)"
   fi
   echo "$line"

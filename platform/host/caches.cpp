@@ -30,6 +30,7 @@
 namespace hostfs {
 
 ResolvedDir g_resolved;
+unsigned g_forgotten = 0;
 
 namespace {
 
@@ -186,6 +187,7 @@ void DropSearchedDir() {
 }
 
 void ForgetCaches() {
+    ++g_forgotten;
     DropSearchedDir();
     g_resolved.valid = false;
     g_listing.valid = false;

@@ -211,7 +211,12 @@ void HoldSearchedDir(int drive, Dir&& dir);
 Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino);
 void DropSearchedDir();
 
+// Everything above is forgotten: every change the program makes (before
+// and after it) and the start of a run. Each forgetting counts one more
+// in g_forgotten, so that what a search keeps beyond the caches (the
+// subdirectories it has opened) can tell it is from before.
 void ForgetCaches();
+extern unsigned g_forgotten;
 
 // ------------------------------------------------------------- paths.cpp
 
@@ -252,6 +257,13 @@ struct Dir {
 uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
                     std::vector<std::string>* canonical = nullptr, bool placeOnly = false,
                     const struct stat* found = nullptr);
+// A subdirectory that a search has just come upon and opened through its
+// own directory (fd, readable, st its stat through it), taken as the
+// resolution of its path (names and hosts: the DOS and host names of the
+// levels above it; name and host its own) instead of resolving that path
+// again: a tree walk going into it.
+void AdoptFoundDir(int drive, const std::vector<std::string>& names, const std::vector<std::string>& hosts,
+                   const char* name, const char* host, int fd, const struct stat& st, Dir& out);
 
 // A path to one entry: the directory it lies in, the name as typed, and,
 // when the entry exists, its host name and type.
@@ -362,6 +374,10 @@ int HoldsCurrent(const struct stat& dir);
 // ------------------------------------------------------------ search.cpp
 
 void ForgetSearches();
+// The subdirectories that searches under way have opened for a walk are
+// let go (a wait: nothing of a drive stays open); a walk going into one
+// of them afterwards resolves its path.
+void LetGoOfFoundDirs();
 
 // ------------------------------------------------------------- guard.cpp
 

@@ -249,6 +249,24 @@ uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t cou
     return err;
 }
 
+void AdoptFoundDir(int drive, const std::vector<std::string>& names, const std::vector<std::string>& hosts,
+                   const char* name, const char* host, int fd, const struct stat& st, Dir& out) {
+    DropSearchedDir();  // something else is looked at now
+    ResolvedDir& r = g_resolved;
+    r.drive = drive;
+    r.names.assign(names.begin(), names.end());
+    r.names.emplace_back(name);
+    r.hosts.assign(hosts.begin(), hosts.end());
+    r.hosts.emplace_back(host);
+    r.dev = st.st_dev;
+    r.ino = st.st_ino;
+    r.valid = true;
+    out.fd.reset(fd);
+    out.st = st;
+    out.readable = true;
+    out.statFound = true;  // its entries are read afresh
+}
+
 uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator) {
     Parsed p;
     uint16_t err = Parse(path, p);

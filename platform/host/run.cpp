@@ -184,6 +184,7 @@ void HostAfterWait() {
     // can be taken out), and the directory its path names afterwards,
     // which may be another one, is the one used.
     DropSearchedDir();
+    LetGoOfFoundDirs();
     CloseDirectories();
     CloseRoots();
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 
@@ -26,6 +27,11 @@ struct Entry {
     dev_t dev;
     ino_t ino;
     struct timespec mtime, ctime;
+    // The subdirectory opened through the search's directory as it was
+    // looked at, for the walk that goes into it next, and its host name;
+    // -1 when it was not.
+    int fd;
+    char host[13];
 };
 
 // A search's entries, found at find-first. The position within them lives
@@ -36,6 +42,9 @@ struct Search {
     const FindState* owner;  // the state that started it
     int drive = -1;                     // where its directory is, when it
     std::vector<std::string> dirNames;  // found subdirectories (DOS names)
+    std::vector<std::string> dirHosts;  // and their host names
+    unsigned forgotten = 0;             // g_forgotten when it was made
+    size_t looked = 0;                  // where the last subdirectory asked for was
 };
 
 // Live searches by number, oldest first. A search goes when the state that
@@ -121,6 +130,24 @@ void WriteRef(FindState& st, const SearchRef& ref) {
     memcpy(st.reserved + 5, &ref.next, sizeof ref.next);
 }
 
+// The subdirectories that live searches hold open, at most kMaxKept: a
+// walk holds those of the directories it is in that it has not gone into
+// yet. Beyond that a subdirectory is only looked at, and a walk going
+// into it resolves its path.
+size_t g_kept = 0;
+const size_t kMaxKept = 128;
+
+void LetGo(Entry& e) {
+    if (e.fd < 0) return;
+    CloseDirectory(e.fd);
+    e.fd = -1;
+    --g_kept;
+}
+
+void LetGoAll(Search& s) {
+    for (Entry& e : s.entries) LetGo(e);
+}
+
 // Searches that have ended, kept for the next ones to fill: their
 // containers keep what they had taken, so a walk's thousands of searches
 // take it once.
@@ -128,8 +155,10 @@ std::vector<Search> g_spare;
 const size_t kMaxSpare = 8;
 
 void Spare(Search&& s) {
+    LetGoAll(s);
     if (g_spare.size() >= kMaxSpare) return;
     s.entries.clear();
+    s.looked = 0;
     s.drive = -1;
     g_spare.push_back(std::move(s));
 }
@@ -196,24 +225,58 @@ bool MatchesName(const Pattern& pattern, const char* name, uint8_t baseLength) {
     return true;
 }
 
+// Whether a name as typed is this DOS name (upper case): it is when only
+// the case differs.
+bool IsDosName(const std::string& typed, const char* dos) {
+    size_t i = 0;
+    for (; i < typed.size() && dos[i]; ++i) {
+        char c = typed[i];
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+        if (c != dos[i]) return false;
+    }
+    return i == typed.size() && !dos[i];
+}
+
+// Whether the DOS names of a directory's levels are the levels of a path
+// as typed, which has at least as many.
+bool IsDosPath(const std::vector<std::string>& dos, const std::vector<std::string>& typed) {
+    return std::equal(dos.begin(), dos.end(), typed.begin(),
+                      [](const std::string& d, const std::string& t) { return d == t || IsDosName(t, d.c_str()); });
+}
+
 // The stat a live search took of the subdirectory parts[count - 1] of the
 // directory parts[0..count - 1), when one did (the newest few are asked).
-bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t count, struct stat& out) {
+// When the search also opened it, and nothing has changed or waited
+// since, into adopted as the resolution of the path: the search hands the
+// descriptor over.
+bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t count, struct stat& out,
+                       Dir& adopted) {
     const std::string& name = parts[count - 1];
     int asked = 0;
     for (auto it = g_searches.rbegin(); it != g_searches.rend() && asked < 4; ++it, ++asked) {
-        const Search& s = it->second;
+        Search& s = it->second;
         if (s.drive != drive || s.dirNames.size() != count - 1 ||
-            !std::equal(s.dirNames.begin(), s.dirNames.end(), parts.begin()))
+            !IsDosPath(s.dirNames, parts))
             continue;
-        for (const Entry& e : s.entries) {
-            if (!(e.attr & ATTR_DIRECTORY) || name != e.name || e.name[0] == '.') continue;
+        if (s.forgotten != g_forgotten) LetGoAll(s);  // from before a change
+        // A walk asks for them in their order: from the one after the last.
+        size_t n = s.entries.size();
+        for (size_t k = 0; k < n; ++k) {
+            size_t i = s.looked + k < n ? s.looked + k : s.looked + k - n;
+            Entry& e = s.entries[i];
+            if (!(e.attr & ATTR_DIRECTORY) || e.name[0] == '.' || !IsDosName(name, e.name)) continue;
+            s.looked = i + 1;
             memset(&out, 0, sizeof out);
             out.st_mode = S_IFDIR;
             out.st_dev = e.dev;
             out.st_ino = e.ino;
             out.st_mtim = e.mtime;
             out.st_ctim = e.ctime;
+            if (e.fd >= 0) {
+                AdoptFoundDir(drive, s.dirNames, s.dirHosts, e.name, e.host, e.fd, out, adopted);
+                e.fd = -1;
+                --g_kept;
+            }
             return true;
         }
     }
@@ -241,14 +304,14 @@ uint16_t ParsePattern(const Str& pattern, Parsed& p) {
 uint16_t SearchedDir(const Parsed& p, bool wild, Dir& resolved, Dir*& dir, bool& held) {
     size_t count = p.parts.size() - 1;
     bool again = wild && g_resolved.valid && g_resolved.drive == p.drive && g_resolved.names.size() == count &&
-                 std::equal(g_resolved.names.begin(), g_resolved.names.end(), p.parts.begin()) &&
+                 IsDosPath(g_resolved.names, p.parts) &&
                  ListingIsOf(g_resolved.dev, g_resolved.ino);
     struct stat found;
-    bool known = wild && !again && count > 0 && SubdirectoryFound(p.drive, p.parts, count, found);
+    bool known = wild && !again && count > 0 && SubdirectoryFound(p.drive, p.parts, count, found, resolved);
     Dir* kept = again ? HeldSearchedDir(p.drive, g_resolved.dev, g_resolved.ino) : nullptr;
     held = kept != nullptr;
     dir = held ? kept : &resolved;
-    if (held) return DOS_OK;
+    if (held || resolved.fd.ok()) return DOS_OK;
     return ResolveDir(p.drive, p.parts, count, resolved, nullptr, again, known ? &found : nullptr);
 }
 
@@ -320,17 +383,42 @@ uint16_t ListedCandidates(Dir& dir, const Pattern& wanted, int& dirFd,
 // admits; sb gets its stat. Data still gathered for the file goes out
 // first. A candidate gone meanwhile is none; a look that fails otherwise
 // sets failed (errno says why): the search cannot say what it holds.
-bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, Entry& e, struct stat& sb, bool& failed) {
+// A subdirectory (the listing says so) is opened through dirFd when open
+// is set and there is room: it is then looked at through its own
+// descriptor, which the entry keeps for the walk that goes into it.
+bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e, struct stat& sb, bool& failed) {
     auto statEntry = [&]() { return StatAt(dirFd, c.host, &sb); };
-    int r = statEntry();
+    int r;
+    int sub = -1;
+    if (open && c.dtype == DT_DIR && g_kept < kMaxKept) {
+        if (StatFaultStrikes(dirFd, c.host)) {
+            r = -1;
+        } else {
+            // Not a directory that may be read (or one no longer): looked at
+            // by its name, as any other entry.
+            sub = openat(dirFd, c.host, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            r = sub >= 0 ? fstat(sub, &sb) : fstatat(dirFd, c.host, &sb, AT_SYMLINK_NOFOLLOW);
+        }
+    } else {
+        r = statEntry();
+    }
     if (r == 0 && S_ISREG(sb.st_mode) && WritePendingOf(sb)) r = statEntry();
     if (r != 0) {
         failed = !Absent(errno);
+        if (sub >= 0) close(sub);
         return false;
     }
     if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) return false;
-    uint8_t attr = AttrAt(dirFd, c.host, sb);
-    if (!dosrules::MaskAdmits(mask, attr)) return false;
+    uint8_t attr = sub >= 0 ? AttrAt(sub, "", sb) : AttrAt(dirFd, c.host, sb);
+    if (!dosrules::MaskAdmits(mask, attr)) {
+        if (sub >= 0) close(sub);
+        return false;
+    }
+    if (sub >= 0) {
+        ++g_kept;
+        memcpy(e.host, c.host, sizeof e.host);
+    }
+    e.fd = sub;
     memcpy(e.name, c.dos, sizeof e.name);
     e.attr = attr;
     e.dateTime = PackTime(sb.st_mtime);
@@ -350,21 +438,32 @@ uint16_t TakeEntries(Search& s, const Parsed& p, uint8_t mask, bool wild, const 
     if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
         uint32_t dt = PackTime(dir.st.st_mtime);
-        if (MatchesExpanded(wanted, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
-        if (MatchesExpanded(wanted, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}});
+        if (MatchesExpanded(wanted, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
+        if (MatchesExpanded(wanted, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
     }
+    s.forgotten = g_forgotten;
     struct stat sb;
+    // Subdirectories are opened for a walk only by a search of several
+    // names (a walk's).
+    bool open = wild && (mask & ATTR_DIRECTORY);
     for (const ListedEntry* c : candidates) {
         Entry e;
         bool failed = false;
-        if (!EntryOf(dirFd, *c, mask, e, sb, failed)) {
+        if (!EntryOf(dirFd, *c, mask, open, e, sb, failed)) {
             if (failed) return FromErrno(errno, DOS_READ_FAULT);
             continue;
         }
         s.entries.push_back(e);
         if (S_ISDIR(sb.st_mode) && s.drive < 0) {
+            // The path of the directory is the one just resolved for it; a
+            // root's is none (resolving a root leaves that of another).
             s.drive = p.drive;
-            s.dirNames.assign(g_resolved.names.begin(), g_resolved.names.end());
+            s.dirNames.clear();
+            s.dirHosts.clear();
+            if (p.parts.size() > 1) {
+                s.dirNames.assign(g_resolved.names.begin(), g_resolved.names.end());
+                s.dirHosts.assign(g_resolved.hosts.begin(), g_resolved.hosts.end());
+            }
         }
     }
     return DOS_OK;
@@ -391,7 +490,12 @@ uint16_t StartHandingOut(FindState& st, Search&& s) {
 
 }  // namespace
 
+void LetGoOfFoundDirs() {
+    for (auto& it : g_searches) LetGoAll(it.second);
+}
+
 void ForgetSearches() {
+    for (auto& it : g_searches) LetGoAll(it.second);
     g_searches.clear();
     g_spare.clear();
     g_lastPacked = PackedTime();

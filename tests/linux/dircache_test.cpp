@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -123,6 +124,60 @@ TEST_F(DirCache, NestedSearchesOfDifferentDirectoriesKeepTheirOwnEntries) {
     EXPECT_STREQ(inner.name, "D.WK3");
     EXPECT_EQ(DosFindNext(outer), DOS_NO_MORE_FILES);
     EXPECT_EQ(Find("C:\\D\\*.WK3"), (Names{"A.WK3", "B.WK3"}));
+}
+
+// The descriptors the program has open.
+int OpenDescriptors() {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (d && readdir(d)) ++n;
+    if (d) closedir(d);
+    return n;
+}
+
+// A walk goes into each subdirectory its search found. Once the program
+// has waited or changed anything, it looks the subdirectory up by its path
+// again; and what it opened for the walk never stays open beyond it.
+TEST_F(DirCache, AWalkAfterAChangeOrAWaitLooksItsSubdirectoriesUpAgain) {
+    c.file("D/ONE/A.WK3");
+    c.file("D/SIX/B.WK3");
+    c.file("D/TWO/C.WK3");
+    Str p;
+    FindState outer;
+    auto nextDir = [&](const char* name) {
+        ASSERT_EQ(DosFindNext(outer), DOS_OK);
+        EXPECT_STREQ(outer.name, name);
+    };
+    HostAfterWait();  // nothing held open
+    int before = OpenDescriptors();
+    auto startWalk = [&]() {
+        ASSERT_EQ(DosFindFirst(p.set("C:\\D\\*."), 55, outer), DOS_OK);
+        EXPECT_STREQ(outer.name, ".");
+        nextDir("..");
+        nextDir("ONE");
+        EXPECT_EQ(Find("C:\\D\\ONE\\*.WK3"), (Names{"A.WK3"}));
+    };
+
+    // A change by the program, then one from outside: SIX is gone.
+    startWalk();
+    ASSERT_EQ(std::rename((c / "D/SIX").c_str(), (c / "GONE").c_str()), 0);
+    ASSERT_EQ(DosMkDir(p.set("C:\\MADE")), DOS_OK);
+    nextDir("SIX");
+    EXPECT_EQ(Find("C:\\D\\SIX\\*.WK3"), (Names{"error 3"}));
+
+    // A wait, and TWO is another directory by then.
+    startWalk();
+    HostAfterWait();
+    ASSERT_EQ(std::rename((c / "D/TWO").c_str(), (c / "OLD").c_str()), 0);
+    c.file("D/TWO/NEW.WK3");
+    nextDir("TWO");
+    EXPECT_EQ(Find("C:\\D\\TWO\\*.WK3"), (Names{"NEW.WK3"}));
+    EXPECT_EQ(DosFindNext(outer), DOS_NO_MORE_FILES);
+
+    // A walk left halfway holds nothing open after the next wait.
+    ASSERT_EQ(DosFindFirst(p.set("C:\\D\\*."), 55, outer), DOS_OK);
+    HostAfterWait();
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace
