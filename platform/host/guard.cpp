@@ -43,31 +43,15 @@ struct Copy {
 Copy g_copy, g_held;
 // A file guarded by DosGuardCopy.
 Victim g_watched;
-// Ctrl-C, the end of the session and a request to end: unless the
-// console has hooked them itself (it also restores the terminal, and
-// calls the discard as well), the cut copy goes and the signal then does
-// what it would have done.
-void OnEndingSignal(int sig) {
-    int saved = errno;
-    HostDiscardGuardedCopyOnSignal();
-    if (sig == SIGINT) HostShowBreakOnSignal();
-    signal(sig, SIG_DFL);
-    raise(sig);
-    errno = saved;
-}
 
-void HookEndingSignals() {
-    static bool hooked = false;
-    if (hooked) return;
-    hooked = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // ignored, or hooked
-        struct sigaction sa = {};
-        sa.sa_handler = OnEndingSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
-    }
+void DiscardOnSignal(int);
+
+// Ctrl-C, the end of the session and a request to end: the cut copy goes
+// (as it goes on any other ending signal the console has asked for too).
+void HookSignals() {
+    static const int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    OnEnding(EndingStep::DiscardCopies, DiscardOnSignal);
+    HookEndingSignals(kEnding, sizeof kEnding / sizeof kEnding[0]);
 }
 
 void Disarm(Victim& v) {
@@ -86,7 +70,7 @@ void Arm(Victim& v, int dirFd, const std::string& name, const struct stat& st) {
     memcpy(v.name, name.c_str(), name.size() + 1);
     v.dev = st.st_dev;
     v.ino = st.st_ino;
-    HookEndingSignals();
+    HookSignals();
     v.armed = 1;
 }
 
@@ -98,13 +82,12 @@ void UnlinkOnSignal(Victim& v) {
         unlinkat(v.dirFd, v.name, 0);
 }
 
-// The DOS text of a path's directory: what comes before its last name.
-void DirectoryText(const Str& path, Str& dir) {
-    uint8_t end = path.length();
-    while (end > 0 && path.at((uint8_t)(end - 1)) != '\\' && path.at((uint8_t)(end - 1)) != '/' &&
-           path.at((uint8_t)(end - 1)) != ':')
-        --end;
-    dir.set(path).cut(end);
+// The named copies and the watched file, for the handler of an ending
+// signal.
+void DiscardOnSignal(int) {
+    UnlinkOnSignal(g_copy.victim);
+    UnlinkOnSignal(g_held.victim);
+    UnlinkOnSignal(g_watched);
 }
 
 void CloseCopy(Copy& c) {
@@ -222,7 +205,7 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     g_copy.dirFd = dirFd;
     g_copy.named = named;
     g_copy.name = name;
-    DirectoryText(dest, g_copy.dirText);
+    DirectoryOf(g_copy.dirText, dest);
     return DOS_OK;
 }
 
@@ -330,9 +313,3 @@ void TargetWatch(FileHandle h, const Str& path) {
 
 void TargetUnwatch() { Disarm(g_watched); }
 
-
-void HostDiscardGuardedCopyOnSignal() {
-    UnlinkOnSignal(g_copy.victim);
-    UnlinkOnSignal(g_held.victim);
-    UnlinkOnSignal(g_watched);
-}

@@ -58,17 +58,30 @@ void HostAfterWait();
 // The host descriptor behind a DOS handle, or -1.
 int HostDescriptorOf(FileHandle h);
 
-// Called by the handler of an ending signal, before the program ends:
-// removes the copy under way and a whole copy held for naming after it
-// (see DosCopyFile) where they have names, and a file of DosGuardCopy, if
-// any.
-// Async-signal-safe.
-void HostDiscardGuardedCopyOnSignal();
-// Called by the handler of SIGINT (Ctrl-C), before the program ends: the
-// screen output gathered so far, then "^C" on a line of its own, as DOS
-// shows it; not when the terminal has shown the "^C" itself (typed at a
-// terminal that echoes control characters). Async-signal-safe.
-void HostShowBreakOnSignal();
+// The ending signals (signals.cpp): Ctrl-C, the end of the session, a
+// request to end, a fault. One handler takes them all: it runs the step
+// each room has registered, in this order, then the signal does what it
+// would have done. A step is async-signal-safe; sig is the signal, or 0
+// where a step is run by itself.
+enum class EndingStep {
+    // The copy under way and a whole copy held for naming after it (see
+    // DosCopyFile) where they have names, and a file of DosGuardCopy, are
+    // removed (guard.cpp).
+    DiscardCopies,
+    // The screen output gathered so far goes out, then, for SIGINT, "^C"
+    // on a line of its own as DOS shows it, unless the terminal has shown
+    // it itself; the terminal is put back (console.cpp).
+    Screen,
+    Count
+};
+void OnEnding(EndingStep step, void (*run)(int sig));
+// Hooks each of these signals for the handler, once, unless it is
+// ignored.
+void HookEndingSignals(const int* signals, size_t n);
+// Runs every step, or one, as the handler does (for an end that is not a
+// signal: a screen that is gone).
+void RunEndingSteps(int sig);
+void RunEndingStep(EndingStep step);
 
 // The host directory a DOS path resolves to (for tests and diagnostics);
 // empty when it does not resolve.

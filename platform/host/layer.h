@@ -1,11 +1,14 @@
 // What the rooms of the Linux layer share. Each room is one file, and
 // calls only the rooms above it here:
 //
+//   testbuild.cpp   the faults and figures the tests set, or real.cpp,
+//     or real.cpp   where there are none (the programs link that one),
+//                   over nothing but the host
+//   signals.cpp     the ending signals: one handler, which runs the step
+//                   each room registers
 //   common.cpp      what every room uses: the DOS error of an errno, names
 //                   in capitals, the lengths of DOS paths, the type of an
 //                   entry, the gathered closing of directories
-//   testbuild.cpp   the faults and figures the tests set, or real.cpp,
-//     or real.cpp   where there are none (the programs link that one)
 //   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
 //   drives.cpp      the drive table and each drive's root
 //   caches.cpp      what the layer remembers of directories
@@ -38,6 +41,37 @@
 #include "host.h"
 
 namespace hostfs {
+
+// ----------------------------------------------- testbuild.cpp or real.cpp
+
+// What the tests set, linked in by the test binaries only (testbuild.cpp:
+// HostInjectFault, HostOverrideFreeSpace, HostNamedCopiesOnly); the
+// programs link real.cpp, where nothing is ever set. Each fault makes the
+// host call fail as a failing disk makes it fail (the caller sets EIO).
+// A write of n bytes at offset at of its file.
+bool WriteFaultStrikes(off_t at, size_t n);
+// A read of n bytes from where the descriptor stands.
+bool ReadFaultStrikes(int fd, size_t n);
+// The close of a file open for writing.
+bool CloseFaultStrikes();
+// This reading of a directory by a search (errno is then EIO).
+bool SearchFaultStrikes();
+// A status look at the entry name of the directory dirFd (errno is then
+// the error the test chose).
+bool StatFaultStrikes(int dirFd, const char* name);
+// A reading of a directory's entries after its first one (errno EIO): the
+// listing fails partway.
+bool ListingFaultStrikes();
+// The setting of an open file's date and time (errno EIO).
+bool SetTimeFaultStrikes();
+// The moment between the naming of two copies that go together.
+void BetweenNames();
+// The free space set for a drive (0 = A), when there is one.
+bool FreeSpaceOverride(int drive, int32_t& bytes);
+// Free space set is forgotten (the start of a run).
+void ForgetFreeSpaceOverrides();
+// Copies are made under their temporary dot name, never unnamed.
+bool NamedCopiesOnly();
 
 // ------------------------------------------------------------ common.cpp
 
@@ -102,37 +136,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-// ----------------------------------------------- testbuild.cpp or real.cpp
-
-// What the tests set, linked in by the test binaries only (testbuild.cpp:
-// HostInjectFault, HostOverrideFreeSpace, HostNamedCopiesOnly); the
-// programs link real.cpp, where nothing is ever set. Each fault makes the
-// host call fail as a failing disk makes it fail (the caller sets EIO).
-// A write of n bytes at offset at of its file.
-bool WriteFaultStrikes(off_t at, size_t n);
-// A read of n bytes from where the descriptor stands.
-bool ReadFaultStrikes(int fd, size_t n);
-// The close of a file open for writing.
-bool CloseFaultStrikes();
-// This reading of a directory by a search (errno is then EIO).
-bool SearchFaultStrikes();
-// A status look at the entry name of the directory dirFd (errno is then
-// the error the test chose).
-bool StatFaultStrikes(int dirFd, const char* name);
-// A reading of a directory's entries after its first one (errno EIO): the
-// listing fails partway.
-bool ListingFaultStrikes();
-// The setting of an open file's date and time (errno EIO).
-bool SetTimeFaultStrikes();
-// The moment between the naming of two copies that go together.
-void BetweenNames();
-// The free space set for a drive (0 = A), when there is one.
-bool FreeSpaceOverride(int drive, int32_t& bytes);
-// Free space set is forgotten (the start of a run).
-void ForgetFreeSpaceOverrides();
-// Copies are made under their temporary dot name, never unnamed.
-bool NamedCopiesOnly();
 
 // ------------------------------------------------------------ drives.cpp
 
