@@ -209,20 +209,13 @@ uint16_t GiveOwnFile(int dirFd, const char* name, const struct stat& st) {
     }
     // Made unnamed where the file system can, else under a name DOS never
     // shows; put in place over the name by one rename.
-    // One fixed name per directory: whatever a cut run left under it, the
-    // next run that gives a name its own file there takes it over.
-    const char* temp = kOwnFileName;
-    RemoveHelper(dirFd, temp);
-    int out = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    bool named = out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
-    if (named) out = openat(dirFd, temp, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    bool ok = out >= 0 && CopyContent(in, out, st.st_size) && CopyExtendedAttributes(in, out) &&
-              CopyOwnerModeTimes(out, st);
-    if (ok && !named) ok = linkat(AT_FDCWD, ProcPath(out, nullptr).c_str(), dirFd, temp, AT_SYMLINK_FOLLOW) == 0;
-    if (ok) ok = renameat(dirFd, temp, dirFd, name) == 0;
+    NewFile made;
+    bool ok = MakeNewFile(dirFd, kOwnFileName, 0600, made) && CopyContent(in, made.fd, st.st_size) &&
+              CopyExtendedAttributes(in, made.fd) && CopyOwnerModeTimes(made.fd, st) &&
+              PublishNewFile(made, dirFd, name, Earlier::Replaced);
     int why = errno;
-    if (!ok && (named || out >= 0)) (void)unlinkat(dirFd, temp, 0);
-    if (out >= 0) close(out);
+    if (!ok) (void)DiscardNewFile(made);
+    if (made.fd >= 0) close(made.fd);
     close(in);
     return ok ? DOS_OK : FromErrno(why, DOS_ACCESS_DENIED);
 }

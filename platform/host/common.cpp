@@ -69,10 +69,6 @@ char TypeOfEntry(int dirFd, const char* name, unsigned char dtype) {
     return TypeAt(dirFd, name);
 }
 
-void RemoveHelper(int dirFd, const char* name) {
-    if (unlinkat(dirFd, name, 0) != 0 && errno == EISDIR) (void)unlinkat(dirFd, name, AT_REMOVEDIR);
-}
-
 std::string ProcPath(int dirFd, const char* name) {
     std::string p = "/proc/self/fd/" + std::to_string(dirFd);
     if (name && *name) p.append("/").append(name);

@@ -45,8 +45,9 @@ void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
 // suffix ends it.
 void HostFailLooksAt(const std::string& suffix, int error, int64_t after = 0);
 
-// Tests: copies are made as on a file system without unnamed files
-// (O_TMPFILE), under their temporary dot name, until told otherwise.
+// Tests: copies, and a hard-linked name's own file, are made as on a file
+// system without unnamed files (O_TMPFILE), under their helper dot name,
+// until told otherwise.
 void HostNamedCopiesOnly(bool on);
 
 // The console is about to wait for a key, a line or a pause: a disk may be

@@ -10,6 +10,8 @@
 //                   in capitals, the lengths of DOS paths, the type of an
 //                   entry, the gathered closing of directories
 //   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
+//   unnamed.cpp     a file made for a name it gets once whole: unnamed or
+//                   under a helper name, then published or discarded
 //   drives.cpp      the drive table and each drive's root
 //   caches.cpp      what the layer remembers of directories
 //   paths.cpp       DOS paths taken apart and resolved to host directories
@@ -70,7 +72,8 @@ void BetweenNames();
 bool FreeSpaceOverride(int drive, int32_t& bytes);
 // Free space set is forgotten (the start of a run).
 void ForgetFreeSpaceOverrides();
-// Copies are made under their temporary dot name, never unnamed.
+// Files made for a name (copies, a name's own file) are made under their
+// helper name, never unnamed.
 bool NamedCopiesOnly();
 
 // ------------------------------------------------------------ common.cpp
@@ -136,6 +139,46 @@ public:
 private:
     int fd_ = -1;
 };
+
+// ----------------------------------------------------------- unnamed.cpp
+
+// The layer's own helper names, one fixed dot name per directory and use,
+// which DOS never shows: a file made for a name is written under one
+// where the file system has no unnamed files. A name's own file while it
+// is made (see DosSetAttr, attributes.cpp); a copy while it is written
+// (the second while a whole copy is held under the first; guard.cpp). A
+// run cut short may leave one behind: the next run that makes one there
+// takes it over, and a removal of the directory removes them first (DOS
+// would find it empty).
+const char kOwnFileName[] = ".varnel-own";
+const char kCopyName[] = ".varnel-copy";
+const char kNextCopyName[] = ".varnel-copy2";
+// Removes a helper file of that name from a directory, an empty directory
+// of that name too; a name that is not there counts as removed.
+void RemoveHelper(int dirFd, const char* name);
+
+// A file made to get its name only once whole.
+struct NewFile {
+    int fd = -1;                   // open for reading and writing
+    int dirFd = -1;                // the directory it is made in (the caller's)
+    const char* helper = nullptr;  // its helper name there
+    bool named = false;            // it stands under that name (else it has none)
+};
+// Makes one in dirFd: unnamed where the file system can (and the tests
+// do not ask otherwise), else under the helper name, after whatever a cut
+// run left under that name. False, with errno set, when it cannot.
+bool MakeNewFile(int dirFd, const char* helper, mode_t mode, NewFile& out);
+// Whether an earlier file of the name a new file gets goes in the same
+// step, or refuses it (EEXIST).
+enum class Earlier : uint8_t { Kept, Replaced };
+// Gives a new file the name name in toDir (its own directory). Its
+// descriptor stays open for the caller to close. False, with errno set,
+// when it cannot: the file is then as it was.
+bool PublishNewFile(NewFile& f, int toDir, const char* name, Earlier earlier);
+// Removes a new file's helper name, if it has one (an unnamed one goes
+// with its descriptor, which the caller closes). False, with errno set,
+// when the name stays.
+bool DiscardNewFile(NewFile& f);
 
 // ------------------------------------------------------------ drives.cpp
 
@@ -341,19 +384,6 @@ uint8_t AttrAt(int dirFd, const char* name, const struct stat& st);
 bool ReadOnlyAt(int dirFd, const char* name);
 // A file created, or created over, carries the archive bit.
 void MarkCreated(int fd, bool existed);
-// The layer's own helper files, each one fixed dot name per directory,
-// which DOS never shows: a name's own file while it is made (see
-// DosSetAttr, attributes.cpp), and a copy while it is written where the
-// file system has no unnamed files (the second while a whole copy is held
-// under the first; guard.cpp). A run cut short may leave one behind: the
-// next run that makes one there takes it over, and a removal of the
-// directory removes them first (DOS would find it empty).
-const char kOwnFileName[] = ".varnel-own";
-const char kCopyName[] = ".varnel-copy";
-const char kNextCopyName[] = ".varnel-copy2";
-// Removes a helper file of that name from a directory, an empty directory
-// of that name too; a name that is not there counts as removed.
-void RemoveHelper(int dirFd, const char* name);
 
 // -------------------------------------------------------------- dirs.cpp
 
