@@ -164,7 +164,7 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
         if (e == ENOSPC || e == EDQUOT) return DOS_ACCESS_DENIED;  // no entry free
         return FromErrno(e, DOS_ACCESS_DENIED);
     }
-    MarkCreated(made.fd, false);
+    MarkCreated(made.fd, Creation::New);
     struct stat st;
     if (made.named && fstat(made.fd, &st) == 0) Arm(g_copy.victim, dirFd, made.helper, st);
     err = AdoptDescriptor(made.fd, h);

@@ -348,9 +348,11 @@ bool WritePendingOf(const struct stat& st);
 void SettleOpenFiles();
 // Closes every handle (the start and end of a run).
 void ResetHandles();
+// What a handle may do with its file.
+enum class Access : uint8_t { Read, Write, ReadWrite };
 // A handle over a descriptor just opened (closed when there is no free
 // handle).
-uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h);
+uint16_t OpenHandle(int fd, Access access, FileHandle& h);
 // Whether a file is open for reading through a handle other than skip.
 bool HeldForReading(dev_t dev, ino_t ino, int skip);
 // A handle open for reading and writing over a descriptor just made.
@@ -382,8 +384,10 @@ uint8_t AttrAt(int dirFd, const char* name, const struct stat& st);
 // Read-only as DOS sees it: the owner write bit clear, or Samba's word
 // saying so.
 bool ReadOnlyAt(int dirFd, const char* name);
+// Whether a file was made new or created over an earlier one.
+enum class Creation : uint8_t { New, OverEarlier };
 // A file created, or created over, carries the archive bit.
-void MarkCreated(int fd, bool existed);
+void MarkCreated(int fd, Creation creation);
 
 // -------------------------------------------------------------- dirs.cpp
 
