@@ -40,6 +40,11 @@ uint16_t FromErrno(int e, uint16_t fallback) {
     }
 }
 
+uint16_t FromCreateErrno(int e) {
+    if (e == ENOSPC || e == EDQUOT) return DOS_ACCESS_DENIED;  // no entry free
+    return FromErrno(e, DOS_ACCESS_DENIED);
+}
+
 std::string Upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');

@@ -41,11 +41,7 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
         MarkCreated(fd, Creation::OverEarlier);
     } else {
         fd = openat(t.dirFd(), t.dosName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            int e = errno;
-            if (e == ENOSPC || e == EDQUOT) return DOS_ACCESS_DENIED;  // no entry free
-            return FromErrno(e, DOS_ACCESS_DENIED);
-        }
+        if (fd < 0) return FromCreateErrno(errno);
         MarkCreated(fd, Creation::New);
     }
     return OpenHandle(fd, Access::ReadWrite, h);

@@ -126,6 +126,45 @@ uint16_t DiscardOf(Copy& c, Str& left) {
     return DOS_OK;
 }
 
+// Makes the copy that is to be named dest in t, its directory, open
+// through h (see TargetCreateCopy).
+uint16_t CreateCopyIn(const Target& t, const Str& dest, FileHandle& h) {
+    // An entry DOS does not see (a link, a device) in the way of the name
+    // refuses the copy now, as a create would, not once it is written.
+    struct stat in;
+    if (t.hostName.empty() && fstatat(t.dirFd(), t.dosName.c_str(), &in, AT_SYMLINK_NOFOLLOW) == 0)
+        return DOS_ACCESS_DENIED;
+    ForgetCopy(g_copy);
+    int dirFd = fcntl(t.dirFd(), F_DUPFD_CLOEXEC, 0);
+    if (dirFd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+    // What a cut copy left under either temporary name of this one goes
+    // first, a directory of that name too when it is empty.
+    ClearDosTemporary(t, g_held.made ? kNextCopyTempName : kCopyTempName);
+    NewFile made;
+    if (!MakeNewFile(dirFd, g_held.made ? kNextCopyName : kCopyName, 0666, made)) {
+        int e = errno;
+        close(dirFd);
+        return FromCreateErrno(e);
+    }
+    MarkCreated(made.fd, Creation::New);
+    struct stat st;
+    if (made.named && fstat(made.fd, &st) == 0) Arm(g_copy.victim, dirFd, made.helper, st);
+    uint16_t err = AdoptDescriptor(made.fd, h);
+    if (err) {
+        (void)DiscardNewFile(made);
+        Disarm(g_copy.victim);
+        close(dirFd);
+        return err;
+    }
+    g_copy.made = true;
+    g_copy.viaHandle = true;
+    g_copy.handle = h;
+    g_copy.file = made;
+    g_copy.file.fd = -1;  // the handle's, until it is finished
+    DirectoryOf(g_copy.dirText, dest);
+    return DOS_OK;
+}
+
 }  // namespace
 
 void ForgetCopies() {
@@ -145,42 +184,7 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     ChangeGuard guard;
     Target t;
     uint16_t err = ResolveNew(dest, t);
-    if (err) return err;
-    // An entry DOS does not see (a link, a device) in the way of the name
-    // refuses the copy now, as a create would, not once it is written.
-    struct stat in;
-    if (t.hostName.empty() && fstatat(t.dirFd(), t.dosName.c_str(), &in, AT_SYMLINK_NOFOLLOW) == 0)
-        return DOS_ACCESS_DENIED;
-    ForgetCopy(g_copy);
-    int dirFd = fcntl(t.dirFd(), F_DUPFD_CLOEXEC, 0);
-    if (dirFd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-    // What a cut copy left under either temporary name of this one goes
-    // first, a directory of that name too when it is empty.
-    ClearDosTemporary(t, g_held.made ? kNextCopyTempName : kCopyTempName);
-    NewFile made;
-    if (!MakeNewFile(dirFd, g_held.made ? kNextCopyName : kCopyName, 0666, made)) {
-        int e = errno;
-        close(dirFd);
-        if (e == ENOSPC || e == EDQUOT) return DOS_ACCESS_DENIED;  // no entry free
-        return FromErrno(e, DOS_ACCESS_DENIED);
-    }
-    MarkCreated(made.fd, Creation::New);
-    struct stat st;
-    if (made.named && fstat(made.fd, &st) == 0) Arm(g_copy.victim, dirFd, made.helper, st);
-    err = AdoptDescriptor(made.fd, h);
-    if (err) {
-        (void)DiscardNewFile(made);
-        Disarm(g_copy.victim);
-        close(dirFd);
-        return err;
-    }
-    g_copy.made = true;
-    g_copy.viaHandle = true;
-    g_copy.handle = h;
-    g_copy.file = made;
-    g_copy.file.fd = -1;  // the handle's, until it is finished
-    DirectoryOf(g_copy.dirText, dest);
-    return DOS_OK;
+    return err != DOS_OK ? err : CreateCopyIn(t, dest, h);
 }
 
 namespace {

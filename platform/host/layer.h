@@ -85,6 +85,9 @@ size_t DosPathLength(const std::vector<std::string>& parts);
 
 // The DOS error for an errno value, or fallback.
 uint16_t FromErrno(int e, uint16_t fallback);
+// The DOS error of a failed create of a new name: a disk or directory
+// with no entry free is access denied, as DOS says; else as FromErrno.
+uint16_t FromCreateErrno(int e);
 std::string Upper(std::string s);
 bool HasWildcards(const std::string& s);
 
