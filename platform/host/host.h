@@ -1,5 +1,5 @@
-// Linux side of the platform layer: set-up of a run, and the DOS rules the
-// layer applies (exposed for tests).
+// Linux side of the platform layer: set-up of a run, the ending signals,
+// and the DOS rules the layer applies (exposed for tests).
 #ifndef VARNEL_PLATFORM_HOST_H
 #define VARNEL_PLATFORM_HOST_H
 
