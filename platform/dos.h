@@ -72,6 +72,10 @@ const uint8_t DOS_MAX_PATH = 79;
 // gets its backslash and so names its root. Every path to an entry of a
 // directory the user named is built here.
 Str& PathIn(Str& path, const Str& dir);
+// Sets dir to the directory of a path as the path gives it: what comes
+// before its last name, the last backslash, slash or colon included
+// (empty for a bare name), so that dir.add(name) names a file beside it.
+Str& DirectoryOf(Str& dir, const Str& path);
 // Whether a text holds a wildcard, * or ?: in a name or a directory, one
 // would let a DOS that matches it there (DOSBox's FAT driver opens,
 // deletes and changes into the first match) work on files nobody named.

@@ -3,7 +3,8 @@
 // create, and the DOS layer to the names it hands DOS to create, because
 // DOS does not always refuse them itself (DOSBox on a mounted host folder
 // takes them all). Beside it, the path rules both targets share: the
-// join of a directory and a name, and the paths DOS takes for no entry.
+// join of a directory and a name, the directory of a path, and the
+// paths DOS takes for no entry.
 #include "target.h"
 
 namespace {
@@ -43,6 +44,15 @@ Str& PathIn(Str& path, const Str& dir) {
     path.set(dir);
     char last = dir.last();
     return last == '\\' || last == '/' ? path : path.add('\\');
+}
+
+Str& DirectoryOf(Str& dir, const Str& path) {
+    uint8_t end = path.length();
+    for (; end > 0; --end) {
+        char c = path.at((uint8_t)(end - 1));
+        if (c == '\\' || c == '/' || c == ':') break;
+    }
+    return dir.set(path).cut(end);
 }
 
 bool HasWildcards(const Str& text) {

@@ -30,8 +30,10 @@ import sys
 from collections import defaultdict
 
 # The shared pieces, from the string type at the top down to the copy,
-# which reports its fatal errors.
-SHARED_ORDER = [["str.cpp"], ["names.cpp"], ["tail.cpp"], ["console.cpp"], ["fatal.cpp"], ["copy.cpp"]]
+# which reports its fatal errors; the fatal report discards what the guard
+# holds.
+SHARED_ORDER = [["str.cpp"], ["names.cpp"], ["tail.cpp"], ["console.cpp"], ["guard.cpp"], ["fatal.cpp"],
+                ["copy.cpp"]]
 CONTRACT = ("platform/dos.h", "platform/target.h", "platform/str.h")
 
 NODE = re.compile(r'node: \{ title: "([^"]+)" label: "((?:[^"\\]|\\.)*)"( shape : ellipse)? \}')

@@ -62,13 +62,8 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     // The name the copy is to get is refused now, as a create of it would
     // be, not once the copy is written: it is checked here only.
     if (NewNameRefused(dest) || PathEndsInSeparator(dest.c_str(), dest.length())) return DOS_PATH_NOT_FOUND;
-    // The temporary name in the destination's directory: what comes
-    // before its last name.
-    uint8_t end = dest.length();
-    while (end > 0 && dest.at((uint8_t)(end - 1)) != '\\' && dest.at((uint8_t)(end - 1)) != '/' &&
-           dest.at((uint8_t)(end - 1)) != ':')
-        --end;
-    g_temp.set(dest).cut(end).add(kCopyTempName);
+    // The temporary name in the destination's directory.
+    DirectoryOf(g_temp, dest).add(kCopyTempName);
     g_copy.mark = g_held.made ? kNextCopyTempName[7] : kCopyTempName[7];
     // Counted as made before DOS is asked: a Ctrl-C that ends the program
     // in the create itself still has it deleted.

@@ -45,6 +45,9 @@ struct DosAttrib {
     size_t wordAt = 0;
 };
 
+// What an entry is, for what its value may hold.
+enum class EntryKind : uint8_t { File, Directory };
+
 const uint8_t kStoredBits = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE;
 const uint32_t kAttribValid = 1;  // Samba's flag: the attribute word is set
 
@@ -128,7 +131,9 @@ uint8_t AttrFrom(const struct stat& st, const DosAttrib& stored) {
 // anything else becomes the hex text, which keeps no read-only bit.
 // Empty when the value is to be removed (a directory made ordinary, with
 // no binary value to keep).
-std::string AttribValue(const unsigned char* old, ssize_t n, const DosAttrib& parsed, uint8_t attr, bool dir) {
+std::string AttribValue(const unsigned char* old, ssize_t n, const DosAttrib& parsed, uint8_t attr,
+                        EntryKind kind) {
+    const bool dir = kind == EntryKind::Directory;
     if (parsed.form == DosAttrib::kBinary) {
         std::string v((const char*)old, (size_t)n);
         unsigned char* p = reinterpret_cast<unsigned char*>(&v[0]);
@@ -209,20 +214,13 @@ uint16_t GiveOwnFile(int dirFd, const char* name, const struct stat& st) {
     }
     // Made unnamed where the file system can, else under a name DOS never
     // shows; put in place over the name by one rename.
-    // One fixed name per directory: whatever a cut run left under it, the
-    // next run that gives a name its own file there takes it over.
-    const char* temp = kOwnFileName;
-    RemoveHelper(dirFd, temp);
-    int out = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    bool named = out < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
-    if (named) out = openat(dirFd, temp, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    bool ok = out >= 0 && CopyContent(in, out, st.st_size) && CopyExtendedAttributes(in, out) &&
-              CopyOwnerModeTimes(out, st);
-    if (ok && !named) ok = linkat(AT_FDCWD, ProcPath(out, nullptr).c_str(), dirFd, temp, AT_SYMLINK_FOLLOW) == 0;
-    if (ok) ok = renameat(dirFd, temp, dirFd, name) == 0;
+    NewFile made;
+    bool ok = MakeNewFile(dirFd, kOwnFileName, 0600, made) && CopyContent(in, made.fd, st.st_size) &&
+              CopyExtendedAttributes(in, made.fd) && CopyOwnerModeTimes(made.fd, st) &&
+              PublishNewFile(made, dirFd, name, Earlier::Replaced);
     int why = errno;
-    if (!ok && (named || out >= 0)) (void)unlinkat(dirFd, temp, 0);
-    if (out >= 0) close(out);
+    if (!ok) (void)DiscardNewFile(made);
+    if (made.fd >= 0) close(made.fd);
     close(in);
     return ok ? DOS_OK : FromErrno(why, DOS_ACCESS_DENIED);
 }
@@ -242,10 +240,10 @@ bool ReadOnlyAt(int dirFd, const char* name) {
     return (AttrAt(dirFd, name, st) & ATTR_READONLY) != 0;
 }
 
-void MarkCreated(int fd, bool existed) {
+void MarkCreated(int fd, Creation creation) {
     unsigned char buf[kAttribRoom] = {};
-    ssize_t n = existed ? fgetxattr(fd, kAttrName, buf, sizeof buf) : -1;
-    std::string v = AttribValue(buf, n, ParseDosAttrib(buf, n), ATTR_ARCHIVE, false);
+    ssize_t n = creation == Creation::OverEarlier ? fgetxattr(fd, kAttrName, buf, sizeof buf) : -1;
+    std::string v = AttribValue(buf, n, ParseDosAttrib(buf, n), ATTR_ARCHIVE, EntryKind::File);
     if (n == (ssize_t)v.size() && memcmp(buf, v.data(), v.size()) == 0) return;
     // Without user extended attributes nothing is written; the archive bit
     // is then what a file without a value has anyway.
@@ -335,7 +333,7 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
     // a file without a stored value (every deletion does) must not give it
     // one, nor give one to every other name of a hard-linked file.
     if ((AttrFrom(st, parsed) & kStoredBits) == (attr & kStoredBits) && want == mode) return DOS_OK;
-    std::string value = AttribValue(old, n, parsed, attr, dir);
+    std::string value = AttribValue(old, n, parsed, attr, dir ? EntryKind::Directory : EntryKind::File);
     bool present = n >= 0;
     bool change = value.empty() ? present
                                 : !(present && n == (ssize_t)value.size() && memcmp(old, value.data(), value.size()) == 0);

@@ -40,6 +40,11 @@ uint16_t FromErrno(int e, uint16_t fallback) {
     }
 }
 
+uint16_t FromCreateErrno(int e) {
+    if (e == ENOSPC || e == EDQUOT) return DOS_ACCESS_DENIED;  // no entry free
+    return FromErrno(e, DOS_ACCESS_DENIED);
+}
+
 std::string Upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
@@ -67,10 +72,6 @@ char TypeOfEntry(int dirFd, const char* name, unsigned char dtype) {
     if (dtype == DT_REG) return 'f';
     if (dtype != DT_UNKNOWN) return 0;
     return TypeAt(dirFd, name);
-}
-
-void RemoveHelper(int dirFd, const char* name) {
-    if (unlinkat(dirFd, name, 0) != 0 && errno == EISDIR) (void)unlinkat(dirFd, name, AT_REMOVEDIR);
 }
 
 std::string ProcPath(int dirFd, const char* name) {

@@ -73,22 +73,8 @@ void RestoreTerminal() {
     }
 }
 
-// Fatal and ending signals: the terminal is put back, then the signal does
-// what it would have done (it is delivered again once the handler returns).
-void OnEndingSignal(int sig) {
-    int saved = errno;
-    HostDiscardGuardedCopyOnSignal();  // a cut copy never stays behind
-    if (sig == SIGINT) HostShowBreakOnSignal();
-    (void)WriteGathered();
-    RestoreTerminal();
-    signal(sig, SIG_DFL);
-    raise(sig);
-    errno = saved;
-}
-
-}  // namespace
-
-void HostShowBreakOnSignal() {
+// "^C" on a line of its own, after the screen output gathered so far.
+void ShowBreak() {
     if (!WriteGathered()) return;
     // A screen that is a terminal in line mode echoing control characters
     // has shown the "^C" itself where the cursor was, and the shell starts
@@ -108,7 +94,15 @@ void HostShowBreakOnSignal() {
     }
 }
 
-namespace {
+// The console's step at an ending signal (see EndingStep::Screen): the
+// screen, then the terminal put back. Registered before anything runs:
+// the guard may take the signals before the console ever asks for them.
+void ScreenOnSignal(int sig) {
+    if (sig == SIGINT) ShowBreak();
+    (void)WriteGathered();
+    RestoreTerminal();
+}
+const bool g_registered = (OnEnding(EndingStep::Screen, ScreenOnSignal), true);
 
 // A stop (Ctrl-Z): the terminal is put back while stopped and single-key
 // mode comes back when the program goes on.
@@ -139,16 +133,10 @@ void HookSignals() {
     hooked = true;
     atexit(RestoreTerminal);
     atexit(FlushScreen);  // runs first: the screen, then the terminal
-    const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-                          SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-    for (int sig : ending) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // left ignored
-        struct sigaction sa = {};
-        sa.sa_handler = OnEndingSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
-    }
+    // Fatal signals too: the terminal is put back on every way out.
+    static const int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
+                                  SIGILL, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+    HookEndingSignals(kEnding, sizeof kEnding / sizeof kEnding[0]);
     struct sigaction sa = {};
     sa.sa_handler = OnStop;
     sigemptyset(&sa.sa_mask);
@@ -190,7 +178,7 @@ void EnterRaw() {
 // The screen itself is gone: nothing can be shown any more.
 void ScreenGone() {
     RestoreTerminal();
-    HostDiscardGuardedCopyOnSignal();  // a fatal end: no cut copy stays behind
+    RunEndingStep(EndingStep::DiscardCopies);  // a fatal end: no cut copy stays behind
     Str line;
     ScreenFaultText(line);
     fprintf(stderr, "%s\n", line.c_str());

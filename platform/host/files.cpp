@@ -33,22 +33,18 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
             if (unlinkat(t.dirFd(), name, 0) != 0) return FromErrno(errno, DOS_ACCESS_DENIED);
             fd = openat(t.dirFd(), name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-            MarkCreated(fd, false);
-            return OpenHandle(fd, true, true, h);
+            MarkCreated(fd, Creation::New);
+            return OpenHandle(fd, Access::ReadWrite, h);
         }
         fd = openat(t.dirFd(), name, O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-        MarkCreated(fd, true);
+        MarkCreated(fd, Creation::OverEarlier);
     } else {
         fd = openat(t.dirFd(), t.dosName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            int e = errno;
-            if (e == ENOSPC || e == EDQUOT) return DOS_ACCESS_DENIED;  // no entry free
-            return FromErrno(e, DOS_ACCESS_DENIED);
-        }
-        MarkCreated(fd, false);
+        if (fd < 0) return FromCreateErrno(errno);
+        MarkCreated(fd, Creation::New);
     }
-    return OpenHandle(fd, true, true, h);
+    return OpenHandle(fd, Access::ReadWrite, h);
 }
 
 // Two directories apart can still hold one file under two names.
@@ -68,5 +64,6 @@ uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
     int flags = mode == OPEN_READ ? O_RDONLY : mode == OPEN_WRITE ? O_WRONLY : O_RDWR;
     int fd = openat(t.dirFd(), name, flags | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-    return OpenHandle(fd, mode != OPEN_WRITE, mode != OPEN_READ, h);
+    Access access = mode == OPEN_READ ? Access::Read : mode == OPEN_WRITE ? Access::Write : Access::ReadWrite;
+    return OpenHandle(fd, access, h);
 }

@@ -32,10 +32,8 @@ struct Copy {
     bool made = false;
     bool viaHandle = false;  // still open through its DOS handle
     FileHandle handle = 0;
-    int fd = -1;             // its descriptor once the handle is finished
-    int dirFd = -1;          // its directory
-    bool named = false;      // under name (else unnamed)
-    const char* name = kCopyName;
+    NewFile file;            // its descriptor once the handle is finished,
+                             // and its own descriptor of its directory
     Str dirText;             // the DOS text of its directory, for a report
     Victim victim;           // a named one, for the signal handler
 };
@@ -43,31 +41,15 @@ struct Copy {
 Copy g_copy, g_held;
 // A file guarded by DosGuardCopy.
 Victim g_watched;
-// Ctrl-C, the end of the session and a request to end: unless the
-// console has hooked them itself (it also restores the terminal, and
-// calls the discard as well), the cut copy goes and the signal then does
-// what it would have done.
-void OnEndingSignal(int sig) {
-    int saved = errno;
-    HostDiscardGuardedCopyOnSignal();
-    if (sig == SIGINT) HostShowBreakOnSignal();
-    signal(sig, SIG_DFL);
-    raise(sig);
-    errno = saved;
-}
 
-void HookEndingSignals() {
-    static bool hooked = false;
-    if (hooked) return;
-    hooked = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // ignored, or hooked
-        struct sigaction sa = {};
-        sa.sa_handler = OnEndingSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
-    }
+void DiscardOnSignal(int);
+
+// Ctrl-C, the end of the session and a request to end: the cut copy goes
+// (as it goes on any other ending signal the console has asked for too).
+void HookSignals() {
+    static const int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    OnEnding(EndingStep::DiscardCopies, DiscardOnSignal);
+    HookEndingSignals(kEnding, sizeof kEnding / sizeof kEnding[0]);
 }
 
 void Disarm(Victim& v) {
@@ -86,7 +68,7 @@ void Arm(Victim& v, int dirFd, const std::string& name, const struct stat& st) {
     memcpy(v.name, name.c_str(), name.size() + 1);
     v.dev = st.st_dev;
     v.ino = st.st_ino;
-    HookEndingSignals();
+    HookSignals();
     v.armed = 1;
 }
 
@@ -98,28 +80,27 @@ void UnlinkOnSignal(Victim& v) {
         unlinkat(v.dirFd, v.name, 0);
 }
 
-// The DOS text of a path's directory: what comes before its last name.
-void DirectoryText(const Str& path, Str& dir) {
-    uint8_t end = path.length();
-    while (end > 0 && path.at((uint8_t)(end - 1)) != '\\' && path.at((uint8_t)(end - 1)) != '/' &&
-           path.at((uint8_t)(end - 1)) != ':')
-        --end;
-    dir.set(path).cut(end);
+// The named copies and the watched file, for the handler of an ending
+// signal.
+void DiscardOnSignal(int) {
+    UnlinkOnSignal(g_copy.victim);
+    UnlinkOnSignal(g_held.victim);
+    UnlinkOnSignal(g_watched);
 }
 
 void CloseCopy(Copy& c) {
     if (c.viaHandle) (void)DosClose(c.handle);
-    else if (c.fd >= 0) close(c.fd);
+    else if (c.file.fd >= 0) close(c.file.fd);
     c.viaHandle = false;
-    c.fd = -1;
+    c.file.fd = -1;
 }
 
 void ForgetCopy(Copy& c) {
     c.victim.armed = 0;
     Disarm(c.victim);
-    if (c.dirFd >= 0) close(c.dirFd);
-    c.made = c.viaHandle = c.named = false;
-    c.fd = c.dirFd = -1;
+    if (c.file.dirFd >= 0) close(c.file.dirFd);
+    c.made = c.viaHandle = c.file.named = false;
+    c.file.fd = c.file.dirFd = -1;
 }
 
 // The DOS name a copy on DOS would be written under in a directory: a
@@ -135,41 +116,61 @@ void ClearDosTemporary(const Target& t, const char* dosName) {
 uint16_t DiscardOf(Copy& c, Str& left) {
     if (!c.made) return DOS_OK;
     CloseCopy(c);
-    if (c.named && unlinkat(c.dirFd, c.name, 0) != 0 && errno != ENOENT) {
+    const char* helper = c.file.helper;
+    if (!DiscardNewFile(c.file)) {
         int e = errno;
-        left.set(c.dirText).add(c.name);
+        left.set(c.dirText).add(helper);
         return FromErrno(e, DOS_ACCESS_DENIED);
     }
     ForgetCopy(c);
     return DOS_OK;
 }
 
-// A link of the open file fd under name in dirFd (never replacing).
-bool LinkUnnamed(int fd, int dirFd, const char* name) {
-    if (linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0) return true;
-    if (errno != EPERM && errno != ENOENT && errno != EINVAL) return false;
-    // AT_EMPTY_PATH needs a privilege; the descriptor's entry in /proc
-    // does not.
-    return linkat(AT_FDCWD, ProcPath(fd, nullptr).c_str(), dirFd, name, AT_SYMLINK_FOLLOW) == 0;
-}
-
-// Renames from (in fromDir) to to (in toDir): replacing or never.
-bool RenameCopy(int fromDir, const char* from, int toDir, const char* to, bool replace) {
-    if (replace) return renameat(fromDir, from, toDir, to) == 0;
-    if (renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    // No atomic no-replace rename here: a hard link gives the same.
-    if (linkat(fromDir, from, toDir, to, 0) != 0) return false;
-    (void)unlinkat(fromDir, from, 0);
-    return true;
+// Makes the copy that is to be named dest in t, its directory, open
+// through h (see TargetCreateCopy).
+uint16_t CreateCopyIn(const Target& t, const Str& dest, FileHandle& h) {
+    // An entry DOS does not see (a link, a device) in the way of the name
+    // refuses the copy now, as a create would, not once it is written.
+    struct stat in;
+    if (t.hostName.empty() && fstatat(t.dirFd(), t.dosName.c_str(), &in, AT_SYMLINK_NOFOLLOW) == 0)
+        return DOS_ACCESS_DENIED;
+    ForgetCopy(g_copy);
+    int dirFd = fcntl(t.dirFd(), F_DUPFD_CLOEXEC, 0);
+    if (dirFd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
+    // What a cut copy left under either temporary name of this one goes
+    // first, a directory of that name too when it is empty.
+    ClearDosTemporary(t, g_held.made ? kNextCopyTempName : kCopyTempName);
+    NewFile made;
+    if (!MakeNewFile(dirFd, g_held.made ? kNextCopyName : kCopyName, 0666, made)) {
+        int e = errno;
+        close(dirFd);
+        return FromCreateErrno(e);
+    }
+    MarkCreated(made.fd, Creation::New);
+    struct stat st;
+    if (made.named && fstat(made.fd, &st) == 0) Arm(g_copy.victim, dirFd, made.helper, st);
+    uint16_t err = AdoptDescriptor(made.fd, h);
+    if (err) {
+        (void)DiscardNewFile(made);
+        Disarm(g_copy.victim);
+        close(dirFd);
+        return err;
+    }
+    g_copy.made = true;
+    g_copy.viaHandle = true;
+    g_copy.handle = h;
+    g_copy.file = made;
+    g_copy.file.fd = -1;  // the handle's, until it is finished
+    DirectoryOf(g_copy.dirText, dest);
+    return DOS_OK;
 }
 
 }  // namespace
 
 void ForgetCopies() {
     for (Copy* c : {&g_copy, &g_held}) {
-        if (!c->viaHandle && c->fd >= 0) close(c->fd);
-        c->fd = -1;
+        if (!c->viaHandle && c->file.fd >= 0) close(c->file.fd);
+        c->file.fd = -1;
         ForgetCopy(*c);
     }
     Disarm(g_watched);
@@ -183,47 +184,7 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     ChangeGuard guard;
     Target t;
     uint16_t err = ResolveNew(dest, t);
-    if (err) return err;
-    // An entry DOS does not see (a link, a device) in the way of the name
-    // refuses the copy now, as a create would, not once it is written.
-    struct stat in;
-    if (t.hostName.empty() && fstatat(t.dirFd(), t.dosName.c_str(), &in, AT_SYMLINK_NOFOLLOW) == 0)
-        return DOS_ACCESS_DENIED;
-    ForgetCopy(g_copy);
-    int dirFd = fcntl(t.dirFd(), F_DUPFD_CLOEXEC, 0);
-    if (dirFd < 0) return FromErrno(errno, DOS_ACCESS_DENIED);
-    // What a cut copy left under either temporary name of this one goes
-    // first, a directory of that name too when it is empty.
-    const char* name = g_held.made ? kNextCopyName : kCopyName;
-    ClearDosTemporary(t, g_held.made ? kNextCopyTempName : kCopyTempName);
-    RemoveHelper(dirFd, name);
-    int fd = NamedCopiesOnly() ? -1 : openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    bool named = NamedCopiesOnly() || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT));
-    if (named) fd = openat(dirFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        int e = errno;
-        close(dirFd);
-        if (e == ENOSPC || e == EDQUOT) return DOS_ACCESS_DENIED;  // no entry free
-        return FromErrno(e, DOS_ACCESS_DENIED);
-    }
-    MarkCreated(fd, false);
-    struct stat st;
-    if (named && fstat(fd, &st) == 0) Arm(g_copy.victim, dirFd, name, st);
-    err = AdoptDescriptor(fd, h);
-    if (err) {
-        if (named) (void)unlinkat(dirFd, name, 0);
-        Disarm(g_copy.victim);
-        close(dirFd);
-        return err;
-    }
-    g_copy.made = true;
-    g_copy.viaHandle = true;
-    g_copy.handle = h;
-    g_copy.dirFd = dirFd;
-    g_copy.named = named;
-    g_copy.name = name;
-    DirectoryText(dest, g_copy.dirText);
-    return DOS_OK;
+    return err != DOS_OK ? err : CreateCopyIn(t, dest, h);
 }
 
 namespace {
@@ -234,7 +195,7 @@ uint16_t FinishCopy(FileHandle h) {
     int fd = -1;
     uint16_t err = FinishHandle(h, fd);
     g_copy.viaHandle = false;
-    g_copy.fd = fd;
+    g_copy.file.fd = fd;
     return err;
 }
 
@@ -249,33 +210,17 @@ uint16_t PublishOf(Copy& c, const Str& dest, bool replace) {
     // An earlier file keeps its host name (which may differ in case).
     const std::string name = t.hostName.empty() ? t.dosName : t.hostName;
 
-    bool ok;
-    if (c.named) {
-        if (c.fd >= 0) close(c.fd);
-        c.fd = -1;
-        ok = RenameCopy(c.dirFd, c.name, t.dirFd(), name.c_str(), replace);
-    } else if (!replace || t.hostName.empty()) {
-        ok = LinkUnnamed(c.fd, t.dirFd(), name.c_str());
-    } else {
-        // Replaced in one step: linked under the dot name first, then
-        // renamed over the earlier file.
-        (void)unlinkat(t.dirFd(), c.name, 0);
-        ok = LinkUnnamed(c.fd, t.dirFd(), c.name);
-        if (ok) {
-            ok = RenameCopy(t.dirFd(), c.name, t.dirFd(), name.c_str(), true);
-            if (!ok) {
-                int e = errno;
-                (void)unlinkat(t.dirFd(), c.name, 0);
-                errno = e;
-            }
-        }
+    if (c.file.named) {  // renamed closed
+        if (c.file.fd >= 0) close(c.file.fd);
+        c.file.fd = -1;
     }
-    if (!ok) {
+    Earlier earlier = replace && !t.hostName.empty() ? Earlier::Replaced : Earlier::Kept;
+    if (!PublishNewFile(c.file, t.dirFd(), name.c_str(), earlier)) {
         int e = errno;
         return e == EEXIST ? DOS_ACCESS_DENIED : FromErrno(e, DOS_ACCESS_DENIED);
     }
-    if (c.fd >= 0) close(c.fd);
-    c.fd = -1;
+    if (c.file.fd >= 0) close(c.file.fd);
+    c.file.fd = -1;
     ForgetCopy(c);
     return DOS_OK;
 }
@@ -296,18 +241,18 @@ uint16_t TargetHoldCopy(FileHandle h) {
     // lives only as long as its descriptor.
     ForgetCopy(g_held);
     g_held.made = true;
-    g_held.fd = g_copy.fd;
-    g_held.dirFd = g_copy.dirFd;
-    g_held.named = g_copy.named;
-    g_held.name = g_copy.name;
+    g_held.file.fd = g_copy.file.fd;
+    g_held.file.dirFd = g_copy.file.dirFd;
+    g_held.file.named = g_copy.file.named;
+    g_held.file.helper = g_copy.file.helper;
     g_held.dirText.set(g_copy.dirText);
     struct stat st;
-    if (g_held.named && fstat(g_held.fd, &st) == 0) Arm(g_held.victim, g_held.dirFd, g_held.name, st);
-    if (g_held.named) {
-        close(g_held.fd);
-        g_held.fd = -1;
+    if (g_held.file.named && fstat(g_held.file.fd, &st) == 0) Arm(g_held.victim, g_held.file.dirFd, g_held.file.helper, st);
+    if (g_held.file.named) {
+        close(g_held.file.fd);
+        g_held.file.fd = -1;
     }
-    g_copy.fd = g_copy.dirFd = -1;
+    g_copy.file.fd = g_copy.file.dirFd = -1;
     ForgetCopy(g_copy);
     return DOS_OK;
 }
@@ -330,9 +275,3 @@ void TargetWatch(FileHandle h, const Str& path) {
 
 void TargetUnwatch() { Disarm(g_watched); }
 
-
-void HostDiscardGuardedCopyOnSignal() {
-    UnlinkOnSignal(g_copy.victim);
-    UnlinkOnSignal(g_held.victim);
-    UnlinkOnSignal(g_watched);
-}

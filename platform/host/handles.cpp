@@ -134,13 +134,14 @@ void ReleaseReserve(Handle& hd) {
 
 }  // namespace
 
-uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h) {
+uint16_t OpenHandle(int fd, Access access, FileHandle& h) {
+    const bool writable = access != Access::Read;
     for (int i = kFirstHandle; i < kHandles; ++i) {
         if (!g_handles[i].open) {
             Handle& hd = g_handles[i];
             hd.open = true;
             hd.fd = fd;
-            hd.readable = readable;
+            hd.readable = access != Access::Write;
             hd.writable = writable;
             struct stat st;
             if (fstat(fd, &st) == 0) {
@@ -168,7 +169,7 @@ bool HeldForReading(dev_t dev, ino_t ino, int skip) {
     return false;
 }
 
-uint16_t AdoptDescriptor(int fd, FileHandle& h) { return OpenHandle(fd, true, true, h); }
+uint16_t AdoptDescriptor(int fd, FileHandle& h) { return OpenHandle(fd, Access::ReadWrite, h); }
 
 uint16_t FinishHandle(FileHandle h, int& fd) {
     fd = -1;

@@ -1,5 +1,5 @@
-// Linux side of the platform layer: set-up of a run, and the DOS rules the
-// layer applies (exposed for tests).
+// Linux side of the platform layer: set-up of a run, the ending signals,
+// and the DOS rules the layer applies (exposed for tests).
 #ifndef VARNEL_PLATFORM_HOST_H
 #define VARNEL_PLATFORM_HOST_H
 
@@ -45,8 +45,9 @@ void HostInjectFault(HostFault fault, int64_t afterBytes = 0);
 // suffix ends it.
 void HostFailLooksAt(const std::string& suffix, int error, int64_t after = 0);
 
-// Tests: copies are made as on a file system without unnamed files
-// (O_TMPFILE), under their temporary dot name, until told otherwise.
+// Tests: copies, and a hard-linked name's own file, are made as on a file
+// system without unnamed files (O_TMPFILE), under their helper dot name,
+// until told otherwise.
 void HostNamedCopiesOnly(bool on);
 
 // The console is about to wait for a key, a line or a pause: a disk may be
@@ -58,17 +59,30 @@ void HostAfterWait();
 // The host descriptor behind a DOS handle, or -1.
 int HostDescriptorOf(FileHandle h);
 
-// Called by the handler of an ending signal, before the program ends:
-// removes the copy under way and a whole copy held for naming after it
-// (see DosCopyFile) where they have names, and a file of DosGuardCopy, if
-// any.
-// Async-signal-safe.
-void HostDiscardGuardedCopyOnSignal();
-// Called by the handler of SIGINT (Ctrl-C), before the program ends: the
-// screen output gathered so far, then "^C" on a line of its own, as DOS
-// shows it; not when the terminal has shown the "^C" itself (typed at a
-// terminal that echoes control characters). Async-signal-safe.
-void HostShowBreakOnSignal();
+// The ending signals (signals.cpp): Ctrl-C, the end of the session, a
+// request to end, a fault. One handler takes them all: it runs the step
+// each room has registered, in this order, then the signal does what it
+// would have done. A step is async-signal-safe; sig is the signal, or 0
+// where a step is run by itself.
+enum class EndingStep {
+    // The copy under way and a whole copy held for naming after it (see
+    // DosCopyFile) where they have names, and a file of DosGuardCopy, are
+    // removed (guard.cpp).
+    DiscardCopies,
+    // The screen output gathered so far goes out, then, for SIGINT, "^C"
+    // on a line of its own as DOS shows it, unless the terminal has shown
+    // it itself; the terminal is put back (console.cpp).
+    Screen,
+    Count
+};
+void OnEnding(EndingStep step, void (*run)(int sig));
+// Hooks each of these signals for the handler, once, unless it is
+// ignored.
+void HookEndingSignals(const int* signals, size_t n);
+// Runs every step, or one, as the handler does (for an end that is not a
+// signal: a screen that is gone).
+void RunEndingSteps(int sig);
+void RunEndingStep(EndingStep step);
 
 // The host directory a DOS path resolves to (for tests and diagnostics);
 // empty when it does not resolve.

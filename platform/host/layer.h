@@ -1,12 +1,17 @@
 // What the rooms of the Linux layer share. Each room is one file, and
 // calls only the rooms above it here:
 //
+//   testbuild.cpp   the faults and figures the tests set, or real.cpp,
+//     or real.cpp   where there are none (the programs link that one),
+//                   over nothing but the host
+//   signals.cpp     the ending signals: one handler, which runs the step
+//                   each room registers
 //   common.cpp      what every room uses: the DOS error of an errno, names
 //                   in capitals, the lengths of DOS paths, the type of an
 //                   entry, the gathered closing of directories
-//   testbuild.cpp   the faults and figures the tests set, or real.cpp,
-//     or real.cpp   where there are none (the programs link that one)
 //   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
+//   unnamed.cpp     a file made for a name it gets once whole: unnamed or
+//                   under a helper name, then published or discarded
 //   drives.cpp      the drive table and each drive's root
 //   caches.cpp      what the layer remembers of directories
 //   paths.cpp       DOS paths taken apart and resolved to host directories
@@ -39,6 +44,38 @@
 
 namespace hostfs {
 
+// ----------------------------------------------- testbuild.cpp or real.cpp
+
+// What the tests set, linked in by the test binaries only (testbuild.cpp:
+// HostInjectFault, HostOverrideFreeSpace, HostNamedCopiesOnly); the
+// programs link real.cpp, where nothing is ever set. Each fault makes the
+// host call fail as a failing disk makes it fail (the caller sets EIO).
+// A write of n bytes at offset at of its file.
+bool WriteFaultStrikes(off_t at, size_t n);
+// A read of n bytes from where the descriptor stands.
+bool ReadFaultStrikes(int fd, size_t n);
+// The close of a file open for writing.
+bool CloseFaultStrikes();
+// This reading of a directory by a search (errno is then EIO).
+bool SearchFaultStrikes();
+// A status look at the entry name of the directory dirFd (errno is then
+// the error the test chose).
+bool StatFaultStrikes(int dirFd, const char* name);
+// A reading of a directory's entries after its first one (errno EIO): the
+// listing fails partway.
+bool ListingFaultStrikes();
+// The setting of an open file's date and time (errno EIO).
+bool SetTimeFaultStrikes();
+// The moment between the naming of two copies that go together.
+void BetweenNames();
+// The free space set for a drive (0 = A), when there is one.
+bool FreeSpaceOverride(int drive, int32_t& bytes);
+// Free space set is forgotten (the start of a run).
+void ForgetFreeSpaceOverrides();
+// Files made for a name (copies, a name's own file) are made under their
+// helper name, never unnamed.
+bool NamedCopiesOnly();
+
 // ------------------------------------------------------------ common.cpp
 
 // Whether a DOS path of this many characters fits the programs' strings.
@@ -48,6 +85,9 @@ size_t DosPathLength(const std::vector<std::string>& parts);
 
 // The DOS error for an errno value, or fallback.
 uint16_t FromErrno(int e, uint16_t fallback);
+// The DOS error of a failed create of a new name: a disk or directory
+// with no entry free is access denied, as DOS says; else as FromErrno.
+uint16_t FromCreateErrno(int e);
 std::string Upper(std::string s);
 bool HasWildcards(const std::string& s);
 
@@ -103,36 +143,45 @@ private:
     int fd_ = -1;
 };
 
-// ----------------------------------------------- testbuild.cpp or real.cpp
+// ----------------------------------------------------------- unnamed.cpp
 
-// What the tests set, linked in by the test binaries only (testbuild.cpp:
-// HostInjectFault, HostOverrideFreeSpace, HostNamedCopiesOnly); the
-// programs link real.cpp, where nothing is ever set. Each fault makes the
-// host call fail as a failing disk makes it fail (the caller sets EIO).
-// A write of n bytes at offset at of its file.
-bool WriteFaultStrikes(off_t at, size_t n);
-// A read of n bytes from where the descriptor stands.
-bool ReadFaultStrikes(int fd, size_t n);
-// The close of a file open for writing.
-bool CloseFaultStrikes();
-// This reading of a directory by a search (errno is then EIO).
-bool SearchFaultStrikes();
-// A status look at the entry name of the directory dirFd (errno is then
-// the error the test chose).
-bool StatFaultStrikes(int dirFd, const char* name);
-// A reading of a directory's entries after its first one (errno EIO): the
-// listing fails partway.
-bool ListingFaultStrikes();
-// The setting of an open file's date and time (errno EIO).
-bool SetTimeFaultStrikes();
-// The moment between the naming of two copies that go together.
-void BetweenNames();
-// The free space set for a drive (0 = A), when there is one.
-bool FreeSpaceOverride(int drive, int32_t& bytes);
-// Free space set is forgotten (the start of a run).
-void ForgetFreeSpaceOverrides();
-// Copies are made under their temporary dot name, never unnamed.
-bool NamedCopiesOnly();
+// The layer's own helper names, one fixed dot name per directory and use,
+// which DOS never shows: a file made for a name is written under one
+// where the file system has no unnamed files. A name's own file while it
+// is made (see DosSetAttr, attributes.cpp); a copy while it is written
+// (the second while a whole copy is held under the first; guard.cpp). A
+// run cut short may leave one behind: the next run that makes one there
+// takes it over, and a removal of the directory removes them first (DOS
+// would find it empty).
+const char kOwnFileName[] = ".varnel-own";
+const char kCopyName[] = ".varnel-copy";
+const char kNextCopyName[] = ".varnel-copy2";
+// Removes a helper file of that name from a directory, an empty directory
+// of that name too; a name that is not there counts as removed.
+void RemoveHelper(int dirFd, const char* name);
+
+// A file made to get its name only once whole.
+struct NewFile {
+    int fd = -1;                   // open for reading and writing
+    int dirFd = -1;                // the directory it is made in (the caller's)
+    const char* helper = nullptr;  // its helper name there
+    bool named = false;            // it stands under that name (else it has none)
+};
+// Makes one in dirFd: unnamed where the file system can (and the tests
+// do not ask otherwise), else under the helper name, after whatever a cut
+// run left under that name. False, with errno set, when it cannot.
+bool MakeNewFile(int dirFd, const char* helper, mode_t mode, NewFile& out);
+// Whether an earlier file of the name a new file gets goes in the same
+// step, or refuses it (EEXIST).
+enum class Earlier : uint8_t { Kept, Replaced };
+// Gives a new file the name name in toDir (its own directory). Its
+// descriptor stays open for the caller to close. False, with errno set,
+// when it cannot: the file is then as it was.
+bool PublishNewFile(NewFile& f, int toDir, const char* name, Earlier earlier);
+// Removes a new file's helper name, if it has one (an unnamed one goes
+// with its descriptor, which the caller closes). False, with errno set,
+// when the name stays.
+bool DiscardNewFile(NewFile& f);
 
 // ------------------------------------------------------------ drives.cpp
 
@@ -314,9 +363,11 @@ bool WritePendingOf(const struct stat& st);
 void SettleOpenFiles();
 // Closes every handle (the start and end of a run).
 void ResetHandles();
+// What a handle may do with its file.
+enum class Access : uint8_t { Read, Write, ReadWrite };
 // A handle over a descriptor just opened (closed when there is no free
 // handle).
-uint16_t OpenHandle(int fd, bool readable, bool writable, FileHandle& h);
+uint16_t OpenHandle(int fd, Access access, FileHandle& h);
 // Whether a file is open for reading through a handle other than skip.
 bool HeldForReading(dev_t dev, ino_t ino, int skip);
 // A handle open for reading and writing over a descriptor just made.
@@ -348,21 +399,10 @@ uint8_t AttrAt(int dirFd, const char* name, const struct stat& st);
 // Read-only as DOS sees it: the owner write bit clear, or Samba's word
 // saying so.
 bool ReadOnlyAt(int dirFd, const char* name);
+// Whether a file was made new or created over an earlier one.
+enum class Creation : uint8_t { New, OverEarlier };
 // A file created, or created over, carries the archive bit.
-void MarkCreated(int fd, bool existed);
-// The layer's own helper files, each one fixed dot name per directory,
-// which DOS never shows: a name's own file while it is made (see
-// DosSetAttr, attributes.cpp), and a copy while it is written where the
-// file system has no unnamed files (the second while a whole copy is held
-// under the first; guard.cpp). A run cut short may leave one behind: the
-// next run that makes one there takes it over, and a removal of the
-// directory removes them first (DOS would find it empty).
-const char kOwnFileName[] = ".varnel-own";
-const char kCopyName[] = ".varnel-copy";
-const char kNextCopyName[] = ".varnel-copy2";
-// Removes a helper file of that name from a directory, an empty directory
-// of that name too; a name that is not there counts as removed.
-void RemoveHelper(int dirFd, const char* name);
+void MarkCreated(int fd, Creation creation);
 
 // -------------------------------------------------------------- dirs.cpp
 

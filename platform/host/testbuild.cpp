@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -50,8 +51,9 @@ bool SearchFaultStrikes() {
 
 bool StatFaultStrikes(int dirFd, const char* name) {
     if (g_lookSuffix.empty()) return false;
+    // The directory's path, as the kernel gives it for its descriptor.
     char dir[PATH_MAX];
-    ssize_t n = readlink(ProcPath(dirFd, nullptr).c_str(), dir, sizeof dir - 1);
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), dir, sizeof dir - 1);
     if (n < 0) return false;
     std::string path = std::string(dir, (size_t)n) + "/" + name;
     if (path.size() < g_lookSuffix.size() ||

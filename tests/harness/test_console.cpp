@@ -89,9 +89,6 @@ void ConInputEnded(const char*) { InputEnded(); }
 void ConPause(uint16_t milliseconds) { g_script.result->pauses.push_back(milliseconds); }
 
 void ProgramExit(uint8_t code) { throw ProgramEnded{code, false}; }
-// No signal ends an in-process run (e2e_test.cpp sends them to the built
-// programs).
-void HostShowBreakOnSignal() {}
 
 RunResult RunVarnhlp(const RunSpec& runSpec) { return Run(VarnhlpMain, runSpec); }
 RunResult RunVarninst(const RunSpec& runSpec) { return Run(VarninstMain, runSpec); }
