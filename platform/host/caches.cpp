@@ -157,8 +157,6 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* case
     return &l.entries;
 }
 
-bool ListingIsOf(dev_t dev, ino_t ino) { return g_listing.valid && g_listing.dev == dev && g_listing.ino == ino; }
-
 void HoldSearchedDir(int drive, Dir&& dir) {
     g_held.dir.fd = std::move(dir.fd);
     g_held.dir.st = dir.st;
@@ -167,6 +165,17 @@ void HoldSearchedDir(int drive, Dir&& dir) {
     g_held.drive = g_held.dir.fd.ok() ? drive : -1;
 }
 
+void DropSearchedDir() {
+    g_held.dir.fd.reset();
+    g_held.drive = -1;
+}
+
+namespace {
+
+bool ListingIsOf(dev_t dev, ino_t ino) { return g_listing.valid && g_listing.dev == dev && g_listing.ino == ino; }
+
+// The held directory when it is this one (device and inode) and its
+// modification and change times are still those it had, or null.
 Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino) {
     Held& h = g_held;
     if (h.drive < 0 || h.drive != drive || h.dir.st.st_dev != dev || h.dir.st.st_ino != ino) return nullptr;
@@ -181,9 +190,16 @@ Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino) {
     return &h.dir;
 }
 
-void DropSearchedDir() {
-    g_held.dir.fd.reset();
-    g_held.drive = -1;
+}  // namespace
+
+Kept KeptFor(int drive, const std::vector<std::string>& parts, size_t count, Dir*& held) {
+    held = nullptr;
+    const ResolvedDir& r = g_resolved;
+    if (!r.valid || r.drive != drive || r.names.size() != count || !IsDosPath(r.names, parts) ||
+        !ListingIsOf(r.dev, r.ino))
+        return Kept::Nothing;
+    held = HeldSearchedDir(drive, r.dev, r.ino);
+    return held ? Kept::OpenDir : Kept::Listing;
 }
 
 void ForgetCaches() {

@@ -90,6 +90,12 @@ uint16_t FromErrno(int e, uint16_t fallback);
 uint16_t FromCreateErrno(int e);
 std::string Upper(std::string s);
 bool HasWildcards(const std::string& s);
+// Whether a name as typed is this DOS name (in capitals): it is when only
+// the case differs.
+bool IsDosName(const std::string& typed, const char* dos);
+// Whether the DOS names of a directory's levels are the levels of a path
+// as typed, which has at least as many.
+bool IsDosPath(const std::vector<std::string>& dos, const std::vector<std::string>& typed);
 
 // The status of an entry of a directory (fstatat, links not followed):
 // 0, or -1 with errno set.
@@ -142,6 +148,16 @@ public:
 private:
     int fd_ = -1;
 };
+
+// ----------------------------------------------------------- dosrules.cpp
+
+// The rules themselves are in host.h (namespace dosrules), for the tests.
+// dosrules::PackTime, with the last time packed and the local day it fell
+// on remembered for the run: a search packs the times of every entry it
+// finds, and most of a directory's entries share a day.
+uint32_t PackTimeOfRun(time_t seconds);
+// Forgotten at the start of a run (the time zone may be another).
+void ForgetPackedTimes();
 
 // ----------------------------------------------------------- unnamed.cpp
 
@@ -243,22 +259,24 @@ struct ListedEntry {
 // when it cannot be read.
 // The descriptor the entries can be looked at through goes to *entriesFd.
 const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* caseVariants);
-// Whether the listing kept is that of this directory (device and inode).
-bool ListingIsOf(dev_t dev, ino_t ino);
-
 // The directory the last wildcard search resolved and read, kept open
 // until anything else is resolved, the program waits, or a drive
-// changes. A tree walk searches each directory twice in a row (its
-// files, then its subdirectories); the second search takes the
+// changes (HoldSearchedDir). A tree walk searches each directory twice in
+// a row (its files, then its subdirectories); the second search takes the
 // directory as the first one has just opened it, with nothing resolved
 // in between, once its descriptor shows it unchanged. The descriptor was
 // reached beneath the drive's root, so whatever happens to the path
 // meanwhile it still is that directory.
 void HoldSearchedDir(int drive, Dir&& dir);
-// The held directory when it is this one (device and inode) and its
-// modification and change times are still those it had, or null.
-Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino);
 void DropSearchedDir();
+// What the caches keep for a wildcard search of the directory of the
+// first count levels of parts (as typed) on a drive: nothing; the listing
+// of the directory the last search resolved, whose entries are then most
+// likely unchanged (Listing: it is resolved again as a place only, not
+// opened for reading); or that directory still open, held as the last
+// search read it and unchanged since (OpenDir: held is it).
+enum class Kept : uint8_t { Nothing, Listing, OpenDir };
+Kept KeptFor(int drive, const std::vector<std::string>& parts, size_t count, Dir*& held);
 
 // Everything above is forgotten: every change the program makes (before
 // and after it) and the start of a run. Each forgetting counts one more
