@@ -277,8 +277,8 @@ uint16_t WriteAttributes(int dirFd, const char* name, const std::string& entry, 
             if (!unsupported || (attr & (ATTR_HIDDEN | ATTR_SYSTEM))) err = DOS_ACCESS_DENIED;
         }
     }
-    mode_t final = err ? mode : want;  // a failure leaves the file as it was
-    if (final != now && fchmodat(dirFd, name, final, AT_SYMLINK_NOFOLLOW) != 0 && !err)
+    mode_t final = err != DOS_OK ? mode : want;  // a failure leaves the file as it was
+    if (final != now && fchmodat(dirFd, name, final, AT_SYMLINK_NOFOLLOW) != 0 && err == DOS_OK)
         err = FromErrno(errno, DOS_ACCESS_DENIED);
     return err;
 }

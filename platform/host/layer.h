@@ -213,10 +213,12 @@ extern int g_currentDrive;
 extern bool g_verify;
 
 // The root directory of a drive (0 = A) as a descriptor kept for the run;
-// -1 when the drive's directory is not there (not ready). With recheck, a
+// -1 when the drive's directory is not there (not ready). Rechecked, a
 // root removed meanwhile (a disk taken out and another put in) is opened
-// again; a resolution asks for that only when a path was not found.
-int RootFd(int drive, bool recheck = false);
+// again; a resolution asks for that for a root, and when a path was not
+// found.
+enum class RootCheck : uint8_t { AsKept, Rechecked };
+int RootFd(int drive, RootCheck check = RootCheck::AsKept);
 // Closes the roots opened (the end of a run, and a wait).
 void CloseRoots();
 
@@ -312,18 +314,28 @@ struct Dir {
     bool statFound = false;  // st is what a search found just before, not taken again
 };
 
-// Resolves the first count components of parts on a drive to a directory;
-// canonical (when given) gets their DOS names. 3 when any of them is
-// missing, not a directory, a link or not valid for DOS. placeOnly: the
-// directory is not to be read (its descriptor may then be a place only,
-// which costs the kernel less to open; ReadListing opens it for reading
-// when it must).
-// found: the directory's stat as a search took it a moment before; it is
-// then used for st instead of another look (ReadListing reads such a
-// directory afresh in any case).
-uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                    std::vector<std::string>* canonical = nullptr, bool placeOnly = false,
-                    const struct stat* found = nullptr);
+// The directory of the first count components of parts on a drive.
+struct Levels {
+    int drive;
+    const std::vector<std::string>& parts;
+    size_t count;
+};
+// Whether a directory resolved is to be read, or is a place only (its
+// descriptor may then be one, which costs the kernel less to open;
+// ReadListing opens it for reading when it must).
+enum class Opening : uint8_t { ForReading, PlaceOnly };
+// What a resolution gives beside the directory, and what it may take.
+struct Resolving {
+    std::vector<std::string>* canonical = nullptr;  // gets the DOS names of the levels
+    Opening opening = Opening::ForReading;
+    // The directory's stat as a search took it a moment before; it is
+    // then used for st instead of another look (ReadListing reads such a
+    // directory afresh in any case).
+    const struct stat* found = nullptr;
+};
+// Resolves levels to a directory. 3 when any of them is missing, not a
+// directory, a link or not valid for DOS.
+uint16_t ResolveDir(const Levels& levels, Dir& out, const Resolving& how = Resolving());
 // A subdirectory that a search has just come upon and opened through its
 // own directory (fd, readable, st its stat through it), taken as the
 // resolution of its path (names and hosts: the DOS and host names of the
@@ -345,8 +357,10 @@ struct Target {
     int dirFd() const { return dir.fd.get(); }
 };
 // A path that ends in a separator names no entry (3, as on DOS), unless
-// finalSeparator says it may (DosSameFile: DOS's canonical name takes it).
-uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator = false);
+// it is taken as naming the directory before it (DosSameFile: DOS's
+// canonical name takes it).
+enum class FinalSeparator : uint8_t { NamesNoEntry, NamesTheDirectory };
+uint16_t ResolveTarget(const Str& path, Target& t, FinalSeparator separator = FinalSeparator::NamesNoEntry);
 // The same for a name that must be there (no name is access denied, a
 // wildcard or nothing of that name not found), and for one to be made (a
 // wildcard: not found, as on MS-DOS; no name: the path is not found).
@@ -356,7 +370,7 @@ uint16_t ResolveNamed(const Str& path, Target& t);
 uint16_t ResolveNew(const Str& path, Target& t);
 // An existing entry, a drive root included (its hostName is then empty
 // and its type 'd'); 2 when the entry is missing.
-uint16_t ResolveExisting(const Str& path, Target& t, bool finalSeparator = false);
+uint16_t ResolveExisting(const Str& path, Target& t, FinalSeparator separator = FinalSeparator::NamesNoEntry);
 
 
 // The host name of the visible entry with this DOS name in a directory,

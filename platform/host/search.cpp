@@ -200,7 +200,10 @@ uint16_t SearchedDir(const Parsed& p, bool wild, Dir& resolved, Dir*& dir, bool&
     held = k == Kept::OpenDir;
     dir = held ? kept : &resolved;
     if (held || resolved.fd.ok()) return DOS_OK;
-    return ResolveDir(p.drive, p.parts, count, resolved, nullptr, k == Kept::Listing, known ? &found : nullptr);
+    Resolving how;
+    how.opening = k == Kept::Listing ? Opening::PlaceOnly : Opening::ForReading;
+    how.found = known ? &found : nullptr;
+    return ResolveDir({p.drive, p.parts, count}, resolved, how);
 }
 
 // The candidate of a name without wildcards: its visible host name, when
@@ -267,18 +270,28 @@ uint16_t ListedCandidates(Dir& dir, const dosrules::Pattern& wanted, int& dirFd,
     return DOS_OK;
 }
 
+// Whether a search opens the subdirectories it finds, for a walk.
+enum class Subdirectories : uint8_t { LookedAt, Opened };
+// How a search looks at its candidates: through dirFd, for mask.
+struct Looking {
+    int dirFd;
+    uint8_t mask;
+    Subdirectories subdirectories;
+};
+
 // The entry of a candidate, when it is a file or a directory the mask
 // admits; sb gets its stat. Data still gathered for the file goes out
 // first. A candidate gone meanwhile is none; a look that fails otherwise
 // sets failed (errno says why): the search cannot say what it holds.
-// A subdirectory (the listing says so) is opened through dirFd when open
-// is set and there is room: it is then looked at through its own
+// A subdirectory (the listing says so) is opened through dirFd when they
+// are Opened and there is room: it is then looked at through its own
 // descriptor, which the entry keeps for the walk that goes into it.
-bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e, struct stat& sb, bool& failed) {
+bool EntryOf(const Looking& look, const ListedEntry& c, Entry& e, struct stat& sb, bool& failed) {
+    const int dirFd = look.dirFd;
     auto statEntry = [&]() { return StatAt(dirFd, c.host, &sb); };
     int r;
     int sub = -1;
-    if (open && c.dtype == DT_DIR && g_kept < kMaxKept) {
+    if (look.subdirectories == Subdirectories::Opened && c.dtype == DT_DIR && g_kept < kMaxKept) {
         if (StatFaultStrikes(dirFd, c.host)) {
             r = -1;
         } else {
@@ -298,7 +311,7 @@ bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e,
     }
     if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) return false;
     uint8_t attr = sub >= 0 ? AttrAt(sub, "", sb) : AttrAt(dirFd, c.host, sb);
-    if (!dosrules::MaskAdmits(mask, attr)) {
+    if (!dosrules::MaskAdmits(look.mask, attr)) {
         if (sub >= 0) close(sub);
         return false;
     }
@@ -318,14 +331,32 @@ bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e,
     return true;
 }
 
-// The entries of a search, from its candidates in the directory dir
-// (looked at through dirFd). 0, or the error of a look that failed.
-uint16_t TakeEntries(Search& s, const Parsed& p, uint8_t mask, bool wild, const dosrules::Pattern& wanted, const Dir& dir,
-                 int dirFd, const std::vector<const ListedEntry*>& candidates) {
-    s.entries.reserve(candidates.size() + 2);
-    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
+// What a search asks for: its path taken apart, its mask, and, for a
+// name with wildcards (wild), the pattern.
+struct Asked {
+    const Parsed& p;
+    uint8_t mask;
+    bool wild;
+    const dosrules::Pattern& wanted;
+};
+// What it has found: the candidates in its directory dir, looked at
+// through dirFd.
+struct Found {
+    const Dir& dir;
+    int dirFd;
+    const std::vector<const ListedEntry*>& candidates;
+};
+
+// The entries of a search, from its candidates. 0, or the error of a
+// look that failed.
+uint16_t TakeEntries(Search& s, const Asked& asked, const Found& found) {
+    const Parsed& p = asked.p;
+    const uint8_t mask = asked.mask;
+    const dosrules::Pattern& wanted = asked.wanted;
+    s.entries.reserve(found.candidates.size() + 2);
+    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && asked.wild) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
-        uint32_t dt = PackTimeOfRun(dir.st.st_mtime);
+        uint32_t dt = PackTimeOfRun(found.dir.st.st_mtime);
         if (dosrules::Matches(wanted, ".", 1)) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
         if (dosrules::Matches(wanted, "..", 2)) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
     }
@@ -333,11 +364,12 @@ uint16_t TakeEntries(Search& s, const Parsed& p, uint8_t mask, bool wild, const 
     struct stat sb;
     // Subdirectories are opened for a walk only by a search of several
     // names (a walk's).
-    bool open = wild && (mask & ATTR_DIRECTORY);
-    for (const ListedEntry* c : candidates) {
+    const Looking look = {found.dirFd, mask,
+                          asked.wild && (mask & ATTR_DIRECTORY) ? Subdirectories::Opened : Subdirectories::LookedAt};
+    for (const ListedEntry* c : found.candidates) {
         Entry e;
         bool failed = false;
-        if (!EntryOf(dirFd, *c, mask, open, e, sb, failed)) {
+        if (!EntryOf(look, *c, e, sb, failed)) {
             if (failed) return FromErrno(errno, DOS_READ_FAULT);
             continue;
         }
@@ -422,7 +454,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
 
     Search s = NewSearch();
     s.owner = &st;
-    err = TakeEntries(s, p, mask, wild, wanted, *dir, dirFd, candidates);
+    err = TakeEntries(s, {p, mask, wild, wanted}, {*dir, dirFd, candidates});
     if (err) {
         Spare(std::move(s));
         return err;
