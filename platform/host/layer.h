@@ -7,13 +7,16 @@
 //   signals.cpp     the ending signals: one handler, which runs the step
 //                   each room registers
 //   common.cpp      what every room uses: the DOS error of an errno, names
-//                   in capitals, the lengths of DOS paths, the type of an
-//                   entry, the gathered closing of directories
-//   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
+//                   in capitals and DOS names as typed, the lengths of DOS
+//                   paths, the type of an entry, the gathered closing of
+//                   directories
+//   dosrules.cpp    the DOS rules themselves (names, the one wildcard rule,
+//                   times), and the day of the last time packed in a run
 //   unnamed.cpp     a file made for a name it gets once whole: unnamed or
 //                   under a helper name, then published or discarded
 //   drives.cpp      the drive table and each drive's root
-//   caches.cpp      what the layer remembers of directories
+//   caches.cpp      what the layer remembers of directories, and which of
+//                   it a search may take
 //   paths.cpp       DOS paths taken apart and resolved to host directories
 //   handles.cpp     the handle table, read-ahead and gathered writes, and
 //                   the guard every changing service goes through (which
