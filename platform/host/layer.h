@@ -340,12 +340,21 @@ struct Resolving {
 // directory, a link or not valid for DOS.
 uint16_t ResolveDir(const Levels& levels, Dir& out, const Resolving& how = Resolving());
 // A subdirectory that a search has just come upon and opened through its
-// own directory (fd, readable, st its stat through it), taken as the
-// resolution of its path (names and hosts: the DOS and host names of the
-// levels above it; name and host its own) instead of resolving that path
-// again: a tree walk going into it.
-void AdoptFoundDir(int drive, const std::vector<std::string>& names, const std::vector<std::string>& hosts,
-                   const char* name, const char* host, int fd, const struct stat& st, Dir& out);
+// own directory (fd, readable, st its stat through it): names and hosts
+// are the DOS and host names of the levels above it, name and host its
+// own.
+struct FoundDir {
+    int drive;
+    const std::vector<std::string>& names;
+    const std::vector<std::string>& hosts;
+    const char* name;
+    const char* host;
+    int fd;
+    const struct stat& st;
+};
+// Takes it as the resolution of its path instead of resolving that path
+// again: a tree walk going into it. out owns its descriptor.
+void AdoptFoundDir(const FoundDir& found, Dir& out);
 
 // A path to one entry: the directory it lies in, the name as typed, and,
 // when the entry exists, its host name and type.

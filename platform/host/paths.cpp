@@ -249,20 +249,19 @@ uint16_t ResolveDir(const Levels& levels, Dir& out, const Resolving& how) {
     return err;
 }
 
-void AdoptFoundDir(int drive, const std::vector<std::string>& names, const std::vector<std::string>& hosts,
-                   const char* name, const char* host, int fd, const struct stat& st, Dir& out) {
+void AdoptFoundDir(const FoundDir& found, Dir& out) {
     DropSearchedDir();  // something else is looked at now
     ResolvedDir& r = g_resolved;
-    r.drive = drive;
-    r.names.assign(names.begin(), names.end());
-    r.names.emplace_back(name);
-    r.hosts.assign(hosts.begin(), hosts.end());
-    r.hosts.emplace_back(host);
-    r.dev = st.st_dev;
-    r.ino = st.st_ino;
+    r.drive = found.drive;
+    r.names.assign(found.names.begin(), found.names.end());
+    r.names.emplace_back(found.name);
+    r.hosts.assign(found.hosts.begin(), found.hosts.end());
+    r.hosts.emplace_back(found.host);
+    r.dev = found.st.st_dev;
+    r.ino = found.st.st_ino;
     r.valid = true;
-    out.fd.reset(fd);
-    out.st = st;
+    out.fd.reset(found.fd);
+    out.st = found.st;
     out.readable = true;
     out.statFound = true;  // its entries are read afresh
 }

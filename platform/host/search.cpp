@@ -166,7 +166,7 @@ bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t 
             out.st_mtim = e.mtime;
             out.st_ctim = e.ctime;
             if (e.fd >= 0) {
-                AdoptFoundDir(drive, s.dirNames, s.dirHosts, e.name, e.host, e.fd, out, adopted);
+                AdoptFoundDir({drive, s.dirNames, s.dirHosts, e.name, e.host, e.fd, out}, adopted);
                 e.fd = -1;
                 --g_kept;
             }
