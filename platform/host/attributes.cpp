@@ -252,11 +252,27 @@ void MarkCreated(int fd, Creation creation) {
 
 namespace {
 
-// Writes a change of attributes: the mode from mode to want, and the
-// stored value (value, when it changes; empty removes it). A failure
-// leaves the file as it was.
-uint16_t WriteAttributes(int dirFd, const char* name, const std::string& entry, mode_t mode, mode_t want,
-                         const std::string* value, uint8_t attr) {
+// A change of attributes of the entry name of dirFd (entry: its path
+// through the directory): the mode from mode to want, and the stored
+// value (value, when it changes; empty removes it), for the attribute
+// byte attr.
+struct AttrChange {
+    int dirFd;
+    const char* name;
+    const std::string& entry;
+    mode_t mode, want;
+    const std::string* value;
+    uint8_t attr;
+};
+
+// Writes a change of attributes. A failure leaves the file as it was.
+uint16_t WriteAttributes(const AttrChange& c) {
+    const int dirFd = c.dirFd;
+    const char* name = c.name;
+    const std::string& entry = c.entry;
+    const mode_t mode = c.mode, want = c.want;
+    const std::string* value = c.value;
+    const uint8_t attr = c.attr;
     bool change = value != nullptr;
     // Anyone but root needs write permission to change user extended
     // attributes: the write bit comes first and goes last.
@@ -277,8 +293,8 @@ uint16_t WriteAttributes(int dirFd, const char* name, const std::string& entry, 
             if (!unsupported || (attr & (ATTR_HIDDEN | ATTR_SYSTEM))) err = DOS_ACCESS_DENIED;
         }
     }
-    mode_t final = err ? mode : want;  // a failure leaves the file as it was
-    if (final != now && fchmodat(dirFd, name, final, AT_SYMLINK_NOFOLLOW) != 0 && !err)
+    mode_t final = err != DOS_OK ? mode : want;  // a failure leaves the file as it was
+    if (final != now && fchmodat(dirFd, name, final, AT_SYMLINK_NOFOLLOW) != 0 && err == DOS_OK)
         err = FromErrno(errno, DOS_ACCESS_DENIED);
     return err;
 }
@@ -350,5 +366,5 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
         if (err) return err;
     }
 
-    return WriteAttributes(dirFd, name, entry, mode, want, change ? &value : nullptr, attr);
+    return WriteAttributes({dirFd, name, entry, mode, want, change ? &value : nullptr, attr});
 }

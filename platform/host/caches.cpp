@@ -61,6 +61,40 @@ struct Held {
 };
 Held g_held;
 
+// Reads the entries of the directory open as fd that can carry a DOS
+// name into l, straight into a buffer (readdir would stat the descriptor
+// first). False, with errno set, when it cannot: a read error partway is
+// the listing's failure, since what it has read so far would pass for the
+// whole directory.
+bool ReadEntries(int fd, Listing& l) {
+    alignas(8) char buf[32768];
+    ListedEntry le;
+    for (bool first = true;; first = false) {
+        ssize_t got = !first && ListingFaultStrikes() ? -1 : getdents64(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EBADF && l.entries.empty()) {
+            errno = EACCES;  // a directory that may only be passed through, not read
+            return false;
+        }
+        if (got < 0) {
+            int e = errno;
+            errno = Absent(e) ? EIO : e;  // read partway: not a directory that is gone
+            return false;
+        }
+        if (got == 0) return true;
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            if (e->d_name[0] == '.' || !dosrules::CheckName(e->d_name, le.dos, &le.baseLength)) continue;
+            size_t n = strlen(e->d_name);
+            memcpy(le.host, e->d_name, n + 1);
+            if (memcmp(le.host, le.dos, n) != 0) l.caseVariants = true;
+            le.dtype = e->d_type;
+            l.entries.push_back(le);
+        }
+    }
+}
+
 }  // namespace
 
 const std::pair<std::string, char>* IndexedName(const Dir& dir, const std::string& dosName) {
@@ -114,40 +148,10 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* case
         dir.readable = true;
         *entriesFd = fd;
     }
-    // Read straight into a buffer (readdir would stat the descriptor
-    // first). A read error partway is the listing's failure: what it
-    // has read so far would pass for the whole directory.
-    alignas(8) char buf[32768];
-    ListedEntry le;
-    bool complete = true;
-    for (bool first = true;; first = false) {
-        ssize_t got = !first && ListingFaultStrikes() ? -1 : getdents64(dir.fd.get(), buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && errno == EBADF && l.entries.empty()) {
-            errno = EACCES;  // a directory that may only be passed through, not read
-            return nullptr;
-        }
-        if (got < 0) {
-            complete = false;
-            break;
-        }
-        if (got == 0) break;
-        for (ssize_t at = 0; at < got;) {
-            const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buf + at);
-            at += e->d_reclen;
-            if (e->d_name[0] == '.' || !dosrules::CheckName(e->d_name, le.dos, &le.baseLength)) continue;
-            size_t n = strlen(e->d_name);
-            memcpy(le.host, e->d_name, n + 1);
-            if (memcmp(le.host, le.dos, n) != 0) l.caseVariants = true;
-            le.dtype = e->d_type;
-            l.entries.push_back(le);
-        }
-    }
+    bool whole = ReadEntries(dir.fd.get(), l);
     *caseVariants = l.caseVariants;
-    if (!complete) {
-        int e = errno;
+    if (!whole) {
         l.entries.clear();
-        errno = Absent(e) ? EIO : e;  // read partway: not a directory that is gone
         return nullptr;
     }
     l.valid = true;
@@ -157,8 +161,6 @@ const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* case
     return &l.entries;
 }
 
-bool ListingIsOf(dev_t dev, ino_t ino) { return g_listing.valid && g_listing.dev == dev && g_listing.ino == ino; }
-
 void HoldSearchedDir(int drive, Dir&& dir) {
     g_held.dir.fd = std::move(dir.fd);
     g_held.dir.st = dir.st;
@@ -167,6 +169,17 @@ void HoldSearchedDir(int drive, Dir&& dir) {
     g_held.drive = g_held.dir.fd.ok() ? drive : -1;
 }
 
+void DropSearchedDir() {
+    g_held.dir.fd.reset();
+    g_held.drive = -1;
+}
+
+namespace {
+
+bool ListingIsOf(dev_t dev, ino_t ino) { return g_listing.valid && g_listing.dev == dev && g_listing.ino == ino; }
+
+// The held directory when it is this one (device and inode) and its
+// modification and change times are still those it had, or null.
 Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino) {
     Held& h = g_held;
     if (h.drive < 0 || h.drive != drive || h.dir.st.st_dev != dev || h.dir.st.st_ino != ino) return nullptr;
@@ -181,9 +194,16 @@ Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino) {
     return &h.dir;
 }
 
-void DropSearchedDir() {
-    g_held.dir.fd.reset();
-    g_held.drive = -1;
+}  // namespace
+
+Kept KeptFor(int drive, const std::vector<std::string>& parts, size_t count, Dir*& held) {
+    held = nullptr;
+    const ResolvedDir& r = g_resolved;
+    if (!r.valid || r.drive != drive || r.names.size() != count || !IsDosPath(r.names, parts) ||
+        !ListingIsOf(r.dev, r.ino))
+        return Kept::Nothing;
+    held = HeldSearchedDir(drive, r.dev, r.ino);
+    return held ? Kept::OpenDir : Kept::Listing;
 }
 
 void ForgetCaches() {

@@ -11,6 +11,21 @@
 
 namespace hostfs {
 
+bool IsDosName(const std::string& typed, const char* dos) {
+    size_t i = 0;
+    for (; i < typed.size() && dos[i]; ++i) {
+        char c = typed[i];
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+        if (c != dos[i]) return false;
+    }
+    return i == typed.size() && !dos[i];
+}
+
+bool IsDosPath(const std::vector<std::string>& dos, const std::vector<std::string>& typed) {
+    return std::equal(dos.begin(), dos.end(), typed.begin(),
+                      [](const std::string& d, const std::string& t) { return d == t || IsDosName(t, d.c_str()); });
+}
+
 namespace {
 
 int g_toClose[32];  // directory descriptors no longer used, not yet closed

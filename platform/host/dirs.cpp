@@ -33,7 +33,7 @@ int HoldsCurrent(const struct stat& dir) {
         const std::vector<std::string> cur = g_drives[d].current;
         for (size_t k = cur.size() + 1; k-- > 0;) {
             Dir at;
-            if (ResolveDir(d, cur, k, at) != DOS_OK) continue;
+            if (ResolveDir({d, cur, k}, at) != DOS_OK) continue;
             if (!SameNode(at.st, dir)) continue;
             if (k == cur.size()) return 2;
             result = 1;
@@ -66,7 +66,7 @@ uint16_t DosRename(const Str& from, const Str& to) {
     if (a.hostName.empty()) return DOS_FILE_NOT_FOUND;
     Parsed pb;
     err = Parse(to, pb);
-    if (err == DOS_INVALID_DRIVE || (!err && pb.drive != a.drive)) return DOS_NOT_SAME_DEVICE;
+    if (err == DOS_INVALID_DRIVE || (err == DOS_OK && pb.drive != a.drive)) return DOS_NOT_SAME_DEVICE;
     err = ResolveTarget(to, b);
     if (err) return err;
     if (b.typed.empty() || b.dosName.empty() || HasWildcards(b.typed)) return DOS_PATH_NOT_FOUND;
@@ -109,15 +109,18 @@ uint16_t DosSameFile(const Str& a, const Str& b, bool& same) {
     Target ta, tb;
     // A directory spelled with a final separator is the directory (DOS's
     // canonical name of C:\DATA\ is C:\DATA).
-    uint16_t err = ResolveExisting(a, ta, true);
+    uint16_t err = ResolveExisting(a, ta, FinalSeparator::NamesTheDirectory);
     if (err) return err;
-    err = ResolveExisting(b, tb, true);
+    err = ResolveExisting(b, tb, FinalSeparator::NamesTheDirectory);
     if (err) return err;
     struct stat sa, sb;
     if (!StatEntry(ta, sa, 0) || !StatEntry(tb, sb, 0)) return DOS_FILE_NOT_FOUND;
     same = SameNode(sa, sb);
     return DOS_OK;
 }
+
+// Two directories apart can still hold one file under two names.
+uint16_t DosLinkedFiles(const Str& a, const Str& b, bool& same) { return DosSameFile(a, b, same); }
 
 uint16_t DosMkDir(const Str& path) {
     ChangeGuard guard;
@@ -161,7 +164,9 @@ uint16_t DosChDir(const Str& path) {
     if (err) return err == DOS_INVALID_DRIVE ? err : DOS_PATH_NOT_FOUND;
     Dir dir;
     std::vector<std::string> canonical;
-    err = ResolveDir(p.drive, p.parts, p.parts.size(), dir, &canonical);
+    Resolving how;
+    how.canonical = &canonical;
+    err = ResolveDir({p.drive, p.parts, p.parts.size()}, dir, how);
     if (err) return err;
     // A current directory whose DOS path would not fit a string could only
     // be handed out cut, naming another directory.

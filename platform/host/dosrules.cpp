@@ -1,8 +1,9 @@
 // DOS name, wildcard, attribute and date rules, as the Linux layer applies
 // them.
-#include "host.h"
+#include "layer.h"
 #include "target.h"
 
+#include <cstring>
 #include <time.h>
 
 namespace dosrules {
@@ -109,11 +110,41 @@ std::string Expand(const std::string& name) {
     return std::string(out, sizeof out);
 }
 
-bool Matches(const std::string& pattern, const std::string& name) {
-    std::string p = Expand(pattern), n = Expand(name);
-    for (size_t i = 0; i < 11; ++i)
-        if (p[i] != '?' && p[i] != n[i]) return false;
+void MakePattern(const std::string& text, Pattern& out) {
+    ExpandInto(text, out.form);
+    out.anyBase = out.anyExtension = true;
+    for (size_t i = 0; i < 8; ++i) out.anyBase = out.anyBase && out.form[i] == '?';
+    for (size_t i = 8; i < 11; ++i) out.anyExtension = out.anyExtension && out.form[i] == '?';
+}
+
+// Whether the n characters of one part of a name, blanks after them up to
+// width places, match that part of a pattern.
+static bool PartMatches(const char* pattern, const char* part, size_t n, size_t width) {
+    size_t i = 0;
+    for (; i < n; ++i)
+        if (pattern[i] != '?' && pattern[i] != part[i]) return false;
+    for (; i < width; ++i)
+        if (pattern[i] != '?' && pattern[i] != ' ') return false;
     return true;
+}
+
+// The one rule: a name's base and extension against the pattern's parts.
+static bool PartsMatch(const Pattern& p, const char* base, size_t baseLength, const char* ext, size_t extLength) {
+    return (p.anyBase || PartMatches(p.form, base, baseLength, 8)) &&
+           (p.anyExtension || PartMatches(p.form + 8, ext, extLength, 3));
+}
+
+bool Matches(const Pattern& pattern, const char* name, uint8_t baseLength) {
+    const char* ext = name + baseLength + (name[baseLength] == '.');
+    return PartsMatch(pattern, name, baseLength, ext, strlen(ext));
+}
+
+bool Matches(const std::string& pattern, const std::string& name) {
+    Pattern p;
+    MakePattern(pattern, p);
+    char form[11];
+    ExpandInto(name, form);
+    return PartsMatch(p, form, 8, form + 8, 3);
 }
 
 bool MaskAdmits(uint8_t mask, uint8_t attr) {
@@ -150,3 +181,63 @@ int64_t UnpackTime(uint32_t dateTime) {
 }
 
 }  // namespace dosrules
+
+namespace hostfs {
+
+namespace {
+
+// The last time packed in the run (files written together share their
+// times) and the local day it fell on: a time within that day, which has
+// one offset from UTC throughout (no change to or from summer time in
+// it), is that day's date and the time of day counted from its start,
+// without asking the time zone again.
+struct PackedTime {
+    bool known = false;
+    time_t seconds = 0;
+    uint32_t packed = 0;
+    bool dayKnown = false;
+    time_t dayStart = 0;   // local midnight, in host seconds
+    uint32_t dayDate = 0;  // its packed DOS date
+};
+PackedTime g_lastPacked;
+
+const time_t kDay = 24 * 60 * 60;
+
+// The day of seconds (packed as l.packed), when it lies within the DOS
+// calendar and keeps one offset from its first second to its last.
+void LearnDay(PackedTime& l, time_t seconds) {
+    l.dayKnown = false;
+    struct tm first, last;
+    if (!localtime_r(&seconds, &first) || first.tm_year + 1900 < 1980 || first.tm_year + 1900 > 2107 ||
+        first.tm_sec >= 60)
+        return;
+    time_t start = seconds - (first.tm_hour * 3600 + first.tm_min * 60 + first.tm_sec);
+    time_t end = start + kDay - 1;
+    if (localtime_r(&end, &last) && last.tm_gmtoff == first.tm_gmtoff && last.tm_mday == first.tm_mday &&
+        last.tm_hour == 23 && last.tm_min == 59 && last.tm_sec == 59) {
+        l.dayKnown = true;
+        l.dayStart = start;
+        l.dayDate = l.packed >> 16;
+    }
+}
+
+}  // namespace
+
+uint32_t PackTimeOfRun(time_t seconds) {
+    PackedTime& l = g_lastPacked;
+    if (l.known && seconds == l.seconds) return l.packed;
+    if (l.dayKnown && seconds >= l.dayStart && seconds - l.dayStart < kDay) {
+        uint32_t s = (uint32_t)(seconds - l.dayStart);
+        l.packed = (l.dayDate << 16) | ((s / 3600) << 11) | ((s / 60 % 60) << 5) | (s % 60 / 2);
+    } else {
+        l.packed = dosrules::PackTime(seconds);
+        LearnDay(l, seconds);
+    }
+    l.seconds = seconds;
+    l.known = true;
+    return l.packed;
+}
+
+void ForgetPackedTimes() { g_lastPacked = PackedTime(); }
+
+}  // namespace hostfs

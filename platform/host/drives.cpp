@@ -30,9 +30,9 @@ void CloseRoots() {
     }
 }
 
-int RootFd(int drive, bool recheck) {
+int RootFd(int drive, RootCheck check) {
     Drive& d = g_drives[drive];
-    if (d.rootFd >= 0 && recheck) {
+    if (d.rootFd >= 0 && check == RootCheck::Rechecked) {
         // A root removed (a disk taken out) is looked for again.
         struct stat st;
         if (fstat(d.rootFd, &st) != 0 || st.st_nlink == 0) {

@@ -47,9 +47,6 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
     return OpenHandle(fd, Access::ReadWrite, h);
 }
 
-// Two directories apart can still hold one file under two names.
-uint16_t DosLinkedFiles(const Str& a, const Str& b, bool& same) { return DosSameFile(a, b, same); }
-
 uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
     WriteAllPending();
     mode &= 7;  // the sharing and inheritance bits mean nothing here

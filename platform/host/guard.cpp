@@ -199,14 +199,15 @@ uint16_t FinishCopy(FileHandle h) {
     return err;
 }
 
-// Gives a finished copy the name dest (see TargetPublishCopy).
-uint16_t PublishOf(Copy& c, const Str& dest, bool replace) {
+// Gives a finished copy the name dest (see TargetPublishCopy); an earlier
+// file of that name is replaced, or the name refused.
+uint16_t PublishOf(Copy& c, const Str& dest, Earlier earlierFile) {
     ChangeGuard guard;
     Target t;
     uint16_t err = ResolveTarget(dest, t);
     if (err) return err;
     if (t.typed.empty() || t.dosName.empty()) return DOS_PATH_NOT_FOUND;
-    if (!t.hostName.empty() && (!replace || t.type != 'f')) return DOS_ACCESS_DENIED;
+    if (!t.hostName.empty() && (earlierFile == Earlier::Kept || t.type != 'f')) return DOS_ACCESS_DENIED;
     // An earlier file keeps its host name (which may differ in case).
     const std::string name = t.hostName.empty() ? t.dosName : t.hostName;
 
@@ -214,7 +215,7 @@ uint16_t PublishOf(Copy& c, const Str& dest, bool replace) {
         if (c.file.fd >= 0) close(c.file.fd);
         c.file.fd = -1;
     }
-    Earlier earlier = replace && !t.hostName.empty() ? Earlier::Replaced : Earlier::Kept;
+    Earlier earlier = t.hostName.empty() ? Earlier::Kept : earlierFile;
     if (!PublishNewFile(c.file, t.dirFd(), name.c_str(), earlier)) {
         int e = errno;
         return e == EEXIST ? DOS_ACCESS_DENIED : FromErrno(e, DOS_ACCESS_DENIED);
@@ -229,7 +230,7 @@ uint16_t PublishOf(Copy& c, const Str& dest, bool replace) {
 
 uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace) {
     uint16_t err = FinishCopy(h);
-    return err ? err : PublishOf(g_copy, dest, replace);
+    return err ? err : PublishOf(g_copy, dest, replace ? Earlier::Replaced : Earlier::Kept);
 }
 
 uint16_t TargetHoldCopy(FileHandle h) {
@@ -259,7 +260,7 @@ uint16_t TargetHoldCopy(FileHandle h) {
 
 uint16_t TargetPublishHeld(const Str& dest, bool replace) {
     BetweenNames();
-    return PublishOf(g_held, dest, replace);
+    return PublishOf(g_held, dest, replace ? Earlier::Replaced : Earlier::Kept);
 }
 
 uint16_t TargetDiscardCopy(Str& left) { return DiscardOf(g_copy, left); }

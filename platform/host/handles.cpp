@@ -180,8 +180,8 @@ uint16_t FinishHandle(FileHandle h, int& fd) {
         if (hd->pendingLen) err = WritePending(*hd);
         if (hd->lost) err = DOS_WRITE_FAULT;
         ReleaseReserve(*hd);
-        if (!err && g_verify && fsync(hd->fd) != 0) err = DOS_WRITE_FAULT;
-        if (!err && CloseFaultStrikes()) err = DOS_WRITE_FAULT;
+        if (err == DOS_OK && g_verify && fsync(hd->fd) != 0) err = DOS_WRITE_FAULT;
+        if (err == DOS_OK && CloseFaultStrikes()) err = DOS_WRITE_FAULT;
     }
     fd = hd->fd;
     *hd = Handle();
@@ -338,7 +338,7 @@ uint16_t DosClose(FileHandle h) {
     int fd;
     uint16_t err = FinishHandle(h, fd);  // written out, the handle free
     if (fd < 0) return err;
-    if (close(fd) != 0 && !err) err = DOS_WRITE_FAULT;
+    if (close(fd) != 0 && err == DOS_OK) err = DOS_WRITE_FAULT;
     return err;
 }
 

@@ -102,7 +102,20 @@ std::string NormaliseName(const std::string& name);
 // "?", longer parts are cut); ExpandInto writes it into out (no zero).
 std::string Expand(const std::string& name);
 void ExpandInto(const std::string& name, char (&out)[11]);
-// Whether a name matches a wildcard pattern as DOS matches it.
+// A wildcard pattern in its 8+3 form, and whether a part of it matches
+// anything.
+struct Pattern {
+    char form[11];
+    bool anyBase, anyExtension;
+};
+void MakePattern(const std::string& text, Pattern& out);
+// Whether a DOS name matches a pattern as DOS matches it: the name is in
+// capitals, a base of baseLength (at most 8) and at most a dot and 3
+// more, as CheckName gives it, or "." or "..". It is compared in its 8+3
+// form without building it: the places it leaves empty are blanks.
+bool Matches(const Pattern& pattern, const char* name, uint8_t baseLength);
+// The same for a pattern and a name as typed (case ignored, parts longer
+// than 8 and 3 cut).
 bool Matches(const std::string& pattern, const std::string& name);
 // Whether an entry with these attributes is found by a search mask.
 bool MaskAdmits(uint8_t mask, uint8_t attr);

@@ -7,13 +7,16 @@
 //   signals.cpp     the ending signals: one handler, which runs the step
 //                   each room registers
 //   common.cpp      what every room uses: the DOS error of an errno, names
-//                   in capitals, the lengths of DOS paths, the type of an
-//                   entry, the gathered closing of directories
-//   dosrules.cpp    the DOS rules themselves (names, wildcards, times)
+//                   in capitals and DOS names as typed, the lengths of DOS
+//                   paths, the type of an entry, the gathered closing of
+//                   directories
+//   dosrules.cpp    the DOS rules themselves (names, the one wildcard rule,
+//                   times), and the day of the last time packed in a run
 //   unnamed.cpp     a file made for a name it gets once whole: unnamed or
 //                   under a helper name, then published or discarded
 //   drives.cpp      the drive table and each drive's root
-//   caches.cpp      what the layer remembers of directories
+//   caches.cpp      what the layer remembers of directories, and which of
+//                   it a search may take
 //   paths.cpp       DOS paths taken apart and resolved to host directories
 //   handles.cpp     the handle table, read-ahead and gathered writes, and
 //                   the guard every changing service goes through (which
@@ -90,6 +93,12 @@ uint16_t FromErrno(int e, uint16_t fallback);
 uint16_t FromCreateErrno(int e);
 std::string Upper(std::string s);
 bool HasWildcards(const std::string& s);
+// Whether a name as typed is this DOS name (in capitals): it is when only
+// the case differs.
+bool IsDosName(const std::string& typed, const char* dos);
+// Whether the DOS names of a directory's levels are the levels of a path
+// as typed, which has at least as many.
+bool IsDosPath(const std::vector<std::string>& dos, const std::vector<std::string>& typed);
 
 // The status of an entry of a directory (fstatat, links not followed):
 // 0, or -1 with errno set.
@@ -142,6 +151,16 @@ public:
 private:
     int fd_ = -1;
 };
+
+// ----------------------------------------------------------- dosrules.cpp
+
+// The rules themselves are in host.h (namespace dosrules), for the tests.
+// dosrules::PackTime, with the last time packed and the local day it fell
+// on remembered for the run: a search packs the times of every entry it
+// finds, and most of a directory's entries share a day.
+uint32_t PackTimeOfRun(time_t seconds);
+// Forgotten at the start of a run (the time zone may be another).
+void ForgetPackedTimes();
 
 // ----------------------------------------------------------- unnamed.cpp
 
@@ -197,10 +216,12 @@ extern int g_currentDrive;
 extern bool g_verify;
 
 // The root directory of a drive (0 = A) as a descriptor kept for the run;
-// -1 when the drive's directory is not there (not ready). With recheck, a
+// -1 when the drive's directory is not there (not ready). Rechecked, a
 // root removed meanwhile (a disk taken out and another put in) is opened
-// again; a resolution asks for that only when a path was not found.
-int RootFd(int drive, bool recheck = false);
+// again; a resolution asks for that for a root, and when a path was not
+// found.
+enum class RootCheck : uint8_t { AsKept, Rechecked };
+int RootFd(int drive, RootCheck check = RootCheck::AsKept);
 // Closes the roots opened (the end of a run, and a wait).
 void CloseRoots();
 
@@ -243,22 +264,24 @@ struct ListedEntry {
 // when it cannot be read.
 // The descriptor the entries can be looked at through goes to *entriesFd.
 const std::vector<ListedEntry>* ReadListing(Dir& dir, int* entriesFd, bool* caseVariants);
-// Whether the listing kept is that of this directory (device and inode).
-bool ListingIsOf(dev_t dev, ino_t ino);
-
 // The directory the last wildcard search resolved and read, kept open
 // until anything else is resolved, the program waits, or a drive
-// changes. A tree walk searches each directory twice in a row (its
-// files, then its subdirectories); the second search takes the
+// changes (HoldSearchedDir). A tree walk searches each directory twice in
+// a row (its files, then its subdirectories); the second search takes the
 // directory as the first one has just opened it, with nothing resolved
 // in between, once its descriptor shows it unchanged. The descriptor was
 // reached beneath the drive's root, so whatever happens to the path
 // meanwhile it still is that directory.
 void HoldSearchedDir(int drive, Dir&& dir);
-// The held directory when it is this one (device and inode) and its
-// modification and change times are still those it had, or null.
-Dir* HeldSearchedDir(int drive, dev_t dev, ino_t ino);
 void DropSearchedDir();
+// What the caches keep for a wildcard search of the directory of the
+// first count levels of parts (as typed) on a drive: nothing; the listing
+// of the directory the last search resolved, whose entries are then most
+// likely unchanged (Listing: it is resolved again as a place only, not
+// opened for reading); or that directory still open, held as the last
+// search read it and unchanged since (OpenDir: held is it).
+enum class Kept : uint8_t { Nothing, Listing, OpenDir };
+Kept KeptFor(int drive, const std::vector<std::string>& parts, size_t count, Dir*& held);
 
 // Everything above is forgotten: every change the program makes (before
 // and after it) and the start of a run. Each forgetting counts one more
@@ -294,25 +317,44 @@ struct Dir {
     bool statFound = false;  // st is what a search found just before, not taken again
 };
 
-// Resolves the first count components of parts on a drive to a directory;
-// canonical (when given) gets their DOS names. 3 when any of them is
-// missing, not a directory, a link or not valid for DOS. placeOnly: the
-// directory is not to be read (its descriptor may then be a place only,
-// which costs the kernel less to open; ReadListing opens it for reading
-// when it must).
-// found: the directory's stat as a search took it a moment before; it is
-// then used for st instead of another look (ReadListing reads such a
-// directory afresh in any case).
-uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                    std::vector<std::string>* canonical = nullptr, bool placeOnly = false,
-                    const struct stat* found = nullptr);
+// The directory of the first count components of parts on a drive.
+struct Levels {
+    int drive;
+    const std::vector<std::string>& parts;
+    size_t count;
+};
+// Whether a directory resolved is to be read, or is a place only (its
+// descriptor may then be one, which costs the kernel less to open;
+// ReadListing opens it for reading when it must).
+enum class Opening : uint8_t { ForReading, PlaceOnly };
+// What a resolution gives beside the directory, and what it may take.
+struct Resolving {
+    std::vector<std::string>* canonical = nullptr;  // gets the DOS names of the levels
+    Opening opening = Opening::ForReading;
+    // The directory's stat as a search took it a moment before; it is
+    // then used for st instead of another look (ReadListing reads such a
+    // directory afresh in any case).
+    const struct stat* found = nullptr;
+};
+// Resolves levels to a directory. 3 when any of them is missing, not a
+// directory, a link or not valid for DOS.
+uint16_t ResolveDir(const Levels& levels, Dir& out, const Resolving& how = Resolving());
 // A subdirectory that a search has just come upon and opened through its
-// own directory (fd, readable, st its stat through it), taken as the
-// resolution of its path (names and hosts: the DOS and host names of the
-// levels above it; name and host its own) instead of resolving that path
-// again: a tree walk going into it.
-void AdoptFoundDir(int drive, const std::vector<std::string>& names, const std::vector<std::string>& hosts,
-                   const char* name, const char* host, int fd, const struct stat& st, Dir& out);
+// own directory (fd, readable, st its stat through it): names and hosts
+// are the DOS and host names of the levels above it, name and host its
+// own.
+struct FoundDir {
+    int drive;
+    const std::vector<std::string>& names;
+    const std::vector<std::string>& hosts;
+    const char* name;
+    const char* host;
+    int fd;
+    const struct stat& st;
+};
+// Takes it as the resolution of its path instead of resolving that path
+// again: a tree walk going into it. out owns its descriptor.
+void AdoptFoundDir(const FoundDir& found, Dir& out);
 
 // A path to one entry: the directory it lies in, the name as typed, and,
 // when the entry exists, its host name and type.
@@ -327,8 +369,10 @@ struct Target {
     int dirFd() const { return dir.fd.get(); }
 };
 // A path that ends in a separator names no entry (3, as on DOS), unless
-// finalSeparator says it may (DosSameFile: DOS's canonical name takes it).
-uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator = false);
+// it is taken as naming the directory before it (DosSameFile: DOS's
+// canonical name takes it).
+enum class FinalSeparator : uint8_t { NamesNoEntry, NamesTheDirectory };
+uint16_t ResolveTarget(const Str& path, Target& t, FinalSeparator separator = FinalSeparator::NamesNoEntry);
 // The same for a name that must be there (no name is access denied, a
 // wildcard or nothing of that name not found), and for one to be made (a
 // wildcard: not found, as on MS-DOS; no name: the path is not found).
@@ -338,7 +382,7 @@ uint16_t ResolveNamed(const Str& path, Target& t);
 uint16_t ResolveNew(const Str& path, Target& t);
 // An existing entry, a drive root included (its hostName is then empty
 // and its type 'd'); 2 when the entry is missing.
-uint16_t ResolveExisting(const Str& path, Target& t, bool finalSeparator = false);
+uint16_t ResolveExisting(const Str& path, Target& t, FinalSeparator separator = FinalSeparator::NamesNoEntry);
 
 
 // The host name of the visible entry with this DOS name in a directory,

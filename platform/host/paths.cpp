@@ -26,7 +26,7 @@ const int kPlaceFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 // The directory rel (host names joined by '/') beneath the root, or -1.
 // errno is ENOSYS where the kernel lacks openat2 (the caller then walks).
-int OpenBeneath(int rootFd, const std::string& rel, bool placeOnly, bool& readable) {
+int OpenBeneath(int rootFd, const std::string& rel, Opening opening, bool& readable) {
     static bool have = true;
     if (!have) {
         errno = ENOSYS;
@@ -34,7 +34,7 @@ int OpenBeneath(int rootFd, const std::string& rel, bool placeOnly, bool& readab
     }
     struct open_how how = {};
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-    for (int flags : {placeOnly ? kPlaceFlags : kDirFlags, kPlaceFlags}) {
+    for (int flags : {opening == Opening::PlaceOnly ? kPlaceFlags : kDirFlags, kPlaceFlags}) {
         how.flags = (uint64_t)flags;
         long fd = syscall(SYS_openat2, rootFd, rel.c_str(), &how, sizeof how);
         readable = flags == kDirFlags;
@@ -169,7 +169,7 @@ int OpenByLevels(int root, ResolvedDir& r, size_t count, size_t known, Dir& out)
     size_t from = known;
     if (from > 0) {
         bool readable = false;
-        at.fd.reset(OpenBeneath(root, RelativePath(r, from, from), true, readable));
+        at.fd.reset(OpenBeneath(root, RelativePath(r, from, from), Opening::PlaceOnly, readable));
         if (!at.fd.ok() && errno == ENOSYS) at.fd.reset(-1);
         if (!at.fd.ok()) from = 0;
     }
@@ -194,8 +194,8 @@ int OpenByLevels(int root, ResolvedDir& r, size_t count, size_t known, Dir& out)
     return at.fd.release();
 }
 
-uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                     std::vector<std::string>* canonical, bool placeOnly, const struct stat* found) {
+uint16_t ResolveFrom(int root, const Levels& levels, const Resolving& how, Dir& out) {
+    size_t count = levels.count;
     if (count == 0) {
         // Opened afresh, so that reading it is allowed as the program is now.
         out.fd.reset(OpenDirAt(root, ".", &out.readable));
@@ -204,15 +204,15 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
     }
     ResolvedDir& r = g_resolved;
     size_t known;
-    if (TakeNames(r, drive, parts, count, known)) return DOS_PATH_NOT_FOUND;
+    if (TakeNames(r, levels.drive, levels.parts, count, known) != DOS_OK) return DOS_PATH_NOT_FOUND;
     // In one call when every level is there under the names known: the
     // DOS names are capitals, always the visible ones where they exist.
-    int fd = OpenBeneath(root, RelativePath(r, count, known), placeOnly, out.readable);
+    int fd = OpenBeneath(root, RelativePath(r, count, known), how.opening, out.readable);
     out.statFound = false;
     if (fd >= 0) {
         for (size_t i = known; i < count; ++i) r.hosts.push_back(r.names[i]);
-        if (found) {
-            out.st = *found;
+        if (how.found) {
+            out.st = *how.found;
             out.statFound = true;
         }
     } else {
@@ -224,54 +224,53 @@ uint16_t ResolveFrom(int root, int drive, const std::vector<std::string>& parts,
     r.valid = true;
     r.dev = out.st.st_dev;
     r.ino = out.st.st_ino;
-    if (canonical) canonical->assign(r.names.begin(), r.names.end());
+    if (how.canonical) how.canonical->assign(r.names.begin(), r.names.end());
     return DOS_OK;
 }
 
 }  // namespace
 
-uint16_t ResolveDir(int drive, const std::vector<std::string>& parts, size_t count, Dir& out,
-                    std::vector<std::string>* canonical, bool placeOnly, const struct stat* found) {
+uint16_t ResolveDir(const Levels& levels, Dir& out, const Resolving& how) {
     DropSearchedDir();  // something else is looked at now
-    if (canonical) canonical->clear();
+    if (how.canonical) how.canonical->clear();
     out.fd.reset();
     // A drive whose directory is gone is not ready: no path on it exists.
     // A path not found may be one on a root that was removed and made
-    // again (a disk changed): the root is then looked for once more.
-    int root = RootFd(drive, count == 0);  // the root itself: is it still there?
+    // again (a disk changed): the root is then looked for once more. The
+    // root itself is always rechecked: is it still there?
+    int drive = levels.drive;
+    int root = RootFd(drive, levels.count == 0 ? RootCheck::Rechecked : RootCheck::AsKept);
     unsigned opened = g_drives[drive].rootOpens;
-    uint16_t err = root < 0 ? DOS_PATH_NOT_FOUND : ResolveFrom(root, drive, parts, count, out, canonical, placeOnly, found);
+    uint16_t err = root < 0 ? DOS_PATH_NOT_FOUND : ResolveFrom(root, levels, how, out);
     if (err == DOS_PATH_NOT_FOUND) {
-        int again = RootFd(drive, true);
-        if (again >= 0 && g_drives[drive].rootOpens != opened)
-            err = ResolveFrom(again, drive, parts, count, out, canonical, placeOnly, found);
+        int again = RootFd(drive, RootCheck::Rechecked);
+        if (again >= 0 && g_drives[drive].rootOpens != opened) err = ResolveFrom(again, levels, how, out);
     }
     return err;
 }
 
-void AdoptFoundDir(int drive, const std::vector<std::string>& names, const std::vector<std::string>& hosts,
-                   const char* name, const char* host, int fd, const struct stat& st, Dir& out) {
+void AdoptFoundDir(const FoundDir& found, Dir& out) {
     DropSearchedDir();  // something else is looked at now
     ResolvedDir& r = g_resolved;
-    r.drive = drive;
-    r.names.assign(names.begin(), names.end());
-    r.names.emplace_back(name);
-    r.hosts.assign(hosts.begin(), hosts.end());
-    r.hosts.emplace_back(host);
-    r.dev = st.st_dev;
-    r.ino = st.st_ino;
+    r.drive = found.drive;
+    r.names.assign(found.names.begin(), found.names.end());
+    r.names.emplace_back(found.name);
+    r.hosts.assign(found.hosts.begin(), found.hosts.end());
+    r.hosts.emplace_back(found.host);
+    r.dev = found.st.st_dev;
+    r.ino = found.st.st_ino;
     r.valid = true;
-    out.fd.reset(fd);
-    out.st = st;
+    out.fd.reset(found.fd);
+    out.st = found.st;
     out.readable = true;
     out.statFound = true;  // its entries are read afresh
 }
 
-uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator) {
+uint16_t ResolveTarget(const Str& path, Target& t, FinalSeparator separator) {
     Parsed p;
     uint16_t err = Parse(path, p);
     if (err) return err;
-    if (p.finalSeparator && !finalSeparator) return DOS_PATH_NOT_FOUND;  // as DOS: no entry is named
+    if (p.finalSeparator && separator == FinalSeparator::NamesNoEntry) return DOS_PATH_NOT_FOUND;  // as DOS
     t.drive = p.drive;
     t.dirParts.clear();
     t.typed.clear();
@@ -283,7 +282,9 @@ uint16_t ResolveTarget(const Str& path, Target& t, bool finalSeparator) {
         t.dir.fd.reset();
         return DOS_OK;
     }
-    err = ResolveDir(p.drive, p.parts, p.parts.size() - 1, t.dir, &t.dirParts);
+    Resolving how;
+    how.canonical = &t.dirParts;
+    err = ResolveDir({p.drive, p.parts, p.parts.size() - 1}, t.dir, how);
     if (err) return err;
     t.typed = p.parts.back();
     t.dosName = dosrules::NormaliseName(t.typed);
@@ -308,13 +309,14 @@ uint16_t ResolveNew(const Str& path, Target& t) {
     return t.typed.empty() || t.dosName.empty() ? DOS_PATH_NOT_FOUND : DOS_OK;
 }
 
-uint16_t ResolveExisting(const Str& path, Target& t, bool finalSeparator) {
-    uint16_t err = ResolveTarget(path, t, finalSeparator);
+uint16_t ResolveExisting(const Str& path, Target& t, FinalSeparator separator) {
+    uint16_t err = ResolveTarget(path, t, separator);
     if (err) return err;
     if (t.typed.empty()) {
         // The root itself; when its directory is not there, every look at
         // it through the descriptor fails.
-        (void)ResolveDir(t.drive, {}, 0, t.dir);
+        static const std::vector<std::string> none;
+        (void)ResolveDir({t.drive, none, 0}, t.dir);
         t.type = 'd';
         return DOS_OK;
     }
@@ -331,7 +333,7 @@ std::string HostPathOf(const char* dosPath) {
     Str p;
     p.set(dosPath);
     Target t;
-    if (ResolveExisting(p, t)) return std::string();
+    if (ResolveExisting(p, t) != DOS_OK) return std::string();
     // The entry's directory is the one resolved last.
     std::string host = g_drives[t.drive].root;
     if (!t.typed.empty()) {

@@ -111,7 +111,7 @@ bool FindStart(const std::string& hostCwd, const std::vector<int>& order, std::s
             std::vector<std::string> parts;
             bool ok = DosNamesOf(cwd.substr(std::min(cwd.size(), root.size())), parts);
             Dir dir;
-            ok = ok && haveCwd && ResolveDir(d, parts, parts.size(), dir) == DOS_OK &&
+            ok = ok && haveCwd && ResolveDir({d, parts, parts.size()}, dir) == DOS_OK &&
                  dir.st.st_dev == cwdStat.st_dev && dir.st.st_ino == cwdStat.st_ino;
             g_drives[d].current = ok ? parts : std::vector<std::string>();
         }

@@ -55,52 +55,6 @@ uint32_t g_lastSearch = 0;
 const size_t kMaxSearches = 256;
 const uint8_t kSearchMark = 0x5A;
 
-// dosrules::PackTime, remembering the last answer for the run (files
-// written together share their times) and the local day it fell on: a
-// time within that day, which has one offset from UTC throughout (no
-// change to or from summer time in it), is that day's date and the time
-// of day counted from its start, without asking the time zone again.
-struct PackedTime {
-    bool known = false;
-    time_t seconds = 0;
-    uint32_t packed = 0;
-    bool dayKnown = false;
-    time_t dayStart = 0;   // local midnight, in host seconds
-    uint32_t dayDate = 0;  // its packed DOS date
-};
-PackedTime g_lastPacked;
-
-const time_t kDay = 24 * 60 * 60;
-
-uint32_t PackTime(time_t seconds) {
-    PackedTime& l = g_lastPacked;
-    if (l.known && seconds == l.seconds) return l.packed;
-    if (l.dayKnown && seconds >= l.dayStart && seconds - l.dayStart < kDay) {
-        uint32_t s = (uint32_t)(seconds - l.dayStart);
-        l.packed = (l.dayDate << 16) | ((s / 3600) << 11) | ((s / 60 % 60) << 5) | (s % 60 / 2);
-    } else {
-        l.packed = dosrules::PackTime(seconds);
-        // The day, when it lies within the DOS calendar and keeps one
-        // offset from its first second to its last.
-        l.dayKnown = false;
-        struct tm first, last;
-        if (localtime_r(&seconds, &first) && first.tm_year + 1900 >= 1980 && first.tm_year + 1900 <= 2107 &&
-            first.tm_sec < 60) {
-            time_t start = seconds - (first.tm_hour * 3600 + first.tm_min * 60 + first.tm_sec);
-            time_t end = start + kDay - 1;
-            if (localtime_r(&end, &last) && last.tm_gmtoff == first.tm_gmtoff && last.tm_mday == first.tm_mday &&
-                last.tm_hour == 23 && last.tm_min == 59 && last.tm_sec == 59) {
-                l.dayKnown = true;
-                l.dayStart = start;
-                l.dayDate = l.packed >> 16;
-            }
-        }
-    }
-    l.seconds = seconds;
-    l.known = true;
-    return l.packed;
-}
-
 uint32_t Size32(off_t size) { return size > (off_t)0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)size; }
 
 void Fill(FindState& st, const Entry& e) {
@@ -183,67 +137,6 @@ void DropOwnSearch(const FindState& st) {
     if (it != g_searches.end() && it->second.owner == &st) Retire(it);
 }
 
-// A search pattern in its 11-character 8+3 form, and whether a part of it
-// matches anything.
-struct Pattern {
-    char form[11];
-    bool anyBase, anyExtension;
-};
-
-void MakePattern(const std::string& text, Pattern& p) {
-    dosrules::ExpandInto(text, p.form);
-    p.anyBase = p.anyExtension = true;
-    for (size_t i = 0; i < 8; ++i) p.anyBase = p.anyBase && p.form[i] == '?';
-    for (size_t i = 8; i < 11; ++i) p.anyExtension = p.anyExtension && p.form[i] == '?';
-}
-
-// Whether a name in its 11-character form matches.
-bool MatchesExpanded(const Pattern& pattern, const char* name) {
-    for (size_t i = 0; i < 11; ++i)
-        if (pattern.form[i] != '?' && pattern.form[i] != name[i]) return false;
-    return true;
-}
-
-// The same for a valid DOS name (upper case, a base of baseLength, at most
-// 8 characters, and a dot and at most 3 more), compared in its 8+3 form
-// without building it: the places the name leaves empty are blanks.
-bool MatchesName(const Pattern& pattern, const char* name, uint8_t baseLength) {
-    const char* p = pattern.form;
-    if (!pattern.anyBase) {
-        size_t i = 0;
-        for (; i < baseLength; ++i)
-            if (p[i] != '?' && p[i] != name[i]) return false;
-        for (; i < 8; ++i)
-            if (p[i] != '?' && p[i] != ' ') return false;
-    }
-    if (pattern.anyExtension) return true;
-    const char* ext = name + baseLength + (name[baseLength] == '.');
-    for (size_t i = 8; i < 11; ++i) {
-        char c = *ext ? *ext++ : ' ';
-        if (p[i] != '?' && p[i] != c) return false;
-    }
-    return true;
-}
-
-// Whether a name as typed is this DOS name (upper case): it is when only
-// the case differs.
-bool IsDosName(const std::string& typed, const char* dos) {
-    size_t i = 0;
-    for (; i < typed.size() && dos[i]; ++i) {
-        char c = typed[i];
-        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
-        if (c != dos[i]) return false;
-    }
-    return i == typed.size() && !dos[i];
-}
-
-// Whether the DOS names of a directory's levels are the levels of a path
-// as typed, which has at least as many.
-bool IsDosPath(const std::vector<std::string>& dos, const std::vector<std::string>& typed) {
-    return std::equal(dos.begin(), dos.end(), typed.begin(),
-                      [](const std::string& d, const std::string& t) { return d == t || IsDosName(t, d.c_str()); });
-}
-
 // The stat a live search took of the subdirectory parts[count - 1] of the
 // directory parts[0..count - 1), when one did (the newest few are asked).
 // When the search also opened it, and nothing has changed or waited
@@ -273,7 +166,7 @@ bool SubdirectoryFound(int drive, const std::vector<std::string>& parts, size_t 
             out.st_mtim = e.mtime;
             out.st_ctim = e.ctime;
             if (e.fd >= 0) {
-                AdoptFoundDir(drive, s.dirNames, s.dirHosts, e.name, e.host, e.fd, out, adopted);
+                AdoptFoundDir({drive, s.dirNames, s.dirHosts, e.name, e.host, e.fd, out}, adopted);
                 e.fd = -1;
                 --g_kept;
             }
@@ -293,26 +186,24 @@ uint16_t ParsePattern(const Str& pattern, Parsed& p) {
     return DOS_OK;
 }
 
-// The directory a search reads, from what the caches hold: the one the
-// last search has just read, when this is a second search in it with
-// nothing else looked at in between (held, and *dir is it); the one the
-// last search resolved, whose entries are kept and most likely unchanged
-// (re-resolved as a place only, not opened for reading); a subdirectory
-// that a search still under way has just come upon, a tree walk going
-// into it (found, its stat taken as that search found it); or else
-// resolved afresh. All but the held one go to resolved, and *dir to it.
+// The directory a search reads: what the caches keep of it (see
+// KeptFor); else, for a walk, a subdirectory that a search still under
+// way has just come upon (found, its stat taken as that search found
+// it); or else resolved afresh. All but the held one go to resolved, and
+// *dir to it.
 uint16_t SearchedDir(const Parsed& p, bool wild, Dir& resolved, Dir*& dir, bool& held) {
     size_t count = p.parts.size() - 1;
-    bool again = wild && g_resolved.valid && g_resolved.drive == p.drive && g_resolved.names.size() == count &&
-                 IsDosPath(g_resolved.names, p.parts) &&
-                 ListingIsOf(g_resolved.dev, g_resolved.ino);
+    Dir* kept = nullptr;
+    Kept k = wild ? KeptFor(p.drive, p.parts, count, kept) : Kept::Nothing;
     struct stat found;
-    bool known = wild && !again && count > 0 && SubdirectoryFound(p.drive, p.parts, count, found, resolved);
-    Dir* kept = again ? HeldSearchedDir(p.drive, g_resolved.dev, g_resolved.ino) : nullptr;
-    held = kept != nullptr;
+    bool known = wild && k == Kept::Nothing && count > 0 && SubdirectoryFound(p.drive, p.parts, count, found, resolved);
+    held = k == Kept::OpenDir;
     dir = held ? kept : &resolved;
     if (held || resolved.fd.ok()) return DOS_OK;
-    return ResolveDir(p.drive, p.parts, count, resolved, nullptr, again, known ? &found : nullptr);
+    Resolving how;
+    how.opening = k == Kept::Listing ? Opening::PlaceOnly : Opening::ForReading;
+    how.found = known ? &found : nullptr;
+    return ResolveDir({p.drive, p.parts, count}, resolved, how);
 }
 
 // The candidate of a name without wildcards: its visible host name, when
@@ -356,7 +247,7 @@ void SortCandidates(std::vector<const ListedEntry*>& candidates, bool caseVarian
 // The candidates of a wildcard pattern: one read of the directory; names
 // are matched in memory, and only those that match are looked at further.
 // dirFd becomes the descriptor they can be looked at through.
-uint16_t ListedCandidates(Dir& dir, const Pattern& wanted, int& dirFd,
+uint16_t ListedCandidates(Dir& dir, const dosrules::Pattern& wanted, int& dirFd,
                           std::vector<const ListedEntry*>& candidates) {
     bool caseVariants;
     const std::vector<ListedEntry>* listing = SearchFaultStrikes() ? nullptr : ReadListing(dir, &dirFd, &caseVariants);
@@ -369,7 +260,7 @@ uint16_t ListedCandidates(Dir& dir, const Pattern& wanted, int& dirFd,
         return FromErrno(e, DOS_READ_FAULT);
     }
     for (const ListedEntry& e : *listing) {
-        if (!MatchesName(wanted, e.dos, e.baseLength)) continue;
+        if (!dosrules::Matches(wanted, e.dos, e.baseLength)) continue;
         char type = TypeOfEntry(dirFd, e.host, e.dtype);
         if (type == kLookFailed) return FromErrno(errno, DOS_READ_FAULT);
         if (!type) continue;
@@ -379,18 +270,28 @@ uint16_t ListedCandidates(Dir& dir, const Pattern& wanted, int& dirFd,
     return DOS_OK;
 }
 
+// Whether a search opens the subdirectories it finds, for a walk.
+enum class Subdirectories : uint8_t { LookedAt, Opened };
+// How a search looks at its candidates: through dirFd, for mask.
+struct Looking {
+    int dirFd;
+    uint8_t mask;
+    Subdirectories subdirectories;
+};
+
 // The entry of a candidate, when it is a file or a directory the mask
 // admits; sb gets its stat. Data still gathered for the file goes out
 // first. A candidate gone meanwhile is none; a look that fails otherwise
 // sets failed (errno says why): the search cannot say what it holds.
-// A subdirectory (the listing says so) is opened through dirFd when open
-// is set and there is room: it is then looked at through its own
+// A subdirectory (the listing says so) is opened through dirFd when they
+// are Opened and there is room: it is then looked at through its own
 // descriptor, which the entry keeps for the walk that goes into it.
-bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e, struct stat& sb, bool& failed) {
+bool EntryOf(const Looking& look, const ListedEntry& c, Entry& e, struct stat& sb, bool& failed) {
+    const int dirFd = look.dirFd;
     auto statEntry = [&]() { return StatAt(dirFd, c.host, &sb); };
     int r;
     int sub = -1;
-    if (open && c.dtype == DT_DIR && g_kept < kMaxKept) {
+    if (look.subdirectories == Subdirectories::Opened && c.dtype == DT_DIR && g_kept < kMaxKept) {
         if (StatFaultStrikes(dirFd, c.host)) {
             r = -1;
         } else {
@@ -410,7 +311,7 @@ bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e,
     }
     if (!S_ISDIR(sb.st_mode) && !S_ISREG(sb.st_mode)) return false;
     uint8_t attr = sub >= 0 ? AttrAt(sub, "", sb) : AttrAt(dirFd, c.host, sb);
-    if (!dosrules::MaskAdmits(mask, attr)) {
+    if (!dosrules::MaskAdmits(look.mask, attr)) {
         if (sub >= 0) close(sub);
         return false;
     }
@@ -421,7 +322,7 @@ bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e,
     e.fd = sub;
     memcpy(e.name, c.dos, sizeof e.name);
     e.attr = attr;
-    e.dateTime = PackTime(sb.st_mtime);
+    e.dateTime = PackTimeOfRun(sb.st_mtime);
     e.size = S_ISDIR(sb.st_mode) ? 0u : Size32(sb.st_size);
     e.dev = sb.st_dev;
     e.ino = sb.st_ino;
@@ -430,26 +331,45 @@ bool EntryOf(int dirFd, const ListedEntry& c, uint8_t mask, bool open, Entry& e,
     return true;
 }
 
-// The entries of a search, from its candidates in the directory dir
-// (looked at through dirFd). 0, or the error of a look that failed.
-uint16_t TakeEntries(Search& s, const Parsed& p, uint8_t mask, bool wild, const Pattern& wanted, const Dir& dir,
-                 int dirFd, const std::vector<const ListedEntry*>& candidates) {
-    s.entries.reserve(candidates.size() + 2);
-    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && wild) {
+// What a search asks for: its path taken apart, its mask, and, for a
+// name with wildcards (wild), the pattern.
+struct Asked {
+    const Parsed& p;
+    uint8_t mask;
+    bool wild;
+    const dosrules::Pattern& wanted;
+};
+// What it has found: the candidates in its directory dir, looked at
+// through dirFd.
+struct Found {
+    const Dir& dir;
+    int dirFd;
+    const std::vector<const ListedEntry*>& candidates;
+};
+
+// The entries of a search, from its candidates. 0, or the error of a
+// look that failed.
+uint16_t TakeEntries(Search& s, const Asked& asked, const Found& found) {
+    const Parsed& p = asked.p;
+    const uint8_t mask = asked.mask;
+    const dosrules::Pattern& wanted = asked.wanted;
+    s.entries.reserve(found.candidates.size() + 2);
+    if (p.parts.size() > 1 && (mask & ATTR_DIRECTORY) && asked.wild) {
         // "." and ".." of a subdirectory, first, as DOS gives them.
-        uint32_t dt = PackTime(dir.st.st_mtime);
-        if (MatchesExpanded(wanted, ".          ")) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
-        if (MatchesExpanded(wanted, "..         ")) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
+        uint32_t dt = PackTimeOfRun(found.dir.st.st_mtime);
+        if (dosrules::Matches(wanted, ".", 1)) s.entries.push_back({".", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
+        if (dosrules::Matches(wanted, "..", 2)) s.entries.push_back({"..", ATTR_DIRECTORY, dt, 0, 0, 0, {}, {}, -1, {}});
     }
     s.forgotten = g_forgotten;
     struct stat sb;
     // Subdirectories are opened for a walk only by a search of several
     // names (a walk's).
-    bool open = wild && (mask & ATTR_DIRECTORY);
-    for (const ListedEntry* c : candidates) {
+    const Looking look = {found.dirFd, mask,
+                          asked.wild && (mask & ATTR_DIRECTORY) ? Subdirectories::Opened : Subdirectories::LookedAt};
+    for (const ListedEntry* c : found.candidates) {
         Entry e;
         bool failed = false;
-        if (!EntryOf(dirFd, *c, mask, open, e, sb, failed)) {
+        if (!EntryOf(look, *c, e, sb, failed)) {
             if (failed) return FromErrno(errno, DOS_READ_FAULT);
             continue;
         }
@@ -498,7 +418,7 @@ void ForgetSearches() {
     for (auto& it : g_searches) LetGoAll(it.second);
     g_searches.clear();
     g_spare.clear();
-    g_lastPacked = PackedTime();
+    ForgetPackedTimes();
 }
 
 }  // namespace hostfs
@@ -523,8 +443,8 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     const std::string& pat = p.parts.back();
     for (char c : pat)
         if ((unsigned char)c < 0x20) return DOS_PATH_NOT_FOUND;
-    Pattern wanted = {};
-    if (wild) MakePattern(pat, wanted);
+    dosrules::Pattern wanted = {};
+    if (wild) dosrules::MakePattern(pat, wanted);
     static std::vector<const ListedEntry*> candidates;  // into the listing, or into own
     candidates.clear();
     ListedEntry own;
@@ -534,7 +454,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
 
     Search s = NewSearch();
     s.owner = &st;
-    err = TakeEntries(s, p, mask, wild, wanted, *dir, dirFd, candidates);
+    err = TakeEntries(s, {p, mask, wild, wanted}, {*dir, dirFd, candidates});
     if (err) {
         Spare(std::move(s));
         return err;

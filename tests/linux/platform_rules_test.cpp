@@ -89,8 +89,21 @@ TEST(Wildcards, MatchAsDosDoes) {
         {"BUDGET.WK3", "BUDGET.WK3", true},
         {"BUDGET.WK3", "BUDGETS.WK3", false},
     };
-    for (auto& c : cases)
+    for (auto& c : cases) {
         EXPECT_EQ(Matches(c.pattern, c.name), c.matches) << c.pattern << " against " << c.name;
+        // The form a search matches a directory's names in: the pattern
+        // made once, each name in capitals with the length of its base.
+        Pattern pattern;
+        MakePattern(c.pattern, pattern);
+        char upper[13];
+        uint8_t baseLength = 0;
+        std::string name = c.name;
+        if (name == "." || name == "..") {
+            EXPECT_EQ(Matches(pattern, name.c_str(), (uint8_t)name.size()), c.matches) << c.pattern << " against " << name;
+        } else if (CheckName(c.name, upper, &baseLength)) {
+            EXPECT_EQ(Matches(pattern, upper, baseLength), c.matches) << c.pattern << " against " << upper;
+        }
+    }
 }
 
 TEST(AttributeMasks, AnEntryIsFoundOnlyWhenEachOfItsHiddenSystemVolumeAndDirectoryBitsIsInTheMask) {
