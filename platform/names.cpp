@@ -76,4 +76,7 @@ bool NameRefused(const char* name, uint16_t n) {
 const char kCopyTempName[13] = "VARNCOPY.$$$";
 const char kNextCopyTempName[13] = "VARNCOP2.$$$";
 
-bool IsHelperName(const char* name) { return StrEq(name, kCopyTempName) || StrEq(name, kNextCopyTempName); }
+// Asked of every name a listing shows: most are told by their first letter.
+bool IsHelperName(const char* name) {
+    return name[0] == kCopyTempName[0] && (StrEq(name, kCopyTempName) || StrEq(name, kNextCopyTempName));
+}

@@ -18,11 +18,15 @@ bool IsBareDrive(const Str& path) { return path.length() == 2 && path.at(1) == '
 // (IsHelperName) goes too, without a line: it was never listed.
 void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const char* label, const Str& shownDir) {
     FindState st;
+    // The directory part is the same for every file: set once, and each
+    // name put after it in place of the last.
+    Str file;
+    file.set(filePrefix);
+    uint16_t prefixLength = file.length();
     for (uint16_t e = DosFindFirst(pattern, mask, st); SearchGoesOn(e); e = DosFindNext(st)) {
         if (!IsHelperName(st.name)) ConLine(label, shownDir, '\\', st.name);
         ConShowNow();  // the line is on the screen before its file goes
-        Str file;
-        file.set(filePrefix).add(st.name);
+        file.cut(prefixLength).add(st.name);
         MustDos(DeleteFoundFile(file, st.attr));
     }
 }

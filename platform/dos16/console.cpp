@@ -119,6 +119,19 @@ uint16_t BeforeLineEnd(const char* p, uint16_t n) {
     return p[-1] == '\n' ? (uint16_t)(n - left - 1) : n;
 }
 
+// Text into the gathered screen: runs between line ends, each line end
+// made CR LF.
+void GatherText(const char* p, uint16_t n) {
+    while (n) {
+        uint16_t run = BeforeLineEnd(p, n);
+        PutScreenBytes(p, run);
+        if (run == n) break;
+        PutScreenBytes("\r\n", 2);
+        p += run + 1;
+        n = (uint16_t)(n - run - 1);
+    }
+}
+
 // DOS hands Ctrl-C to the break handler only where it checks for it (and
 // some emulators never do); a Ctrl-C that comes through as a key ends the
 // run the same way.
@@ -248,15 +261,7 @@ bool ScreenPut(const char* p, uint16_t n) {
         WriteScreen(p, n);
         return true;
     }
-    // Runs of text between line ends, each line end made CR LF.
-    while (n) {
-        uint16_t run = BeforeLineEnd(p, n);
-        PutScreenBytes(p, run);
-        if (run == n) break;
-        PutScreenBytes("\r\n", 2);
-        p += run + 1;
-        n = (uint16_t)(n - run - 1);
-    }
+    GatherText(p, n);
     // A line left open is watched as it grows: it is shown at once.
     if (!g_midLine) return false;
     FlushScreen();
@@ -267,6 +272,16 @@ bool ScreenPut(const char* p, uint16_t n) {
 // copy shows each dot, a deletion its line first.
 void ConPutBytes(const char* p, uint16_t n) {
     if (ScreenPut(p, n)) PollBreak();
+}
+
+// ConLine's pieces go straight into the gathered screen, copied once;
+// its end closes the line there. A closed line waits, as any does, for
+// the next write that must be seen.
+void ConPieceBytes(const char* p, uint16_t n) { GatherText(p, n); }
+
+void ConPiecesEnd() {
+    PutScreenBytes("\r\n", 2);
+    g_midLine = false;
 }
 
 void ConShowNow() {
