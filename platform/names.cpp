@@ -29,14 +29,18 @@ bool NameCharRefused(uint8_t c) {
 }
 
 bool PatternHasSecondDot(const char* pattern, uint16_t n) {
-    uint16_t dots = 0, others = 0;
-    for (uint16_t i = n; i > 0; --i) {
-        char c = pattern[i - 1];
+    // The last name of the path, counted from its end: its dots, and the
+    // characters that are not dots from its length.
+    uint16_t dots = 0;
+    const char* end = pattern + n;
+    const char* p = end;
+    while (p != pattern) {
+        char c = p[-1];
         if (c == '\\' || c == '/' || c == ':') break;
-        if (c == '.') ++dots;
-        else ++others;
+        dots = (uint16_t)(dots + (c == '.'));
+        --p;
     }
-    return dots > 1 && others > 0;  // ".." is the directory above
+    return dots > 1 && (uint16_t)(end - p) > dots;  // ".." is the directory above
 }
 
 Str& PathIn(Str& path, const Str& dir) {

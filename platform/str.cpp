@@ -1,10 +1,8 @@
 #include "str.h"
 
-uint16_t StrLen(const char* s) {
-    uint16_t n = 0;
-    while (s[n]) ++n;
-    return n;
-}
+// The compiler's own (a string instruction on the DOS build): every
+// text piece of a screen line is measured here.
+uint16_t StrLen(const char* s) { return (uint16_t)__builtin_strlen(s); }
 
 bool StrEq(const char* a, const char* b) {
     while (*a && *a == *b) { ++a; ++b; }

@@ -370,7 +370,6 @@ void WriteListFile() {
 void WriteMenu(int16_t first) {
     int16_t last = first + kPageEntries - 1;
     if (last > g_count) last = g_count;
-    Str line;
     ConEndLine();
     ConLine("Please select a file to be copied from ", SourceDir);
     ConLine("to ", DestDir, " by entering its number,");
@@ -381,12 +380,9 @@ void WriteMenu(int16_t first) {
     ConLine("There are a total of ", ConNum(g_count), " files on ", SourceDir, ", the source directory.");
     ConLine("To see more files, enter \"N\" for the next list, \"P\" for the previous list.");
     ConEndLine();
-    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
-        Str text;
-        EntryText((uint8_t)n, text);
-        line.clear().padRight(n < 10 ? 11 : 10).addNum(n).add("  ").add(text);
-        ConLine(line);
-    }
+    // Each entry right of its number, the numbers ending in column 12.
+    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n)
+        ConLine(n < 10 ? "           " : "          ", ConNum(n), "  ", g_entries[n - 1].text);
     ConEndLine();
 }
 

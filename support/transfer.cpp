@@ -43,14 +43,6 @@ const CompanionRule& RuleFor(const Str& type) {
 // absent because the disk failed to show it.
 bool Present(const Str& path) { return FindError(path, MASK_PLAIN_FILES) == 0; }
 
-// Whether an extension names the same files as a probed one: DOS ignores
-// case in names, so a worksheet typed fmt is the file NAME.FMT.
-bool SameExtension(const Str& type, const char* probe) {
-    Str upper;
-    upper.set(type).upper();
-    return upper.equals(probe);
-}
-
 // The one companion file that a copy, move or duplicate of the worksheet
 // dir\name.type carries along: the WYSIWYG file of the worksheet's own
 // release, else an FMT file, else an ALL file. Only ordinary and read-only
@@ -59,12 +51,19 @@ bool SameExtension(const Str& type, const char* probe) {
 bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext) {
     const CompanionRule& rule = RuleFor(type);
     ext.clear();
+    // DOS ignores case in names, so a worksheet typed fmt is the file
+    // NAME.FMT: the type is compared with the probes in capitals.
+    Str upperType;
+    upperType.set(type).upper();
+    // dir\name. is the same for every probe.
     Str path;
+    PathIn(path, dir).add(name).add('.');
+    uint16_t stem = path.length();
     for (unsigned i = 0; i < 3 && rule.copyProbes[i]; ++i) {
         // The worksheet itself is not its own companion: it would be
         // copied twice, and a move would delete it twice.
-        if (SameExtension(type, rule.copyProbes[i])) continue;
-        FilePath(path, dir, name, rule.copyProbes[i]);
+        if (upperType.equals(rule.copyProbes[i])) continue;
+        path.cut(stem).add(rule.copyProbes[i]);
         if (Present(path)) ext.set(rule.copyProbes[i]);
     }
     return !ext.empty();

@@ -277,10 +277,24 @@ void ConPutBytes(const char* p, uint16_t n) {
 // ConLine's pieces go straight into the gathered screen, copied once;
 // its end closes the line there. A closed line waits, as any does, for
 // the next write that must be seen.
-void ConPieceBytes(const char* p, uint16_t n) { GatherText(p, n); }
+void ConPieceBytes(const char* p, uint16_t n) {
+    // As a rule a piece holds no line end and fits the room left.
+    if (n <= sizeof g_out - g_outUsed && BeforeLineEnd(p, n) == n) {
+        __builtin_memcpy(g_out + g_outUsed, p, n);
+        g_outUsed = (uint16_t)(g_outUsed + n);
+        return;
+    }
+    GatherText(p, n);
+}
 
 void ConPiecesEnd() {
-    PutScreenBytes("\r\n", 2);
+    if (g_outUsed <= sizeof g_out - 2) {
+        g_out[g_outUsed] = '\r';
+        g_out[g_outUsed + 1] = '\n';
+        g_outUsed = (uint16_t)(g_outUsed + 2);
+    } else {
+        PutScreenBytes("\r\n", 2);
+    }
     g_midLine = false;
 }
 
