@@ -36,8 +36,15 @@ bool PatternHasSecondDot(const char* pattern, uint16_t n) {
     const char* p = end;
     while (p != pattern) {
         char c = p[-1];
-        if (c == '\\' || c == '/' || c == ':') break;
-        dots = (uint16_t)(dots + (c == '.'));
+        // Letters and the wildcard '?' lie above ':', as the backslash
+        // does; the dot, the slash and the colon below or at it.
+        if (c > ':') {
+            if (c == '\\') break;
+        } else if (c == '.') {
+            ++dots;
+        } else if (c == '/' || c == ':') {
+            break;
+        }
         --p;
     }
     return dots > 1 && (uint16_t)(end - p) > dots;  // ".." is the directory above

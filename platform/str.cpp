@@ -48,11 +48,7 @@ Str& Str::set(const Str& s) {
     return *this;
 }
 
-Str& Str::add(const char* s) {
-    uint16_t room = (uint16_t)(Capacity - len), n = 0;
-    while (n < room && s[n]) ++n;
-    return addBytes(s, n);
-}
+Str& Str::add(const char* s) { return addBytes(s, StrLen(s)); }
 
 Str& Str::add(const char* s, uint16_t n) {
     uint16_t room = (uint16_t)(Capacity - len), i = 0;
