@@ -211,8 +211,14 @@ int CompareEntry(const MenuEntry& e, const char* name) {
 void InsertSorted(const char* name) {
     // The first entry that does not sort before the name, by halving: a
     // directory mostly lists its names in the order they were made, so a
-    // walk from the first entry would compare with nearly every one.
+    // walk from the first entry would compare with nearly every one. For
+    // the same reason the last entry is asked first: a name made later
+    // mostly sorts after it.
     uint8_t at = 0, end = g_count;
+    if (end > 0) {
+        if (CompareEntry(g_entries[end - 1], name) < 0) at = end;
+        else --end;
+    }
     while (at < end) {
         uint8_t mid = (uint8_t)((at + end) / 2);
         if (CompareEntry(g_entries[mid], name) < 0) at = (uint8_t)(mid + 1);
@@ -222,9 +228,11 @@ void InsertSorted(const char* name) {
     uint8_t last = g_count < kMaxEntries ? g_count : (uint8_t)(kMaxEntries - 1);
     for (uint8_t i = last; i > at; --i) g_entries[i] = g_entries[i - 1];
     if (g_count < kMaxEntries) ++g_count;
-    Str text;
-    text.set(name);
-    SetEntry((uint8_t)(at + 1), text);
+    MenuEntry& e = g_entries[at];
+    uint8_t len = 0;
+    for (; name[len] && len < kEntryChars; ++len) e.text[len] = name[len];
+    e.text[len] = '\0';
+    e.len = len;
 }
 
 void CollectEntries(const Str& type) {
