@@ -1,8 +1,13 @@
 #include "str.h"
 
-// The compiler's own (a string instruction on the DOS build): every
-// text piece of a screen line is measured here.
-uint16_t StrLen(const char* s) { return (uint16_t)__builtin_strlen(s); }
+// Every text piece of a screen line is measured here. No string
+// instruction with an open count: an emulator may charge such a scan
+// its whole count, not the bytes it looked at.
+uint16_t StrLen(const char* s) {
+    const char* p = s;
+    while (*p) ++p;
+    return (uint16_t)(p - s);
+}
 
 bool StrEq(const char* a, const char* b) {
     while (*a && *a == *b) { ++a; ++b; }

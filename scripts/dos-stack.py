@@ -29,7 +29,7 @@ ALLOWANCE = 512          # DOS, BIOS and hardware interrupts on our stack
 EXE_HEADER = 32          # scripts/dos-exe.py
 # Functions written in assembler: the stack each takes, return address,
 # saved registers and the INT 21h frame included.
-ASM = {"DosCall": 24 + 6, "TakeBreakKeys": 14 + 6, "memcpy": 12, "memmove": 12, "memset": 12, "memcmp": 12, "strlen": 8}
+ASM = {"DosCall": 24 + 6, "TakeBreakKeys": 14 + 6, "memcpy": 12, "memmove": 12, "memset": 12, "memcmp": 12}
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 

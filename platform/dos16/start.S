@@ -341,21 +341,6 @@ memmove:
         popl    %esi
         retl
 
-// size_t strlen(const char* s): one string instruction over the text
-// (every piece of a screen line is measured).
-        .globl  strlen
-strlen:
-        pushl   %edi
-        movl    8(%esp), %edi
-        movl    $0xFFFF, %ecx
-        xorl    %eax, %eax
-        repne scasb
-        movzwl  %cx, %ecx
-        movl    $0xFFFE, %eax
-        subl    %ecx, %eax
-        popl    %edi
-        retl
-
 // void* memset(void* d, int c, size_t n)
         .globl  memset
 memset:
