@@ -111,7 +111,7 @@ void PutScreenBytes(const char* p, uint16_t n) {
 }
 
 // How many bytes from p come before the first line end (n when none does).
-uint16_t BeforeLineEnd(const char* p, uint16_t n) {
+inline __attribute__((always_inline)) uint16_t BeforeLineEnd(const char* p, uint16_t n) {
     uint16_t left = n;
     if (!left) return 0;
     __asm__("repne scasb" : "+D"(p), "+c"(left) : "a"((uint8_t)'\n'), "m"(*(const char(*)[0xFFFF])p) : "cc");
