@@ -94,29 +94,11 @@ void ConEndLine() { ConPutBytes("\n", 1); }
 void ConLine(const char* s) { PutLine(s, StrLen(s)); }
 void ConLine(const Str& s) { PutLine(s.c_str(), s.length()); }
 
-namespace {
-// The line that ConLine is putting together from its pieces. What does
-// not fit goes out first, so a long line is written whole.
-char g_pieced[Str::Capacity + 1];
-uint16_t g_piecedUsed;
-
-void AddPiece(const char* p, uint16_t n) {
-    if (g_piecedUsed + n > Str::Capacity) {
-        ConPutBytes(g_pieced, g_piecedUsed);
-        g_piecedUsed = 0;
-        if (n > Str::Capacity) {
-            ConPutBytes(p, n);
-            return;
-        }
-    }
-    PutBytes(g_pieced + g_piecedUsed, p, n);
-    g_piecedUsed = (uint16_t)(g_piecedUsed + n);
-}
-}  // namespace
-
-void ConPiece(const char* s) { AddPiece(s, StrLen(s)); }
-void ConPiece(const Str& s) { AddPiece(s.c_str(), s.length()); }
-void ConPiece(char c) { AddPiece(&c, 1); }
+// The pieces go to the target, which puts the line together where it
+// writes the screen from.
+void ConPiece(const char* s) { ConPieceBytes(s, StrLen(s)); }
+void ConPiece(const Str& s) { ConPieceBytes(s.c_str(), s.length()); }
+void ConPiece(char c) { ConPieceBytes(&c, 1); }
 
 void ConPiece(ConNumber n) {
     bool negative = n.isSigned && n.value < 0;
@@ -129,14 +111,7 @@ void ConPiece(ConNumber n) {
         v /= 10;
     } while (v);
     if (negative) *--first = '-';
-    AddPiece(first, (uint16_t)(end - first));
-}
-
-// The line and its end, in one write when it fits.
-void ConPiecesEnd() {
-    g_pieced[g_piecedUsed] = '\n';
-    ConPutBytes(g_pieced, (uint16_t)(g_piecedUsed + 1));
-    g_piecedUsed = 0;
+    ConPieceBytes(first, (uint16_t)(end - first));
 }
 
 int16_t ConPipedKey() {

@@ -30,14 +30,25 @@ bool NameCharRefused(uint8_t c) {
 }
 
 bool PatternHasSecondDot(const char* pattern, uint16_t n) {
-    uint16_t dots = 0, others = 0;
-    for (uint16_t i = n; i > 0; --i) {
-        char c = pattern[i - 1];
-        if (c == '\\' || c == '/' || c == ':') break;
-        if (c == '.') ++dots;
-        else ++others;
+    // The last name of the path, counted from its end: its dots, and the
+    // characters that are not dots from its length.
+    uint16_t dots = 0;
+    const char* end = pattern + n;
+    const char* p = end;
+    while (p != pattern) {
+        char c = p[-1];
+        // Letters and the wildcard '?' lie above ':', as the backslash
+        // does; the dot, the slash and the colon below or at it.
+        if (c > ':') {
+            if (c == '\\') break;
+        } else if (c == '.') {
+            ++dots;
+        } else if (c == '/' || c == ':') {
+            break;
+        }
+        --p;
     }
-    return dots > 1 && others > 0;  // ".." is the directory above
+    return dots > 1 && (uint16_t)(end - p) > dots;  // ".." is the directory above
 }
 
 Str& PathIn(Str& path, const Str& dir) {
@@ -86,4 +97,7 @@ bool NameRefused(const char* name, uint16_t n) {
 const char kCopyTempName[13] = "VARNCOPY.$$$";
 const char kNextCopyTempName[13] = "VARNCOP2.$$$";
 
-bool IsHelperName(const char* name) { return StrEq(name, kCopyTempName) || StrEq(name, kNextCopyTempName); }
+// Asked of every name a listing shows: most are told by their first letter.
+bool IsHelperName(const char* name) {
+    return name[0] == kCopyTempName[0] && (StrEq(name, kCopyTempName) || StrEq(name, kNextCopyTempName));
+}

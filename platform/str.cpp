@@ -1,9 +1,12 @@
 #include "str.h"
 
+// Every text piece of a screen line is measured here. No string
+// instruction with an open count: an emulator may charge such a scan
+// its whole count, not the bytes it looked at.
 uint16_t StrLen(const char* s) {
-    uint16_t n = 0;
-    while (s[n]) ++n;
-    return n;
+    const char* p = s;
+    while (*p) ++p;
+    return (uint16_t)(p - s);
 }
 
 bool StrEq(const char* a, const char* b) {
@@ -50,11 +53,7 @@ Str& Str::set(const Str& s) {
     return *this;
 }
 
-Str& Str::add(const char* s) {
-    uint16_t room = (uint16_t)(Capacity - len), n = 0;
-    while (n < room && s[n]) ++n;
-    return addBytes(s, n);
-}
+Str& Str::add(const char* s) { return addBytes(s, StrLen(s)); }
 
 Str& Str::add(const char* s, uint16_t n) {
     uint16_t room = (uint16_t)(Capacity - len), i = 0;

@@ -18,11 +18,15 @@ bool IsBareDrive(const Str& path) { return path.length() == 2 && path.at(1) == '
 // (IsHelperName) goes too, without a line: it was never listed.
 void DeleteFound(const Str& pattern, uint8_t mask, const Str& filePrefix, const char* label, const Str& shownDir) {
     FindState st;
+    // The directory part is the same for every file: set once, and each
+    // name put after it in place of the last.
+    Str file;
+    file.set(filePrefix);
+    uint16_t prefixLength = file.length();
     for (uint16_t e = DosFindFirst(pattern, mask, st); SearchGoesOn(e); e = DosFindNext(st)) {
         if (!IsHelperName(st.name)) ConLine(label, shownDir, '\\', st.name);
         ConShowNow();  // the line is on the screen before its file goes
-        Str file;
-        file.set(filePrefix).add(st.name);
+        file.cut(prefixLength).add(st.name);
         MustDos(DeleteFoundFile(file, st.attr));
     }
 }
@@ -207,8 +211,14 @@ int CompareEntry(const MenuEntry& e, const char* name) {
 void InsertSorted(const char* name) {
     // The first entry that does not sort before the name, by halving: a
     // directory mostly lists its names in the order they were made, so a
-    // walk from the first entry would compare with nearly every one.
+    // walk from the first entry would compare with nearly every one. For
+    // the same reason the last entry is asked first: a name made later
+    // mostly sorts after it.
     uint8_t at = 0, end = g_count;
+    if (end > 0) {
+        if (CompareEntry(g_entries[end - 1], name) < 0) at = end;
+        else --end;
+    }
     while (at < end) {
         uint8_t mid = (uint8_t)((at + end) / 2);
         if (CompareEntry(g_entries[mid], name) < 0) at = (uint8_t)(mid + 1);
@@ -218,9 +228,11 @@ void InsertSorted(const char* name) {
     uint8_t last = g_count < kMaxEntries ? g_count : (uint8_t)(kMaxEntries - 1);
     for (uint8_t i = last; i > at; --i) g_entries[i] = g_entries[i - 1];
     if (g_count < kMaxEntries) ++g_count;
-    Str text;
-    text.set(name);
-    SetEntry((uint8_t)(at + 1), text);
+    MenuEntry& e = g_entries[at];
+    uint8_t len = 0;
+    for (; name[len] && len < kEntryChars; ++len) e.text[len] = name[len];
+    e.text[len] = '\0';
+    e.len = len;
 }
 
 void CollectEntries(const Str& type) {
@@ -366,7 +378,6 @@ void WriteListFile() {
 void WriteMenu(int16_t first) {
     int16_t last = first + kPageEntries - 1;
     if (last > g_count) last = g_count;
-    Str line;
     ConEndLine();
     ConLine("Please select a file to be copied from ", SourceDir);
     ConLine("to ", DestDir, " by entering its number,");
@@ -377,12 +388,9 @@ void WriteMenu(int16_t first) {
     ConLine("There are a total of ", ConNum(g_count), " files on ", SourceDir, ", the source directory.");
     ConLine("To see more files, enter \"N\" for the next list, \"P\" for the previous list.");
     ConEndLine();
-    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
-        Str text;
-        EntryText((uint8_t)n, text);
-        line.clear().padRight(n < 10 ? 11 : 10).addNum(n).add("  ").add(text);
-        ConLine(line);
-    }
+    // Each entry right of its number, the numbers ending in column 12.
+    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n)
+        ConLine(n < 10 ? "           " : "          ", ConNum(n), "  ", g_entries[n - 1].text);
     ConEndLine();
 }
 

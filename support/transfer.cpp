@@ -43,14 +43,6 @@ const CompanionRule& RuleFor(const Str& type) {
 // absent because the disk failed to show it.
 bool Present(const Str& path) { return FindError(path, MASK_PLAIN_FILES) == 0; }
 
-// Whether an extension names the same files as a probed one: DOS ignores
-// case in names, so a worksheet typed fmt is the file NAME.FMT.
-bool SameExtension(const Str& type, const char* probe) {
-    Str upper;
-    upper.set(type).upper();
-    return upper.equals(probe);
-}
-
 // The one companion file that a copy, move or duplicate of the worksheet
 // dir\name.type carries along: the WYSIWYG file of the worksheet's own
 // release, else an FMT file, else an ALL file. Only ordinary and read-only
@@ -59,12 +51,19 @@ bool SameExtension(const Str& type, const char* probe) {
 bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext) {
     const CompanionRule& rule = RuleFor(type);
     ext.clear();
+    // DOS ignores case in names, so a worksheet typed fmt is the file
+    // NAME.FMT: the type is compared with the probes in capitals.
+    Str upperType;
+    upperType.set(type).upper();
+    // dir\name. is the same for every probe.
     Str path;
+    PathIn(path, dir).add(name).add('.');
+    uint16_t stem = path.length();
     for (unsigned i = 0; i < 3 && rule.copyProbes[i]; ++i) {
         // The worksheet itself is not its own companion: it would be
         // copied twice, and a move would delete it twice.
-        if (SameExtension(type, rule.copyProbes[i])) continue;
-        FilePath(path, dir, name, rule.copyProbes[i]);
+        if (upperType.equals(rule.copyProbes[i])) continue;
+        path.cut(stem).add(rule.copyProbes[i]);
         if (Present(path)) ext.set(rule.copyProbes[i]);
     }
     return !ext.empty();
@@ -87,14 +86,23 @@ enum TakeBack : uint8_t { kNothingToTakeBack, kTakeBackSheet };
 // Whether a worksheet's companion is copied after it.
 enum AfterCopy : uint8_t { kNothingFollows, kCompanionFollows };
 
-// The paths of a copy of SourceDir\name.ext and the base name it takes in
-// DestDir: the duplicate name, command-line argument 6, for DUPL, else the
-// same name.
-void CopyPaths(const Str& name, const Str& ext, Str& source, Str& dest, Str& base) {
+// The base name a copy of SourceDir\name takes in DestDir: the duplicate
+// name, command-line argument 6, for DUPL, else the same name.
+void CopyBase(const Str& name, Str& base) {
     if (CommandWord.equals("DUPL")) DosArg(6, base);
     else base.set(name);
-    FilePath(source, SourceDir, name, ext);
-    FilePath(dest, DestDir, base, ext);
+}
+
+// The two paths of one copy, SourceDir\name.ext to DestDir\base.ext,
+// built once for every step of that copy.
+struct CopyJob {
+    Str source;
+    Str dest;
+};
+
+void MakeCopyJob(const Str& name, const Str& base, const Str& ext, CopyJob& job) {
+    FilePath(job.source, SourceDir, name, ext);
+    FilePath(job.dest, DestDir, base, ext);
 }
 
 // A source of a copy, opened before anything in the destination changes,
@@ -105,13 +113,11 @@ struct Source {
     bool stamped;
 };
 
-// Opens SourceDir\name.ext for reading; false when it cannot be opened.
-bool OpenSource(const Str& name, const Str& ext, Source& src) {
-    Str source, dest, base;
-    CopyPaths(name, ext, source, dest, base);
+// Opens the job's source for reading; false when it cannot be opened.
+bool OpenSource(const CopyJob& job, Source& src) {
     src.handle = 0;
     src.stamp = 0;
-    if (DosOpen(source, OPEN_READ, src.handle) != DOS_OK) return false;
+    if (DosOpen(job.source, OPEN_READ, src.handle) != DOS_OK) return false;
     src.stamped = DosGetFileTime(src.handle, src.stamp) == DOS_OK;
     return true;
 }
@@ -146,9 +152,9 @@ void TakeBackSheet() {
 // then deletes it. A worksheet copy whose companion follows is held back
 // unnamed when it is complete, and named only once the companion has got
 // its name: a worksheet under its real name always has its format file.
-CopyOutcome CopyOneFile(const Str& name, const Str& ext, Source& src, TakeBack takeBack, AfterCopy after) {
-    Str source, dest, base;
-    CopyPaths(name, ext, source, dest, base);
+CopyOutcome CopyOneFile(const Str& name, const Str& ext, const CopyJob& job, Source& src, TakeBack takeBack,
+                        AfterCopy after) {
+    const Str& dest = job.dest;
     bool companionFollows = after == kCompanionFollows;
     CopyPlan plan;
     plan.passMark = '.';
@@ -174,11 +180,11 @@ CopyOutcome CopyOneFile(const Str& name, const Str& ext, Source& src, TakeBack t
 
 // ------------------------------------------------- copy, move, duplicate
 
-// Old copies of the worksheet and its companions go before a COPY or MOVE.
-void ClearDestination() {
+// Old copies of the worksheet (sheetDest, the path its copy takes) and its
+// companions go before a COPY or MOVE.
+void ClearDestination(const Str& sheetDest) {
+    if (Present(sheetDest) && DeleteAnyFile(sheetDest) != 0) CannotWriteDestination(kNothingToTakeBack);
     Str path;
-    FilePath(path, DestDir, FileName, FileType);
-    if (Present(path) && DeleteAnyFile(path) != 0) CannotWriteDestination(kNothingToTakeBack);
     CompanionList clear = CompanionsToClear(FileType);
     for (uint8_t i = 0; i < clear.count; ++i) {
         FilePath(path, DestDir, FileName, clear.ext[i]);
@@ -211,9 +217,9 @@ void ShownName(const Str& path, Str& name) {
 // asked once (COPYDIR copies many files between the same two); per file
 // only what can differ: in one directory the two names, in two a second
 // name of the file.
-void RefuseCopyOntoItself(const Str& operation, const Str& ext) {
-    Str source, dest, base;
-    CopyPaths(FileName, ext, source, dest, base);
+void RefuseCopyOntoItself(const Str& operation, const Str& ext, const Str& base, const CopyJob& job) {
+    const Str& source = job.source;
+    const Str& dest = job.dest;
     if (SameDirectories == kDirectoriesNotAsked) {
         bool one = false;
         if (DosSameFile(SourceDir, DestDir, one) == DOS_OK) SameDirectories = one ? kDirectoriesOne : kDirectoriesTwo;
@@ -247,8 +253,13 @@ void TransferWorksheet(const Str& operation) {
     // could change what the probes find, and that copy is refused below.
     Str companion;
     bool hasCompanion = CompanionForCopy(SourceDir, FileName, FileType, companion);
-    RefuseCopyOntoItself(operation, FileType);
-    if (hasCompanion) RefuseCopyOntoItself(operation, companion);
+    Str base;
+    CopyBase(FileName, base);
+    CopyJob sheet, other;
+    MakeCopyJob(FileName, base, FileType, sheet);
+    if (hasCompanion) MakeCopyJob(FileName, base, companion, other);
+    RefuseCopyOntoItself(operation, FileType, base, sheet);
+    if (hasCompanion) RefuseCopyOntoItself(operation, companion, base, other);
 
     ConEndLine();
     ConWrite("working");
@@ -256,20 +267,20 @@ void TransferWorksheet(const Str& operation) {
     // Both sources are opened before anything in the destination is
     // cleared: a source that cannot be read must not cost the earlier copy.
     Source sheetSource, companionSource;
-    if (!OpenSource(FileName, FileType, sheetSource)) CannotWriteDestination(kNothingToTakeBack);
-    if (hasCompanion && !OpenSource(FileName, companion, companionSource)) {
+    if (!OpenSource(sheet, sheetSource)) CannotWriteDestination(kNothingToTakeBack);
+    if (hasCompanion && !OpenSource(other, companionSource)) {
         (void)DosClose(sheetSource.handle);
         CannotWriteDestination(kNothingToTakeBack);
     }
 
-    if (!CommandWord.equals("DUPL")) ClearDestination();
+    if (!CommandWord.equals("DUPL")) ClearDestination(sheet.dest);
 
-    bool copied = CopyOneFile(FileName, FileType, sheetSource, kNothingToTakeBack,
+    bool copied = CopyOneFile(FileName, FileType, sheet, sheetSource, kNothingToTakeBack,
                               hasCompanion ? kCompanionFollows : kNothingFollows) == kCopied;
     if (!copied && hasCompanion) (void)DosClose(companionSource.handle);
 
     if (copied && hasCompanion) {
-        if (CopyOneFile(FileName, companion, companionSource, kTakeBackSheet, kNothingFollows) != kCopied) {
+        if (CopyOneFile(FileName, companion, other, companionSource, kTakeBackSheet, kNothingFollows) != kCopied) {
             // Both copies have already gone.
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
@@ -284,19 +295,12 @@ void TransferWorksheet(const Str& operation) {
     bool move = operation.equals("MOVE"), copy = operation.equals("COPY"), dupl = operation.equals("DUPL");
     if (!move && !copy && !dupl) return;
     if (move) {
-        Str path;
-        FilePath(path, SourceDir, FileName, FileType);
-        MustDos(DosDelete(path));
-        if (hasCompanion) {
-            FilePath(path, SourceDir, FileName, companion);
-            MustDos(DosDelete(path));
-        }
+        MustDos(DosDelete(sheet.source));
+        if (hasCompanion) MustDos(DosDelete(other.source));
     }
     WriteCompletionFile();
     const char* done = DoneWord(operation);
     if (dupl) {
-        Str base;
-        DosArg(6, base);
         ConLine(FileName, '.', FileType, ' ', done, " as ", base, '.', FileType);
     } else {
         ConLine(FileName, '.', FileType, ' ', done, " from ", SourceDir, " to ", DestDir);

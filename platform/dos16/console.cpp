@@ -111,12 +111,25 @@ void PutScreenBytes(const char* p, uint16_t n) {
 }
 
 // How many bytes from p come before the first line end (n when none does).
-uint16_t BeforeLineEnd(const char* p, uint16_t n) {
+inline __attribute__((always_inline)) uint16_t BeforeLineEnd(const char* p, uint16_t n) {
     uint16_t left = n;
     if (!left) return 0;
     __asm__("repne scasb" : "+D"(p), "+c"(left) : "a"((uint8_t)'\n'), "m"(*(const char(*)[0xFFFF])p) : "cc");
     // Past the line end when it was found: left counts what follows it.
     return p[-1] == '\n' ? (uint16_t)(n - left - 1) : n;
+}
+
+// Text into the gathered screen: runs between line ends, each line end
+// made CR LF.
+void GatherText(const char* p, uint16_t n) {
+    while (n) {
+        uint16_t run = BeforeLineEnd(p, n);
+        PutScreenBytes(p, run);
+        if (run == n) break;
+        PutScreenBytes("\r\n", 2);
+        p += run + 1;
+        n = (uint16_t)(n - run - 1);
+    }
 }
 
 // DOS hands Ctrl-C to the break handler only where it checks for it (and
@@ -248,15 +261,7 @@ bool ScreenPut(const char* p, uint16_t n) {
         WriteScreen(p, n);
         return true;
     }
-    // Runs of text between line ends, each line end made CR LF.
-    while (n) {
-        uint16_t run = BeforeLineEnd(p, n);
-        PutScreenBytes(p, run);
-        if (run == n) break;
-        PutScreenBytes("\r\n", 2);
-        p += run + 1;
-        n = (uint16_t)(n - run - 1);
-    }
+    GatherText(p, n);
     // A line left open is watched as it grows: it is shown at once.
     if (!g_midLine) return false;
     FlushScreen();
@@ -267,6 +272,30 @@ bool ScreenPut(const char* p, uint16_t n) {
 // copy shows each dot, a deletion its line first.
 void ConPutBytes(const char* p, uint16_t n) {
     if (ScreenPut(p, n)) PollBreak();
+}
+
+// ConLine's pieces go straight into the gathered screen, copied once;
+// its end closes the line there. A closed line waits, as any does, for
+// the next write that must be seen.
+void ConPieceBytes(const char* p, uint16_t n) {
+    // As a rule a piece holds no line end and fits the room left.
+    if (n <= sizeof g_out - g_outUsed && BeforeLineEnd(p, n) == n) {
+        __builtin_memcpy(g_out + g_outUsed, p, n);
+        g_outUsed = (uint16_t)(g_outUsed + n);
+        return;
+    }
+    GatherText(p, n);
+}
+
+void ConPiecesEnd() {
+    if (g_outUsed <= sizeof g_out - 2) {
+        g_out[g_outUsed] = '\r';
+        g_out[g_outUsed + 1] = '\n';
+        g_outUsed = (uint16_t)(g_outUsed + 2);
+    } else {
+        PutScreenBytes("\r\n", 2);
+    }
+    g_midLine = false;
 }
 
 void ConShowNow() {
