@@ -11,8 +11,7 @@ the rooms above it in its group:
           platform/dos16/dos16.h
 Rooms given on one line ("testbuild.cpp ... or real.cpp") are linked one
 at a time and stand at the same height. The rooms a map names "beside
-them" stand below all the others, each on its own, and call none of each
-other.
+them" stand below all the others, each on its own in the order named.
 
 Between the shared pieces and a target, calls go both ways by design, but
 only through the contract: the services of dos.h, target.h (what each

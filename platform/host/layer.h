@@ -29,8 +29,9 @@
 //                   never shows, named when whole, deleted by a signal
 //   run.cpp         the start and end of a run
 //
-// Beside them, over host.h only: console.cpp (the screen and the keys)
-// and main.cpp. Only host.h and dos.h are seen outside platform/host.
+// Beside them, over host.h only: console.cpp (the screen and the keys),
+// pieces.cpp (ConLine's line put together, written by the console) and
+// main.cpp. Only host.h and dos.h are seen outside platform/host.
 #ifndef VARNEL_PLATFORM_HOST_LAYER_H
 #define VARNEL_PLATFORM_HOST_LAYER_H
 
