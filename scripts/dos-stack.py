@@ -30,6 +30,17 @@ EXE_HEADER = 32          # scripts/dos-exe.py
 # Functions written in assembler: the stack each takes, return address,
 # saved registers and the INT 21h frame included.
 ASM = {"DosCall": 24 + 6, "TakeBreakKeys": 14 + 6, "memcpy": 12, "memmove": 12, "memset": 12, "memcmp": 12}
+# Calls through a function pointer, which the call graphs show only as
+# "__indirect_call": the functions each caller may reach that way (the
+# steps of the end of a run that the start registers, and the screen the
+# test build's records go to).
+INDIRECT = {
+    "_Z10EndOnBreakb": ["_Z12EndBreakCameh", "_Z14EndDiscardCopyh", "_Z12EndShowBreakh"],
+    "_Z11ProgramExith": ["_Z8EndFlushh", "_Z9EndRecordh"],
+    "_Z12DosTerminateh": ["_Z11EndHandlersh"],
+    "_Z8ConPauset": ["_Z8EndFlushh"],
+    "_ZN12_GLOBAL__N_16RecordEcRK3Str": ["_Z9ScreenPutPKct"],
+}
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
 
@@ -72,7 +83,14 @@ def load(cis):
                 continue
             m = edge_re.match(line)
             if m:
-                edges.setdefault(m.group(1), set()).add(m.group(2))
+                source, target = m.groups()
+                if target == "__indirect_call":
+                    known = [v for k, v in INDIRECT.items() if source == k or source.endswith(":" + k)]
+                    if not known:
+                        sys.exit("dos-stack: %s calls through a pointer that INDIRECT does not name" % source)
+                    edges.setdefault(source, set()).update(known[0])
+                    continue
+                edges.setdefault(source, set()).add(target)
     for name, size in ASM.items():
         frames.setdefault(name, size)
         names.setdefault(name, name)

@@ -1,10 +1,17 @@
-// What every room of the DOS layer uses: a DOS call with its error, and
-// memory outside the program's segment.
+// What every room of the DOS layer uses: a DOS call with its error,
+// memory outside the program's segment, and the verify flag as it stands
+// (which the test build's end record also shows).
 #include "dos16.h"
 
 uint16_t Dos(DosRegs& r) {
     DosCall(&r);
     return (r.flags & kCarryFlag) ? r.ax : 0;
+}
+
+bool DosGetVerify() {
+    DosRegs r = Call(0x54);
+    DosCall(&r);
+    return (r.ax & 0xFF) != 0;
 }
 
 uint8_t FarByte(uint16_t segment, uint16_t offset) {

@@ -3,23 +3,27 @@
 //
 //   start.S         the entry, the INT 21h call, the interrupt handlers'
 //                   entries and the memory functions the compiler calls
-//   common.cpp      what every room uses: a DOS call with its error, and
-//                   memory outside the program's segment
+//   common.cpp      what every room uses: a DOS call with its error,
+//                   memory outside the program's segment, the verify flag
+//   end.cpp         the end of a run (a break, ProgramExit, DosTerminate):
+//                   it runs the step each room has registered for it
 //   testbuild.cpp   the test build's records and settings, or real.cpp,
 //     or real.cpp   where pauses wait and nothing is set
 //   handles.cpp     the services on an open handle
-//   drives.cpp      free space and the verify flag
+//   drives.cpp      free space and the verify flag set
 //   files.cpp       DOS paths and the services by name
 //   guard.cpp       the copy under way, named when whole
 //   console.cpp     the screen and the keys
 //   handlers.cpp    Ctrl-C, Ctrl-Break and critical errors
-//   run.cpp         the start and end of a run
+//   run.cpp         the start of a run, which registers the steps of its
+//                   end and where the test build's records go
 //
 // The programs run as a small-model EXE: the code in a segment of its
-// own, data, BSS and stack in one 64 KiB data segment (DS = ES = SS):
-// every pointer is an offset into the data segment, even though the code
-// uses 32-bit registers (a 386 or later in real mode); only an interrupt
-// vector names the code segment.
+// own; data, BSS and then the stack the program needs in one data segment
+// (DS = ES = SS), which ends with that stack: every pointer is an offset
+// into the data segment, even though the code uses 32-bit registers (a
+// 386 or later in real mode); only an interrupt vector names the code
+// segment.
 #ifndef VARNEL_PLATFORM_DOS16_H
 #define VARNEL_PLATFORM_DOS16_H
 
@@ -114,6 +118,8 @@ const uint16_t kFindFault = 30;
 // the end can tell how deep the stack went.
 void StackPaint();
 void EndRecord(uint8_t code);
+// Where the test build writes its records: the screen (ScreenPut).
+void RecordsTo(bool (*screen)(const char* p, uint16_t n));
 // Set by the console for the end record.
 extern bool g_inputEnded;       // the run ends because the input ended
 extern uint16_t g_inputTaken;   // bytes of redirected input taken
@@ -144,6 +150,29 @@ void PollBreak();
 // ("Terminate batch file?"). Whether there was a break among them.
 extern "C" bool TakeBreakKeys();
 
+// The end of a run (end.cpp). What each room must do at the end is a
+// step, registered at the start and run in this order: on a break the
+// first three, then those of ProgramExit, then DosTerminate's.
+enum class EndStep : uint8_t {
+    BreakCame,     // the console drops a write the break cut short
+    DiscardCopy,   // the copy under way is deleted
+    ShowBreak,     // the "^C" line (value: DOS has shown it)
+    Flush,         // screen output not yet handed to DOS is written out
+    Record,        // the test build's end record (value: the exit code)
+    Handlers,      // the Ctrl-Break vector given back
+    Count
+};
+void OnEnd(EndStep step, void (*run)(uint8_t value));
+// Runs one step, if registered; RunEndStep(EndStep::Flush, 0) is also the
+// flush of the screen for a room above the console. Inline, so that each
+// call through a step is the caller's own and the stack measure
+// (scripts/dos-stack.py) knows which steps each caller runs.
+extern void (*g_endSteps[(uint8_t)EndStep::Count])(uint8_t value);
+inline __attribute__((always_inline)) void RunEndStep(EndStep step, uint8_t value) {
+    if (g_endSteps[(uint8_t)step]) g_endSteps[(uint8_t)step](value);
+}
+// Ctrl-C or Ctrl-Break ended the run (dosShowedIt: DOS showed the "^C").
+[[noreturn]] void EndOnBreak(bool dosShowedIt);
 // Ends the program at once with an exit code (INT 21h 4Ch).
 [[noreturn]] void DosTerminate(uint8_t code);
 

@@ -1,4 +1,4 @@
-// The drives: free space and the verify flag.
+// The drives: free space and the verify flag set.
 #include "dos.h"
 #include "dos16.h"
 #include "target.h"
@@ -35,10 +35,4 @@ int32_t DosFreeSpace(uint8_t drive) {
 void DosSetVerify(bool on) {
     DosRegs r = Call(0x2E, on ? 1 : 0);
     DosCall(&r);
-}
-
-bool DosGetVerify() {
-    DosRegs r = Call(0x54);
-    DosCall(&r);
-    return (r.ax & 0xFF) != 0;
 }

@@ -1,6 +1,5 @@
 // The Ctrl-C and critical-error handlers: the vectors taken at the start
-// (INT 1Bh put back at the end), and the end of a run that Ctrl-C or
-// Ctrl-Break asks for.
+// (INT 1Bh put back at the end), and the break DOS raises INT 23h for.
 #include "dos.h"
 #include "dos16.h"
 #include "target.h"
@@ -13,11 +12,6 @@ volatile uint8_t g_breakKey = 0;   // declared extern "C" in dos16.h
 volatile uint16_t g_criticalError = 0;
 
 namespace {
-
-// A run ended by Ctrl-C or Ctrl-Break: the code a Linux shell reports for
-// a program that Ctrl-C ended (128 + SIGINT), so a batch file sees that
-// the run did not finish.
-const uint8_t kBreakExitCode = 130;
 
 // The interrupt vector table: the BIOS's Ctrl-Break vector and what it
 // held before the program took it.
@@ -41,7 +35,7 @@ void HandlersStart() {
     SetVector(0x24, CriticalErrorEntry);
     SetVector(0x23, BreakEntry);
     // INT 1Bh is not kept by DOS: set in the table directly and put back
-    // by HandlersEnd, which DosTerminate, the one way out, calls.
+    // by HandlersEnd, the step DosTerminate, the one way out, runs.
     __asm__ volatile("cli");
     g_oldBreakKey[0] = FarWord(0, kBreakKeyVector);
     g_oldBreakKey[1] = FarWord(0, kBreakKeyVector + 2);
@@ -50,20 +44,6 @@ void HandlersStart() {
     g_breakKeyHooked = true;
     __asm__ volatile("sti");
 }
-
-namespace {
-// Ctrl-C or Ctrl-Break: the copy under way is deleted, so no cut file
-// stays under the worksheet's name, "^C" is shown as DOS shows it, and
-// the program ends.
-[[noreturn]] void EndOnBreak(bool dosShowedIt) {
-    ConBreakCame();
-    DosDiscardGuardedCopy();
-    ConShowBreak(dosShowedIt);
-    ProgramExit(kBreakExitCode);
-}
-}  // namespace
-
-extern "C" void OnBreak() { EndOnBreak(false); }
 
 // INT 23h, from inside one of the program's DOS calls: DOS has written
 // "^C" and a line end to the console before calling it (MS-DOS and

@@ -24,7 +24,7 @@ uint32_t Ticks() {
 // A Ctrl-C or Ctrl-Break typed meanwhile ends the run, as at every other
 // wait; the other keys typed stay for whoever reads next.
 void ConPause(uint16_t milliseconds) {
-    ConFlush();  // what the pause is for is on the screen first
+    RunEndStep(EndStep::Flush, 0);  // what the pause is for is on the screen first
     // Ticks, rounded up: ms * 18.2065 / 1000.
     uint32_t wanted = ((uint32_t)milliseconds * 1193 + 65535) / 65536;
     if (wanted == 0 && milliseconds) wanted = 1;
@@ -45,3 +45,5 @@ bool FindFaultStrikes(const Str&) { return false; }
 void StackPaint() {}
 
 void EndRecord(uint8_t) {}
+
+void RecordsTo(bool (*)(const char*, uint16_t)) {}

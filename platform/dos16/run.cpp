@@ -1,6 +1,6 @@
-// The start and end of a DOS run: the DOS version checked, the handlers
-// taken, the command tail from the program segment prefix, and the end of
-// the program.
+// The start of a DOS run: the steps of its end registered, the DOS
+// version checked, the handlers taken and the command tail from the
+// program segment prefix.
 #include "dos.h"
 #include "dos16.h"
 #include "target.h"
@@ -23,7 +23,21 @@ bool DosIsRecentEnough() {
 }
 }  // namespace
 
+// The steps of the end of a run (end.cpp), each the call of one room.
+void EndBreakCame(uint8_t) { ConBreakCame(); }
+void EndDiscardCopy(uint8_t) { DosDiscardGuardedCopy(); }
+void EndShowBreak(uint8_t dosShowedIt) { ConShowBreak(dosShowedIt != 0); }
+void EndFlush(uint8_t) { ConFlush(); }
+void EndHandlers(uint8_t) { HandlersEnd(); }
+
 extern "C" [[noreturn]] void DosStart() {
+    OnEnd(EndStep::BreakCame, EndBreakCame);
+    OnEnd(EndStep::DiscardCopy, EndDiscardCopy);
+    OnEnd(EndStep::ShowBreak, EndShowBreak);
+    OnEnd(EndStep::Flush, EndFlush);
+    OnEnd(EndStep::Record, EndRecord);
+    OnEnd(EndStep::Handlers, EndHandlers);
+    RecordsTo(ScreenPut);
     if (!DosIsRecentEnough()) {
         static const char kTooOld[] = "This program needs DOS 3.0 or later.\r\n";
         uint16_t put;
@@ -49,16 +63,3 @@ extern "C" [[noreturn]] void DosStart() {
     ProgramExit(0);
 }
 
-void DosTerminate(uint8_t code) {
-    HandlersEnd();
-    DosRegs r = Call(0x4C, code);
-    DosCall(&r);
-    for (;;) {
-    }
-}
-
-void ProgramExit(uint8_t code) {
-    ConFlush();
-    EndRecord(code);
-    DosTerminate(code);
-}

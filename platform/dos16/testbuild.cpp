@@ -41,11 +41,13 @@ uint16_t StackUsed() {
 
 // In pieces, without a string of its own: the end of a run (the record
 // of a Ctrl-C's end among them) takes little stack.
+bool (*g_screen)(const char* p, uint16_t n);
+
 void Record(char kind, const Str& text) {
     char start[2] = {'\x01', kind};
-    ScreenPut(start, 2);
-    ScreenPut(text.c_str(), text.length());
-    ScreenPut("\x02", 1);
+    g_screen(start, 2);
+    g_screen(text.c_str(), text.length());
+    g_screen("\x02", 1);
 }
 
 // The environment is scanned once, at the start, for the variables of
@@ -177,6 +179,7 @@ void EndRecord(uint8_t code) {
         .add(DosGetVerify() ? '1' : '0')
         .add(',')
         .add(g_inputEnded ? '1' : '0');
-    Record('E', e);
-    ConFlush();
+    Record('E', e);  // written by ProgramExit's flush after this step
 }
+
+void RecordsTo(bool (*screen)(const char* p, uint16_t n)) { g_screen = screen; }
