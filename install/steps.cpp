@@ -35,17 +35,6 @@ void ShowStopLineAndWait() { WaitForEnterAfter("Installation halted.  Press ente
 
 void StopInstallation() { EndAfterEnter("Installation halted.  Press enter to exit."); }
 
-uint16_t FindEntry(const Str& path, uint8_t mask, FindState& st) {
-    uint16_t err = DosFindFirst(path, mask, st);
-    if (err && !NoSuchEntry(err)) FatalFileError(err);
-    return err;
-}
-
-bool EntryExists(const Str& path) {
-    FindState st;
-    return FindEntry(path, MASK_ANY_ENTRY, st) == DOS_OK;
-}
-
 void StopIfEmpty(const Str& answer) {
     if (!answer.empty()) return;
     ConLine("No information entered.  Installation halted.");
@@ -80,7 +69,7 @@ void CheckDirectory(const Str& dir) {
     }
     // The directory must exist under exactly the name given; a wildcard
     // would let the search find some other entry and the copies fail later.
-    if (HasWildcards(dir) || !EntryExists(pattern)) {
+    if (HasWildcards(dir) || !DosExists(pattern, MASK_ANY_ENTRY)) {
         ConLine("The directory specified, ", dir, " either does not exist,");
         ConLine("or can not be accessed.");
         StopInstallation();
@@ -91,7 +80,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     Str source;
     source.set(sourcePath).add(name);
     FindState found;
-    if (FindEntry(source, MASK_PLAIN_FILES, found) != DOS_OK) {
+    if (!DosExists(source, MASK_PLAIN_FILES, found)) {
         ConLine("The disk specified, ", sourcePath, " does not contain ", name);
         StopInstallation();
     }
@@ -143,7 +132,7 @@ void RenameToBackup(const Str& dir, const char* name, const char* backup) {
     Str current, old;
     PathIn(current, dir).add(name);
     PathIn(old, dir).add(backup);
-    if (EntryExists(old)) MustDos(DosDelete(old));
+    if (DosExists(old, MASK_ANY_ENTRY)) MustDos(DosDelete(old));
     if (DosRename(current, old) != DOS_OK) {
         ConLine(name, " could not be renamed to ", backup);
         ConLine("You will need to rename it manually before proceeding");

@@ -66,11 +66,4 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
 // Ends the installation when the rename fails.
 void RenameToBackup(const Str& dir, const char* name, const char* backup);
 
-// A find-first: 0, or an error that says the entry is not there
-// (NoSuchEntry). Any other failure is a fatal file error: the installer
-// must never take a user's file for absent and copy over it.
-uint16_t FindEntry(const Str& path, uint8_t mask, FindState& st);
-// Whether a find-first with MASK_ANY_ENTRY finds the path.
-bool EntryExists(const Str& path);
-
 #endif

@@ -105,7 +105,7 @@ void AskSource(Str& reply, Str& sourcePath) {
     Str path;
     for (uint16_t i = 0; i < sizeof(kShipped) / sizeof(kShipped[0]); ++i) {
         path.set(sourcePath).add(kShipped[i].lookFor);
-        if (!EntryExists(path)) {
+        if (!DosExists(path, MASK_ANY_ENTRY)) {
             ConLine("The location specified, ", reply, ", does not contain ", kShipped[i].name);
             StopInstallation();
         }
@@ -163,21 +163,21 @@ void ReplaceWorksheet(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     RenameToBackup(lotusDir, kWorksheet, "OLDVARN.WK3");
     Str path;
     PathIn(path, lotusDir).add("VARNELWK.fm3");
-    if (EntryExists(path)) RenameToBackup(lotusDir, kFormatFile, "OLDVARN.FM3");
+    if (DosExists(path, MASK_ANY_ENTRY)) RenameToBackup(lotusDir, kFormatFile, "OLDVARN.FM3");
     CopyWorksheetAndFormatFile(sourcePath, lotusDir);
 }
 
 void InstallPartOne(Str& reply, const Str& sourcePath, const Str& lotusDir) {
     Str path;
     PathIn(path, lotusDir).add("VARNELWK.wk3");
-    bool earlier = EntryExists(path);
+    bool earlier = DosExists(path, MASK_ANY_ENTRY);
     ConEndLine();
     if (earlier) ReplaceWorksheet(reply, sourcePath, lotusDir);
     else CopyWorksheetAndFormatFile(sourcePath, lotusDir);
 
     // An autoload worksheet of the user's own is never replaced.
     PathIn(path, lotusDir).add("auto123.wk3");
-    bool autoload = EntryExists(path);
+    bool autoload = DosExists(path, MASK_ANY_ENTRY);
     ConEndLine();
     if (!autoload) {
         CopyInstallFile(sourcePath, kAutoload, lotusDir);

@@ -124,6 +124,16 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st);
 // The next entry of the search in st; 18 when there is none left.
 uint16_t DosFindNext(FindState& st);
 
+// Whether a find-first of path with mask finds an entry (the entry then in
+// st; the form without st keeps it in a look-up state of its own). Only an
+// answer that says the entry is not there (NoSuchEntry) is an absence.
+// Any other failure (a read fault, a drive gone, access refused) is a
+// fatal file error: it says nothing of whether the entry is there, and
+// taking it for an absence would copy a worksheet without its format
+// file, or a user's file over the user's own.
+bool DosExists(const Str& path, uint8_t mask, FindState& st);
+bool DosExists(const Str& path, uint8_t mask);
+
 // ------------------------------------------------------------------ files
 typedef int16_t FileHandle;
 

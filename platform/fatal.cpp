@@ -1,4 +1,5 @@
-// The one-line report of a fatal file error; shared by every target.
+// The one-line report of a fatal file error, and the services that end
+// in one when they fail; shared by every target.
 #include "dos.h"
 #include "target.h"
 
@@ -47,3 +48,17 @@ void FatalFileError(uint16_t code) {
 void MustDos(uint16_t err) {
     if (err) FatalFileError(err);
 }
+
+namespace {
+// The search state of every look-up that keeps no entry: in one place,
+// DOS's transfer area needs setting again only after another search.
+FindState g_lookUp;
+}  // namespace
+
+bool DosExists(const Str& path, uint8_t mask, FindState& st) {
+    uint16_t err = DosFindFirst(path, mask, st);
+    if (err != DOS_OK && !NoSuchEntry(err)) FatalFileError(err);
+    return err == DOS_OK;
+}
+
+bool DosExists(const Str& path, uint8_t mask) { return DosExists(path, mask, g_lookUp); }

@@ -32,7 +32,7 @@ uint16_t DeleteFoundFile(const Str& path, uint8_t attr) {
     if (!(attr & kProtecting)) return DosDelete(path);
     (void)DosSetAttr(path, ATTR_ARCHIVE);  // a failure shows in the deletion
     uint16_t err = DosDelete(path);
-    if (err) (void)DosSetAttr(path, (uint8_t)(attr & kKept));
+    if (err != DOS_OK) (void)DosSetAttr(path, (uint8_t)(attr & kKept));
     return err;
 }
 

@@ -5,12 +5,10 @@
 #include "dos.h"
 
 // ---------------------------------------------------------- searches
-// The DOS error code of a find-first on one path: 0 when an entry was
+// The DOS error code of a find-first on one path, for the request fields
+// that keep it (SourceError and the like): DOS_OK when an entry was
 // found, else one that says it is not there (NoSuchEntry). Any other
-// failure (a read fault, a drive gone, access refused) is a fatal file
-// error: it says nothing of whether the entry is there, and taking it for
-// an absence would copy a worksheet without its format file, or a user's
-// file over the user's own.
+// failure is a fatal file error, as in DosExists, the presence test.
 uint16_t FindError(const Str& path, uint8_t mask);
 
 // Whether a find-first or find-next loop goes on after a search that gave

@@ -278,7 +278,7 @@ void SplitFileName(const Str& entry) {
 char ConfirmReplace() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
-    if (FindError(path, MASK_ANY_ENTRY) != DOS_OK) return 'Y';
+    if (!DosExists(path, MASK_ANY_ENTRY)) return 'Y';
     Str mode;
     DosArg(7, mode);
     bool note = CommandWord.equals("COPYDIR") && mode.equals("B");
@@ -309,7 +309,7 @@ CopyOutcome CopyEntry(uint8_t n) {
     // The copy's presence alone tells whether it succeeded.
     Str copy;
     PathIn(copy, DestDir).add(text);
-    if (FindError(copy, kDestFiles) == DOS_OK) {
+    if (DosExists(copy, kDestFiles)) {
         text.padRight(kNameWidth).add(" copied");
         SetEntry(n, text);
         return kCopied;

@@ -86,7 +86,7 @@ void RemoveStaleCompletionFile() {
     RefuseWildcards(3);  // a wildcard there would reach the deletion below
     Str name;
     if (!CompletionName(name)) return;
-    if (FindError(name, MASK_ANY_ENTRY) != 0) return;
+    if (!DosExists(name, MASK_ANY_ENTRY)) return;
     MustDos(DeleteAnyFile(name));
 }
 
@@ -137,7 +137,7 @@ void EndNotFoundSection(const char* commandLine) {
 // The missing source file or destination directory of a COPY, MOVE, DUPL
 // or RENAME, one section each, after a key each.
 void ReportNotFound() {
-    if (SourceError != 0) {
+    if (SourceError != DOS_OK) {
         const char* said = 0;
         if (CommandWord.equals("COPY")) said = "No file copied";
         else if (CommandWord.equals("MOVE")) said = "No file moved";
@@ -145,7 +145,7 @@ void ReportNotFound() {
         ConLine(FileName, '.', FileType, " not found in directory ", SourceDir);
         EndNotFoundSection(said);
     }
-    if (DestDirError != 0) {
+    if (DestDirError != DOS_OK) {
         const char* said = 0;
         if (CommandWord.equals("COPY")) said = "No file copied.";
         else if (CommandWord.equals("MOVE")) said = "No file moved.";
@@ -165,10 +165,10 @@ void CopyOrMove() {
     Str path;
     FilePath(path, DestDir, FileName, FileType);
     DestFileError = (int16_t)FindError(path, MASK_PLAIN_FILES);
-    if (DestFileError == 0) AskReplace();
+    if (DestFileError == DOS_OK) AskReplace();
     if (ReplaceAnswer == 'x') ReplaceAnswer = 'Y';
     if (ReplaceAnswer == 'Y') {
-        if (SourceError == 0 && DestDirError == 0) TransferWorksheet(CommandWord);
+        if (SourceError == DOS_OK && DestDirError == DOS_OK) TransferWorksheet(CommandWord);
         else ReportNotFound();
         return;
     }
@@ -184,7 +184,7 @@ void Duplicate() {
     ApplyNoType(7);
     CheckDrive(DestDir);
     SearchSourceAndDestDir();
-    if (SourceError == 0 && DestDirError == 0) TransferWorksheet(CommandWord);
+    if (SourceError == DOS_OK && DestDirError == DOS_OK) TransferWorksheet(CommandWord);
     else ReportNotFound();
 }
 
@@ -197,7 +197,7 @@ void Rename() {
     FilePath(path, SourceDir, FileName, FileType);
     SourceError = (int16_t)FindError(path, MASK_PLAIN_FILES);
     DestDirError = 0;
-    if (SourceError == 0) RenameWorksheet();
+    if (SourceError == DOS_OK) RenameWorksheet();
     else ReportNotFound();
 }
 

@@ -2,24 +2,11 @@
 #include "common.h"
 #include "varnhlp.h"
 
-namespace {
-
-// Whether argument 4 names an existing entry of any kind. Any failed
-// search counts as false: the making of the directory that follows then
-// fails itself and says so, and nothing is lost.
-bool PathExists() {
-    Str target;
-    DosArg(4, target);
-    FindState st;
-    return DosFindFirst(target, MASK_ANY_ENTRY, st) == 0;
-}
-
-}  // namespace
-
 void NewDirectory() {
     Str target;
     DosArg(4, target);
-    if (PathExists()) {
+    // An entry of any kind, a plain or hidden file too, is already there.
+    if (DosExists(target, MASK_ANY_ENTRY)) {
         ConLine("Directory ", target, " already exists.");
         ConEndLine();
         ConLine("Check the directories listed in the section for this directory");
@@ -31,7 +18,7 @@ void NewDirectory() {
     }
     // Made only once it is there: a DOS may report a directory made that
     // a full root had no room for.
-    if (DosMkDir(target) != 0 || FindError(target, MASK_DIRECTORIES) != 0) {
+    if (DosMkDir(target) != DOS_OK || !DosExists(target, MASK_DIRECTORIES)) {
         ConLine("Can not create directory ", target);
         ConEndLine();
         EndAfterKey("Press enter to exit");

@@ -86,7 +86,7 @@ void EndListLine(char* p) {
 // the lines listed so far go out to the list file, which stays as far as
 // the walk got (without the completion file, nothing passes it for whole).
 bool WalkGoesOn(uint16_t err) {
-    if (err && !NoSuchEntry(err)) FlushList();
+    if (err != DOS_OK && !NoSuchEntry(err)) FlushList();
     return SearchGoesOn(err);
 }
 

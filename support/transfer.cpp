@@ -37,17 +37,13 @@ const CompanionRule& RuleFor(const Str& type) {
     return kCompanionRules[kRuleCount - 1];
 }
 
-// An ordinary or read-only file of that name (not hidden, system or a
-// directory). A look that fails otherwise than by finding nothing is a
-// fatal file error (FindError): a companion must never be taken for
-// absent because the disk failed to show it.
-bool Present(const Str& path) { return FindError(path, MASK_PLAIN_FILES) == 0; }
-
 // The one companion file that a copy, move or duplicate of the worksheet
 // dir\name.type carries along: the WYSIWYG file of the worksheet's own
 // release, else an FMT file, else an ALL file. Only ordinary and read-only
 // files count (a hidden companion is absent), and never the worksheet's
-// own extension. False, with ext emptied, when there is none.
+// own extension. False, with ext emptied, when there is none. A look that
+// fails is fatal (DosExists): a companion must never be taken for absent
+// because the disk failed to show it.
 bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext) {
     const CompanionRule& rule = RuleFor(type);
     ext.clear();
@@ -64,7 +60,7 @@ bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext
         // copied twice, and a move would delete it twice.
         if (upperType.equals(rule.copyProbes[i])) continue;
         path.cut(stem).add(rule.copyProbes[i]);
-        if (Present(path)) ext.set(rule.copyProbes[i]);
+        if (DosExists(path, MASK_PLAIN_FILES)) ext.set(rule.copyProbes[i]);
     }
     return !ext.empty();
 }
@@ -183,12 +179,12 @@ CopyOutcome CopyOneFile(const Str& name, const Str& ext, const CopyJob& job, Sou
 // Old copies of the worksheet (sheetDest, the path its copy takes) and its
 // companions go before a COPY or MOVE.
 void ClearDestination(const Str& sheetDest) {
-    if (Present(sheetDest) && DeleteAnyFile(sheetDest) != 0) CannotWriteDestination(kNothingToTakeBack);
+    if (DosExists(sheetDest, MASK_PLAIN_FILES) && DeleteAnyFile(sheetDest) != DOS_OK) CannotWriteDestination(kNothingToTakeBack);
     Str path;
     CompanionList clear = CompanionsToClear(FileType);
     for (uint8_t i = 0; i < clear.count; ++i) {
         FilePath(path, DestDir, FileName, clear.ext[i]);
-        if (!Present(path)) continue;
+        if (!DosExists(path, MASK_PLAIN_FILES)) continue;
         MustDos(DeleteAnyFile(path));
     }
 }
@@ -226,7 +222,7 @@ void RefuseCopyOntoItself(const Str& operation, const Str& ext, const Str& base,
     }
     bool same = false;
     uint16_t err = SameDirectories == kDirectoriesTwo ? DosLinkedFiles(source, dest, same) : DosSameFile(source, dest, same);
-    if (err != 0 || !same) return;
+    if (err != DOS_OK || !same) return;
 
     bool sameDirectory = SameDirectories == kDirectoriesOne;
     Str shownSource, shownDest;
@@ -320,9 +316,9 @@ enum RenameOutcome : uint8_t { kRenameAbsent, kRenamed, kRenameFailed };
 RenameOutcome RenameCompanion(const Str& oldName, const Str& newName, const char* ext) {
     Str from, to;
     FilePath(to, SourceDir, newName, ext);
-    if (Present(to)) MustDos(DosDelete(to));
+    if (DosExists(to, MASK_PLAIN_FILES)) MustDos(DosDelete(to));
     FilePath(from, SourceDir, oldName, ext);
-    if (!Present(from)) return kRenameAbsent;
+    if (!DosExists(from, MASK_PLAIN_FILES)) return kRenameAbsent;
     return DosRename(from, to) == DOS_OK ? kRenamed : kRenameFailed;
 }
 
@@ -338,7 +334,7 @@ RenameOutcome RenameCompanion(const Str& oldName, const Str& newName, const char
     Str from, to;
     FilePath(from, SourceDir, NewName, FileType);
     FilePath(to, SourceDir, FileName, FileType);
-    if (DosRename(from, to) != 0) {
+    if (DosRename(from, to) != DOS_OK) {
         ConLine("The worksheet ", FileName, " was renamed to ", NewName, '.');
         ConLine(companionLine);
         ConLine("And, the worksheet could not be renamed back to the original name.");
@@ -357,14 +353,14 @@ RenameOutcome RenameCompanion(const Str& oldName, const Str& newName, const char
 void RenameWorksheet() {
     Str from, to;
     // The companions are looked at once before anything is renamed: a
-    // look that fails ends the run (Present) while the worksheet still
+    // look that fails ends the run (DosExists) while the worksheet still
     // bears its old name beside them.
     CompanionList list = CompanionsToRename(FileType);
     for (uint8_t i = 0; i < list.count; ++i) {
         FilePath(from, SourceDir, FileName, list.ext[i]);
         FilePath(to, SourceDir, NewName, list.ext[i]);
-        (void)Present(from);
-        (void)Present(to);
+        (void)DosExists(from, MASK_PLAIN_FILES);
+        (void)DosExists(to, MASK_PLAIN_FILES);
     }
     FilePath(from, SourceDir, FileName, FileType);
     FilePath(to, SourceDir, NewName, FileType);
