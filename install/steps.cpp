@@ -76,7 +76,7 @@ void CheckDirectory(const Str& dir) {
     }
 }
 
-void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir, bool goesWithNext) {
+void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir, CopyNaming naming) {
     Str source;
     source.set(sourcePath).add(name);
     FindState found;
@@ -116,7 +116,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     plan.passMark = 0;
     plan.dateTime = 0;
     plan.replaceWhenWhole = true;
-    plan.goesWithNext = goesWithNext;
+    plan.goesWithNext = naming == kNamedWithNext;
     bool complete = false;
     MustDos(DosCopyFile(in, dest, plan, complete));
 

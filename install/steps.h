@@ -57,10 +57,11 @@ void CheckDirectory(const Str& dir);
 // when the file is not an ordinary file of the source, the destination is
 // the source file itself under a second name (nothing is created), space
 // is short, or the copy ends short (the partial file is deleted).
-// goesWithNext: the whole copy gets its name only after the next one has
-// got its own (a worksheet after its format file); an end before then
+// kNamedWithNext: the whole copy gets its name only after the next one
+// has got its own (a worksheet after its format file); an end before then
 // deletes it.
-void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir, bool goesWithNext = false);
+enum CopyNaming : uint8_t { kNamedAtOnce, kNamedWithNext };
+void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir, CopyNaming naming = kNamedAtOnce);
 
 // Renames dir\name to dir\backup, deleting an earlier dir\backup first.
 // Ends the installation when the rename fails.

@@ -137,7 +137,7 @@ void AskLotusDirectory(const Str& sourcePath, Str& lotusDir) {
 // The worksheet is copied first but named last, so that it never stands
 // under its name without its format file.
 void CopyWorksheetAndFormatFile(const Str& sourcePath, const Str& lotusDir) {
-    CopyInstallFile(sourcePath, kWorksheet, lotusDir, true);
+    CopyInstallFile(sourcePath, kWorksheet, lotusDir, kNamedWithNext);
     CopyInstallFile(sourcePath, kFormatFile, lotusDir);
 }
 

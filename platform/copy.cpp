@@ -29,6 +29,10 @@ uint16_t CheckReplaceable(const Str& dest, bool& exists) {
     return DOS_OK;
 }
 
+// What naming a copy does with an earlier file of its name: it goes only
+// where the copy was to replace it and it is there.
+Earlier EarlierFile(bool replaces, bool exists) { return replaces && exists ? Earlier::Replaced : Earlier::Kept; }
+
 // The held copy, if any, gets its name, right after the one it waited
 // for.
 void PublishHeld() {
@@ -36,7 +40,7 @@ void PublishHeld() {
     const Str* path = HeldCopy(replaces);
     if (!path) return;
     if (replaces) MustDos(CheckReplaceable(*path, exists));
-    MustDos(TargetPublishHeld(*path, replaces && exists));
+    MustDos(TargetPublishHeld(*path, EarlierFile(replaces, exists)));
     ForgetHeldCopy();
 }
 
@@ -55,7 +59,7 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
         (void)DosClose(in);
         return err;
     }
-    GuardCopyBeingWritten(true);
+    GuardCopyBeingWritten();
 
     bool complete = false;
     for (;;) {
@@ -75,7 +79,7 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
     if (!complete) {
         Str left;
         MustDos(TargetDiscardCopy(left));  // which tells the user what stayed
-        GuardCopyBeingWritten(false);
+        ForgetCopyBeingWritten();
         return DOS_OK;
     }
     if (plan.replaceWhenWhole) {
@@ -89,11 +93,11 @@ uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool&
         // most this one without it (a format file without its worksheet,
         // which the next copy of that worksheet clears), never the held
         // one without this.
-        MustDos(TargetPublishCopy(out, dest, plan.replaceWhenWhole && exists));
-        GuardCopyBeingWritten(false);
+        MustDos(TargetPublishCopy(out, dest, EarlierFile(plan.replaceWhenWhole, exists)));
+        ForgetCopyBeingWritten();
         PublishHeld();
     }
-    GuardCopyBeingWritten(false);
+    ForgetCopyBeingWritten();
     whole = true;
     return DOS_OK;
 }

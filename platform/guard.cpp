@@ -35,7 +35,9 @@ bool Gone(uint16_t err) { return err == DOS_OK || err == DOS_FILE_NOT_FOUND || e
 
 }  // namespace
 
-void GuardCopyBeingWritten(bool on) { g_kind = on ? kCopyBeingWritten : kNothing; }
+void GuardCopyBeingWritten() { g_kind = kCopyBeingWritten; }
+
+void ForgetCopyBeingWritten() { g_kind = kNothing; }
 
 void GuardHeldCopy(const Str& dest, bool replaces) {
     g_held = true;

@@ -6,8 +6,10 @@
 
 #include "str.h"
 
-// The copy being written is guarded (on), or is named or deleted (off).
-void GuardCopyBeingWritten(bool on);
+// The copy being written is guarded; then it is named or deleted, and
+// forgotten.
+void GuardCopyBeingWritten();
+void ForgetCopyBeingWritten();
 // A whole copy is held back for the next one (CopyPlan::goesWithNext):
 // the name it is to get, and whether it may replace an earlier file there.
 void GuardHeldCopy(const Str& dest, bool replaces);

@@ -61,11 +61,14 @@ void ConTypedLineKey(LineKey& key);
 // over), or under no name at all where the target can make one. The name
 // dest itself is not touched.
 uint16_t TargetCreateCopy(const Str& dest, FileHandle& h);
+// Whether an earlier file of the name a finished copy gets goes in the
+// same step (or just before it), or is kept and refuses the name.
+enum class Earlier : uint8_t { Kept, Replaced };
 // The copy is complete: closes it and gives it the name dest. With
-// replace, an earlier file of that name (which the caller has found to be
-// replaceable) goes in the same step, or just before it. A failure leaves
-// the copy the one being written, for TargetDiscardCopy.
-uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace);
+// Earlier::Replaced, an earlier file of that name (which the caller has
+// found to be replaceable) goes. A failure leaves the copy the one being
+// written, for TargetDiscardCopy.
+uint16_t TargetPublishCopy(FileHandle h, const Str& dest, Earlier earlier);
 // The copy is complete but is to be named only after the next one, which
 // goes into the same directory: it is closed and held under its temporary
 // name (or none), and an ending signal deletes it. A failure leaves it the
@@ -73,7 +76,7 @@ uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace);
 uint16_t TargetHoldCopy(FileHandle h);
 // The held copy gets the name dest, as TargetPublishCopy gives one. A
 // failure leaves it held.
-uint16_t TargetPublishHeld(const Str& dest, bool replace);
+uint16_t TargetPublishHeld(const Str& dest, Earlier earlier);
 // Closes the copy being written (if it is still open) and deletes it. 0
 // (also when there is none), or the error of the deletion, with left the
 // name the file stays under.

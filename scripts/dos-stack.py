@@ -35,7 +35,7 @@ ASM = {"DosCall": 24 + 6, "TakeBreakKeys": 14 + 6, "memcpy": 12, "memmove": 12, 
 # steps of the end of a run that the start registers, and the screen the
 # test build's records go to).
 INDIRECT = {
-    "_Z10EndOnBreakb": ["_Z12EndBreakCameh", "_Z14EndDiscardCopyh", "_Z12EndShowBreakh"],
+    "_Z10EndOnBreak10BreakShown": ["_Z12EndBreakCameh", "_Z14EndDiscardCopyh", "_Z12EndShowBreakh"],
     "_Z11ProgramExith": ["_Z8EndFlushh", "_Z9EndRecordh"],
     "_Z12DosTerminateh": ["_Z11EndHandlersh"],
     "_Z8ConPauset": ["_Z8EndFlushh"],

@@ -234,10 +234,10 @@ void ConBreakCame() {
     g_writing = false;
 }
 
-void ConShowBreak(bool dosShowedIt) {
+void ConShowBreak(BreakShown shown) {
     // Output gathered but not yet handed to DOS goes out before the "^C",
     // as it was meant to be seen before it.
-    if (dosShowedIt) return;
+    if (shown == BreakShown::ByDos) return;
     if (g_midLine) ScreenPut("\n", 1);
     ScreenPut("^C\n", 3);
 }

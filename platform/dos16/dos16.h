@@ -136,8 +136,11 @@ extern "C" [[noreturn]] void OnDosBreak();
 // write is not written again (DOS checks for Ctrl-C in a write and drops
 // the rest). First thing on a break, before anything else is shown.
 void ConBreakCame();
+// Who shows the "^C" line of a break: DOS, which has written it to the
+// console before it called INT 23h, or the program itself.
+enum class BreakShown : uint8_t { ByProgram, ByDos };
 // The "^C" line of a break, unless DOS has shown it.
-void ConShowBreak(bool dosShowedIt);
+void ConShowBreak(BreakShown shown);
 // Whether the screen is the console device.
 bool ConScreenIsConsole();
 // Set by the Ctrl-Break interrupt; the program acts on it by calling
@@ -156,7 +159,7 @@ extern "C" bool TakeBreakKeys();
 enum class EndStep : uint8_t {
     BreakCame,     // the console drops a write the break cut short
     DiscardCopy,   // the copy under way is deleted
-    ShowBreak,     // the "^C" line (value: DOS has shown it)
+    ShowBreak,     // the "^C" line (value: the BreakShown)
     Flush,         // screen output not yet handed to DOS is written out
     Record,        // the test build's end record (value: the exit code)
     Handlers,      // the Ctrl-Break vector given back
@@ -171,8 +174,8 @@ extern void (*g_endSteps[(uint8_t)EndStep::Count])(uint8_t value);
 inline __attribute__((always_inline)) void RunEndStep(EndStep step, uint8_t value) {
     if (g_endSteps[(uint8_t)step]) g_endSteps[(uint8_t)step](value);
 }
-// Ctrl-C or Ctrl-Break ended the run (dosShowedIt: DOS showed the "^C").
-[[noreturn]] void EndOnBreak(bool dosShowedIt);
+// Ctrl-C or Ctrl-Break ended the run; shown: who shows the "^C".
+[[noreturn]] void EndOnBreak(BreakShown shown);
 // Ends the program at once with an exit code (INT 21h 4Ch).
 [[noreturn]] void DosTerminate(uint8_t code);
 

@@ -21,14 +21,14 @@ void OnEnd(EndStep step, void (*run)(uint8_t value)) { g_endSteps[(uint8_t)step]
 // Ctrl-C or Ctrl-Break: the copy under way is deleted, so no cut file
 // stays under the worksheet's name, "^C" is shown as DOS shows it, and
 // the program ends.
-void EndOnBreak(bool dosShowedIt) {
+void EndOnBreak(BreakShown shown) {
     RunEndStep(EndStep::BreakCame, 0);
     RunEndStep(EndStep::DiscardCopy, 0);
-    RunEndStep(EndStep::ShowBreak, dosShowedIt ? 1 : 0);
+    RunEndStep(EndStep::ShowBreak, (uint8_t)shown);
     ProgramExit(kBreakExitCode);
 }
 
-extern "C" void OnBreak() { EndOnBreak(false); }
+extern "C" void OnBreak() { EndOnBreak(BreakShown::ByProgram); }
 
 void ProgramExit(uint8_t code) {
     RunEndStep(EndStep::Flush, 0);

@@ -35,8 +35,8 @@ uint16_t Close(Slot& s) {
 }
 
 // Names a closed temporary file dest.
-uint16_t Publish(Slot& s, const Str& dest, bool replace) {
-    if (replace) {
+uint16_t Publish(Slot& s, const Str& dest, Earlier earlier) {
+    if (earlier == Earlier::Replaced) {
         uint16_t err = DosDelete(dest);
         if (err && err != DOS_FILE_NOT_FOUND) return err;
     }
@@ -83,9 +83,9 @@ uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     return err;
 }
 
-uint16_t TargetPublishCopy(FileHandle, const Str& dest, bool replace) {
+uint16_t TargetPublishCopy(FileHandle, const Str& dest, Earlier earlier) {
     uint16_t err = Close(g_copy);
-    return err ? err : Publish(g_copy, dest, replace);
+    return err ? err : Publish(g_copy, dest, earlier);
 }
 
 uint16_t TargetHoldCopy(FileHandle) {
@@ -96,7 +96,7 @@ uint16_t TargetHoldCopy(FileHandle) {
     return DOS_OK;
 }
 
-uint16_t TargetPublishHeld(const Str& dest, bool replace) { return Publish(g_held, dest, replace); }
+uint16_t TargetPublishHeld(const Str& dest, Earlier earlier) { return Publish(g_held, dest, earlier); }
 
 uint16_t TargetDiscardCopy(Str& left) { return Discard(g_copy, left); }
 uint16_t TargetDiscardHeld(Str& left) { return Discard(g_held, left); }

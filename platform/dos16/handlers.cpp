@@ -49,7 +49,7 @@ void HandlersStart() {
 // "^C" and a line end to the console before calling it (MS-DOS and
 // FreeDOS do), so the program adds its own line only when the screen is
 // redirected away from the console.
-extern "C" void OnDosBreak() { EndOnBreak(ConScreenIsConsole()); }
+extern "C" void OnDosBreak() { EndOnBreak(ConScreenIsConsole() ? BreakShown::ByDos : BreakShown::ByProgram); }
 
 // A call that met a critical error and was failed by the handler: DOS
 // answers it with a code that hides the cause (5, or 83 "fail on INT 24h"

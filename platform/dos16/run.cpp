@@ -26,7 +26,7 @@ bool DosIsRecentEnough() {
 // The steps of the end of a run (end.cpp), each the call of one room.
 void EndBreakCame(uint8_t) { ConBreakCame(); }
 void EndDiscardCopy(uint8_t) { DosDiscardGuardedCopy(); }
-void EndShowBreak(uint8_t dosShowedIt) { ConShowBreak(dosShowedIt != 0); }
+void EndShowBreak(uint8_t shown) { ConShowBreak((BreakShown)shown); }
 void EndFlush(uint8_t) { ConFlush(); }
 void EndHandlers(uint8_t) { HandlersEnd(); }
 

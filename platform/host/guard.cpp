@@ -228,9 +228,9 @@ uint16_t PublishOf(Copy& c, const Str& dest, Earlier earlierFile) {
 
 }  // namespace
 
-uint16_t TargetPublishCopy(FileHandle h, const Str& dest, bool replace) {
+uint16_t TargetPublishCopy(FileHandle h, const Str& dest, Earlier earlier) {
     uint16_t err = FinishCopy(h);
-    return err ? err : PublishOf(g_copy, dest, replace ? Earlier::Replaced : Earlier::Kept);
+    return err ? err : PublishOf(g_copy, dest, earlier);
 }
 
 uint16_t TargetHoldCopy(FileHandle h) {
@@ -258,9 +258,9 @@ uint16_t TargetHoldCopy(FileHandle h) {
     return DOS_OK;
 }
 
-uint16_t TargetPublishHeld(const Str& dest, bool replace) {
+uint16_t TargetPublishHeld(const Str& dest, Earlier earlier) {
     BetweenNames();
-    return PublishOf(g_held, dest, replace ? Earlier::Replaced : Earlier::Kept);
+    return PublishOf(g_held, dest, earlier);
 }
 
 uint16_t TargetDiscardCopy(Str& left) { return DiscardOf(g_copy, left); }

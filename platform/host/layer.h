@@ -45,6 +45,7 @@
 
 #include "dos.h"
 #include "host.h"
+#include "target.h"
 
 namespace hostfs {
 
@@ -191,9 +192,6 @@ struct NewFile {
 // do not ask otherwise), else under the helper name, after whatever a cut
 // run left under that name. False, with errno set, when it cannot.
 bool MakeNewFile(int dirFd, const char* helper, mode_t mode, NewFile& out);
-// Whether an earlier file of the name a new file gets goes in the same
-// step, or refuses it (EEXIST).
-enum class Earlier : uint8_t { Kept, Replaced };
 // Gives a new file the name name in toDir (its own directory). Its
 // descriptor stays open for the caller to close. False, with errno set,
 // when it cannot: the file is then as it was.
