@@ -72,39 +72,36 @@ const uint8_t kNamesPerPage = 17;
     EndAfterKey("Press enter to exit.");
 }
 
-}  // namespace
+// Whether DELDIR speaks of the directory or of all the files in it (a
+// bare drive), by the length of the path typed.
+enum Wording : uint8_t { kAllFilesWording, kDirectoryWording };
 
-void DeleteDirectory() {
-    Str path;
-    DosArg(4, path);
-    bool directoryWording = path.length() >= 3;
-    bool removeDirectory = path.length() >= 4;
-
+// Enters the directory and leaves it again for its drive's root, so that
+// it can be removed. Sets dir to the directory the path names, spelled
+// out in full from its drive's root, and pattern to every file in it:
+// a relative path would otherwise mean another directory once the root
+// is made current, and the deletion must never reach past the directory
+// that was listed. A bare drive stands for its root. Ends the program
+// with the not-found report when the path cannot be made current.
+void EnterDirectoryToDelete(const Str& path, Str& dir, Str& pattern) {
     if (DosChDir(path) != DOS_OK) ReportDirectoryNotFound(path);
-
-    // Everything below works on the directory the path names, spelled out
-    // in full from its drive's root: a relative path would otherwise mean
-    // another directory once the root is made current, and the deletion
-    // must never reach past the directory that was listed. A bare drive
-    // stands for its root.
-    Str dir;
     if (IsBareDrive(path)) {
         dir.clear().add(UpperChar(path.first())).add(":\\");
     } else if (DosGetCurDir(DRIVE_CURRENT, dir) != DOS_OK) {
         ReportDirectoryNotFound(path);
     }
-    Str pattern;
     PathIn(pattern, dir).add("*.*");
     // A pattern that had to be cut would name other files than the
     // directory's; such a path cannot be made current on DOS either.
     if (pattern.length() > DOS_MAX_PATH) ReportDirectoryNotFound(path);
-
-    // Leave the directory, so that it can be removed.
     Str root;
     root.substr(dir, 0, 3);
     MustDos(DosChDir(root));
+}
 
-    if (directoryWording) ConLine("The option to delete directory ", path, " and all its files");
+// The announcement and the files that would go, a page at a time.
+void ListFilesToDelete(const Str& path, const Str& pattern, Wording wording) {
+    if (wording == kDirectoryWording) ConLine("The option to delete directory ", path, " and all its files");
     else ConLine("The option to delete all the files in ", path);
     ConLine("has been selected.");
     ConLine("The following is a list of files to be deleted:");
@@ -113,28 +110,32 @@ void DeleteDirectory() {
     Str more;
     more.set("Press enter to see additional filenames in ").add(path);
     if (!ListPaged(pattern, kDeletable, kNamesPerPage, "  ", more)) ConLine("No files in the directory");
+}
 
-    char answer = AskYesNo([&] {
+// The one question before anything goes: Y or N.
+char AskToDelete(const Str& path, Wording wording) {
+    return AskYesNo([&] {
         ConEndLine();
-        if (directoryWording) {
+        if (wording == kDirectoryWording) {
             ConLine("Do you wish to delete directory ", path);
             ConLine("and all files in it (Y/N)?");
         } else {
             ConLine("Do you wish to delete all files in ", path, " (Y/N)?");
         }
     });
+}
 
-    if (answer == 'N') {
-        ConLine("No files deleted");
-        return;
-    }
-
-    // The same search as the listing, so exactly the files shown go.
+// Deletes the files listed, by the same search as the listing, so exactly
+// the files shown go.
+void DeleteListedFiles(const Str& dir, const Str& pattern, const Str& path) {
     Str prefix;
     PathIn(prefix, dir);
     DeleteFound(pattern, kDeletable, prefix, "Deleting ", path);
+}
 
-    if (!removeDirectory) return;
+// Removes the emptied directory, or ends the program saying why it
+// cannot; the completion file and the closing line once it is gone.
+void RemoveDeletedDirectory(const Str& dir, const Str& path) {
     if (DosRmDir(dir) != DOS_OK) {
         ConEndLine();
         ConLine("Cannot Remove directory ", path);
@@ -146,6 +147,26 @@ void DeleteDirectory() {
     ConEndLine();
     WriteCompletionFile();
     ConLine("Directory ", path, " deleted.");
+}
+
+}  // namespace
+
+void DeleteDirectory() {
+    Str path;
+    DosArg(4, path);
+    Wording wording = path.length() >= 3 ? kDirectoryWording : kAllFilesWording;
+    bool removeDirectory = path.length() >= 4;
+
+    Str dir, pattern;
+    EnterDirectoryToDelete(path, dir, pattern);
+    ListFilesToDelete(path, pattern, wording);
+    if (AskToDelete(path, wording) == 'N') {
+        ConLine("No files deleted");
+        return;
+    }
+
+    DeleteListedFiles(dir, pattern, path);
+    if (removeDirectory) RemoveDeletedDirectory(dir, path);
 }
 
 // =============================================================== COPYDIR
