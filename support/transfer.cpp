@@ -89,18 +89,6 @@ void CopyBase(const Str& name, Str& base) {
     else base.set(name);
 }
 
-// The two paths of one copy, SourceDir\name.ext to DestDir\base.ext,
-// built once for every step of that copy.
-struct CopyJob {
-    Str source;
-    Str dest;
-};
-
-void MakeCopyJob(const Str& name, const Str& base, const Str& ext, CopyJob& job) {
-    FilePath(job.source, SourceDir, name, ext);
-    FilePath(job.dest, DestDir, base, ext);
-}
-
 // A source of a copy, opened before anything in the destination changes,
 // with its date and time as it was opened.
 struct Source {
@@ -109,8 +97,34 @@ struct Source {
     bool stamped;
 };
 
+// One file of a transfer, SourceDir\FileName.ext to DestDir\base.ext: its
+// two paths, built once for every step of that copy, and its source.
+struct CopyJob {
+    const Str* ext;
+    Str source;
+    Str dest;
+    Source src;
+};
+
+void MakeCopyJob(const Str& base, const Str& ext, CopyJob& job) {
+    job.ext = &ext;
+    FilePath(job.source, SourceDir, FileName, ext);
+    FilePath(job.dest, DestDir, base, ext);
+}
+
+// The transfer of one worksheet: the base name its copies take, the
+// companion that goes with it, and the job of each file.
+struct Transfer {
+    Str base;
+    Str companion;
+    bool hasCompanion;
+    CopyJob sheet;
+    CopyJob other;   // the companion's, when there is one
+};
+
 // Opens the job's source for reading; false when it cannot be opened.
-bool OpenSource(const CopyJob& job, Source& src) {
+bool OpenSource(CopyJob& job) {
+    Source& src = job.src;
     src.handle = 0;
     src.stamp = 0;
     if (DosOpen(job.source, OPEN_READ, src.handle) != DOS_OK) return false;
@@ -137,7 +151,7 @@ void TakeBackSheet() {
     EndAfterKey();
 }
 
-// Copies the open source src (SourceDir\name.ext, closed here) to DestDir
+// Copies the job's open source (SourceDir\FileName.ext, closed here) to DestDir
 // under the same name (under the duplicate name, command-line argument 6,
 // when CommandWord is DUPL), in 2048-byte blocks with one console dot per
 // block, and keeps the source's date and time. kCopied when complete;
@@ -148,9 +162,9 @@ void TakeBackSheet() {
 // then deletes it. A worksheet copy whose companion follows is held back
 // unnamed when it is complete, and named only once the companion has got
 // its name: a worksheet under its real name always has its format file.
-CopyOutcome CopyOneFile(const Str& name, const Str& ext, const CopyJob& job, Source& src, TakeBack takeBack,
-                        AfterCopy after) {
+CopyOutcome CopyOneFile(CopyJob& job, TakeBack takeBack, AfterCopy after) {
     const Str& dest = job.dest;
+    Source& src = job.src;
     bool companionFollows = after == kCompanionFollows;
     CopyPlan plan;
     plan.passMark = '.';
@@ -166,7 +180,7 @@ CopyOutcome CopyOneFile(const Str& name, const Str& ext, const CopyJob& job, Sou
         if (!companionFollows) DosReleaseCopy();
         return kCopied;
     }
-    ConLine("FILE ", name, '.', ext, " NOT COPIED - There may be insufficient room");
+    ConLine("FILE ", FileName, '.', *job.ext, " NOT COPIED - There may be insufficient room");
     // The worksheet copy goes now, before the caller awaits a key: an end
     // of the program during that wait must not leave it behind.
     if (takeBack == kTakeBackSheet) TakeBackSheet();
@@ -213,7 +227,7 @@ void ShownName(const Str& path, Str& name) {
 // asked once (COPYDIR copies many files between the same two); per file
 // only what can differ: in one directory the two names, in two a second
 // name of the file.
-void RefuseCopyOntoItself(const Str& operation, const Str& ext, const Str& base, const CopyJob& job) {
+void RefuseCopyOntoItself(const Str& operation, const Str& base, const CopyJob& job) {
     const Str& source = job.source;
     const Str& dest = job.dest;
     if (SameDirectories == kDirectoriesNotAsked) {
@@ -234,49 +248,50 @@ void RefuseCopyOntoItself(const Str& operation, const Str& ext, const Str& base,
     if (sameDirectory && !CommandWord.equals("DUPL"))
         ConLine(FileName, '.', FileType, " not ", done, ": ", SourceDir, " and ", DestDir, " are the same directory.");
     else if (sameDirectory && shownSource.equals(shownDest))
-        ConLine(FileName, '.', FileType, " not ", done, ": ", base, '.', ext, " is the worksheet's own name.");
+        ConLine(FileName, '.', FileType, " not ", done, ": ", base, '.', *job.ext, " is the worksheet's own name.");
     else
         ConLine(FileName, '.', FileType, " not ", done, ": ", source, " and ", dest, " are the same file.");
     ConEndLine();
     EndAfterKey("Press enter to exit.");
 }
 
-}  // namespace
+// The companion is chosen before anything is touched, so that both
+// copies can be checked first (CheckTransfer); only a copy into the
+// source directory could change what the probes find, and that copy is
+// refused there. Each file's paths are built here, once. Not inlined:
+// the probes' strings stay off the stack of the copies that follow (the
+// DOS build runs COPYDIR's copies on one of its deepest stacks).
+__attribute__((noinline)) void ChooseCompanion(Transfer& t) {
+    t.hasCompanion = CompanionForCopy(SourceDir, FileName, FileType, t.companion);
+    CopyBase(FileName, t.base);
+    MakeCopyJob(t.base, FileType, t.sheet);
+    if (t.hasCompanion) MakeCopyJob(t.base, t.companion, t.other);
+}
 
-void TransferWorksheet(const Str& operation) {
-    // The companion is chosen before anything is touched, so that both
-    // copies can be checked first. Only a copy into the source directory
-    // could change what the probes find, and that copy is refused below.
-    Str companion;
-    bool hasCompanion = CompanionForCopy(SourceDir, FileName, FileType, companion);
-    Str base;
-    CopyBase(FileName, base);
-    CopyJob sheet, other;
-    MakeCopyJob(FileName, base, FileType, sheet);
-    if (hasCompanion) MakeCopyJob(FileName, base, companion, other);
-    RefuseCopyOntoItself(operation, FileType, base, sheet);
-    if (hasCompanion) RefuseCopyOntoItself(operation, companion, base, other);
+// No copy of the transfer may land on its own source.
+void CheckTransfer(const Str& operation, const Transfer& t) {
+    RefuseCopyOntoItself(operation, t.base, t.sheet);
+    if (t.hasCompanion) RefuseCopyOntoItself(operation, t.base, t.other);
+}
 
-    ConEndLine();
-    ConWrite("working");
-
-    // Both sources are opened before anything in the destination is
-    // cleared: a source that cannot be read must not cost the earlier copy.
-    Source sheetSource, companionSource;
-    if (!OpenSource(sheet, sheetSource)) CannotWriteDestination(kNothingToTakeBack);
-    if (hasCompanion && !OpenSource(other, companionSource)) {
-        (void)DosClose(sheetSource.handle);
+// Both sources are opened before anything in the destination is
+// cleared: a source that cannot be read must not cost the earlier copy.
+void OpenSources(Transfer& t) {
+    if (!OpenSource(t.sheet)) CannotWriteDestination(kNothingToTakeBack);
+    if (t.hasCompanion && !OpenSource(t.other)) {
+        (void)DosClose(t.sheet.src.handle);
         CannotWriteDestination(kNothingToTakeBack);
     }
+}
 
-    if (!CommandWord.equals("DUPL")) ClearDestination(sheet.dest);
+// The worksheet, then its companion: whether both stand complete. A
+// companion that cannot follow takes the worksheet copy with it.
+bool CopyFiles(Transfer& t) {
+    bool copied = CopyOneFile(t.sheet, kNothingToTakeBack, t.hasCompanion ? kCompanionFollows : kNothingFollows) == kCopied;
+    if (!copied && t.hasCompanion) (void)DosClose(t.other.src.handle);
 
-    bool copied = CopyOneFile(FileName, FileType, sheet, sheetSource, kNothingToTakeBack,
-                              hasCompanion ? kCompanionFollows : kNothingFollows) == kCopied;
-    if (!copied && hasCompanion) (void)DosClose(companionSource.handle);
-
-    if (copied && hasCompanion) {
-        if (CopyOneFile(FileName, companion, other, companionSource, kTakeBackSheet, kNothingFollows) != kCopied) {
+    if (copied && t.hasCompanion) {
+        if (CopyOneFile(t.other, kTakeBackSheet, kNothingFollows) != kCopied) {
             // Both copies have already gone.
             ConEndLine();
             ConLine("File not copied - The format file could not be copied");
@@ -285,22 +300,40 @@ void TransferWorksheet(const Str& operation) {
             copied = false;
         }
     }
-    if (!copied) return;
+    return copied;
+}
 
-    // Both copies are complete and closed before a source is deleted.
+// The sources of a move go, the completion file and the closing line.
+// Both copies are complete and closed before a source is deleted.
+void FinishTransfer(const Str& operation, const Transfer& t) {
     bool move = operation.equals("MOVE"), copy = operation.equals("COPY"), dupl = operation.equals("DUPL");
     if (!move && !copy && !dupl) return;
     if (move) {
-        MustDos(DosDelete(sheet.source));
-        if (hasCompanion) MustDos(DosDelete(other.source));
+        MustDos(DosDelete(t.sheet.source));
+        if (t.hasCompanion) MustDos(DosDelete(t.other.source));
     }
     WriteCompletionFile();
     const char* done = DoneWord(operation);
     if (dupl) {
-        ConLine(FileName, '.', FileType, ' ', done, " as ", base, '.', FileType);
+        ConLine(FileName, '.', FileType, ' ', done, " as ", t.base, '.', FileType);
     } else {
         ConLine(FileName, '.', FileType, ' ', done, " from ", SourceDir, " to ", DestDir);
     }
+}
+
+}  // namespace
+
+void TransferWorksheet(const Str& operation) {
+    Transfer t;
+    ChooseCompanion(t);
+    CheckTransfer(operation, t);
+
+    ConEndLine();
+    ConWrite("working");
+
+    OpenSources(t);
+    if (!CommandWord.equals("DUPL")) ClearDestination(t.sheet.dest);
+    if (CopyFiles(t)) FinishTransfer(operation, t);
 }
 
 // ---------------------------------------------------------------- rename
