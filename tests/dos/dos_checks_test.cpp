@@ -5,7 +5,7 @@
 // never by DOS's "Abort, Retry, Fail?"; the installer installing from a
 // floppy image in A: onto C:, and taking over the probe file a cut run
 // left; a screen redirected to a floppy that fills in the middle of a
-// copy. Each suite runs them under the name of its machine's own checks
+// copy; Ctrl-C and Ctrl-Break in the closing pause. Each suite runs them under the name of its machine's own checks
 // (DOS_CHECKS_SUITE: DosOnly under DOSBox, FreedosOnly on FreeDOS).
 #include <gtest/gtest.h>
 
@@ -24,6 +24,9 @@
 
 #ifndef DOS_CHECKS_SUITE
 #error "DOS_CHECKS_SUITE must name the suite's own checks (DosOnly, FreedosOnly)"
+#endif
+#ifndef DOS_CTRLC_COM
+#error "DOS_CTRLC_COM must name the assembled ctrlc.asm"
 #endif
 
 namespace {
@@ -146,6 +149,68 @@ TEST_F(DOS_CHECKS_SUITE, TheInstallerLeavesNoProbeFileAndTakesOverOneACutLeft) {
     EXPECT_EQ(s->exitCode(), 0);
     floppy.expectInstalled(s->screen(), c);
     EXPECT_EQ(c.list(""), (std::vector<std::string>{"123", "CONFIG.SYS", "VARNHLP.EXE"}));
+}
+
+// The batch of a run without operands whose closing pause (3,000 ms)
+// CTRLC.COM breaks into (ctrlc: its ticks and mode), the exit code kept in
+// Y:\FIRST.TXT, then the line after it.
+std::vector<std::string> BreakInThePause(const MachineSession& s, const std::string& ctrlc, const std::string& after) {
+    std::vector<std::string> batch = s.breakLeftToProgram();
+    batch.push_back("C:");
+    batch.push_back("Y:\\CTRLC.COM " + ctrlc);
+    batch.push_back("C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT");
+    for (const std::string& line : s.keepExitCode("Y:\\FIRST.TXT")) batch.push_back(line);
+    batch.push_back(after);
+    return batch;
+}
+
+// A Ctrl-C typed while the real build makes its closing pause ends the run
+// as at any other wait ("^C", exit code 130), and is not left in the
+// keyboard for what comes next (DOSBox's next command line got a stray
+// "♥"; FreeDOS, with BREAK OFF, halts on one): the second run's own
+// pause would end with 130 on one left behind.
+TEST_F(DOS_CHECKS_SUITE, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
+    TempTree c;
+    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+    std::unique_ptr<MachineSession> s = NewMachineSession();
+    s->hardDisk('C', c);
+    s->put("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
+    ASSERT_TRUE(s->run(BreakInThePause(*s, "20", "C:\\VARNHLP.EXE X C C:\\AGAIN < NUL > Y:\\AGAIN.TXT"), "")) << s->log();
+    EXPECT_EQ(s->exitCodeIn("FIRST.TXT"), 130);
+    EXPECT_EQ(s->screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
+    EXPECT_EQ(s->exitCode(), 0) << UnixLines(s->get("AGAIN.TXT"));
+    EXPECT_TRUE(c.exists("AGAIN.OK"));
+}
+
+// A Ctrl-C after a key typed ahead, and a Ctrl-Break, in the closing
+// pause: either ends the run with "^C" and 130; the key typed ahead stays
+// for whoever reads next, while neither a Ctrl-C nor the key a Ctrl-Break
+// leaves stays in the keyboard, nor the BIOS's break flag, which made the
+// shell ask "Terminate batch file?" (CTRLC.COM ? tells what is left).
+TEST_F(DOS_CHECKS_SUITE, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        int left;  // CTRLC.COM ?: 1 the break flag, 2 a break key, 4 another key
+    } cases[] = {
+        {"a Ctrl-C after a key typed ahead", "X", 4},
+        {"a Ctrl-Break", "B", 0},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempTree c;
+        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
+        std::unique_ptr<MachineSession> s = NewMachineSession();
+        s->hardDisk('C', c);
+        s->put("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
+        ASSERT_TRUE(s->run(BreakInThePause(*s, std::string("20 ") + k.mode, "Y:\\CTRLC.COM ?"), "")) << s->log();
+        EXPECT_EQ(s->exitCodeIn("FIRST.TXT"), 130);
+        EXPECT_EQ(s->screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
+        EXPECT_EQ(s->exitCode(), k.left);
+        // A run without operands has written its completion file before
+        // the pause.
+        EXPECT_TRUE(c.exists("RES.OK"));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What only DOSBox can show of the real DOS build, each in a DOSBox start
 // of its own: Ctrl-C typed in the middle of a copy and at a question,
-// which leaves no cut copy behind; Ctrl-C and Ctrl-Break in the closing
-// pause; the emulator killed in the middle of a copy onto a FAT image, as
+// which leaves no cut copy behind; the emulator killed in the middle of a
+// copy onto a FAT image, as
 // a power cut would stop it; a command line that DOS may have cut; a
 // directory made in a full root directory. What both DOS machines show
 // is in dos_checks_test.cpp.
@@ -270,63 +270,6 @@ TEST_F(DosOnly, ACommandLineThatDosMayHaveCutIsRefusedBeforeAnythingIsTouched) {
             EXPECT_EQ(c.read(dir + "/D.TXT"), "deep");
             EXPECT_EQ(c.list(), (std::vector<std::string>{"KEEP", "VARNHLP.EXE"}));
         }
-    }
-}
-
-// A Ctrl-C typed while the real build makes its closing pause ends the run
-// as at any other wait ("^C", exit code 130), and is not left in the
-// keyboard for what comes next (the next command line got a stray "♥"):
-// the second run's own pause would end with 130 on one left behind.
-TEST_F(DosOnly, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
-    TempTree c;
-    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
-    Start s;
-    s.y.file("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
-    DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:", "Y:\\CTRLC.COM 20",
-                           "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT",
-                           "IF ERRORLEVEL 130 ECHO 130 or more> Y:\\FIRST.TXT",
-                           "C:\\VARNHLP.EXE X C C:\\AGAIN < NUL > Y:\\AGAIN.TXT"},
-                          "", 60);
-    ASSERT_TRUE(d.finished) << d.log;
-    // One exit code chain to a batch file: the first run's is told by one
-    // line (DOSBox makes the file even when the line's IF is false).
-    EXPECT_EQ(s.y.read("FIRST.TXT").rfind("130 or more", 0), 0u) << s.y.read("FIRST.TXT");
-    EXPECT_EQ(s.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
-    EXPECT_EQ(s.exitCode(), 0) << UnixLines(s.y.read("AGAIN.TXT"));
-    EXPECT_TRUE(c.exists("AGAIN.OK"));
-}
-
-// A Ctrl-C after a key typed ahead, and a Ctrl-Break, in the closing
-// pause: either ends the run with "^C" and 130; the key typed ahead stays
-// for whoever reads next, while neither a Ctrl-C nor the key a Ctrl-Break
-// leaves stays in the keyboard, nor the BIOS's break flag, which made the
-// shell ask "Terminate batch file?" (CTRLC.COM ? tells what is left).
-TEST_F(DosOnly, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
-    struct Case {
-        const char* what;
-        const char* mode;
-        int left;  // CTRLC.COM ?: 1 the break flag, 2 a break key, 4 another key
-    } cases[] = {
-        {"a Ctrl-C after a key typed ahead", "X", 4},
-        {"a Ctrl-Break", "B", 0},
-    };
-    for (auto& k : cases) {
-        SCOPED_TRACE(k.what);
-        TempTree c;
-        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
-        Start s;
-        s.y.file("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
-        DosboxStart d = s.run({"mount c " + c.path() + " > NUL", "C:", std::string("Y:\\CTRLC.COM 20 ") + k.mode,
-                               "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT",
-                               "IF ERRORLEVEL 130 ECHO 130 or more> Y:\\FIRST.TXT", "Y:\\CTRLC.COM ?"},
-                              "", 60);
-        ASSERT_TRUE(d.finished) << d.log;
-        EXPECT_EQ(s.y.read("FIRST.TXT").rfind("130 or more", 0), 0u) << s.y.read("FIRST.TXT");
-        EXPECT_EQ(s.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
-        EXPECT_EQ(s.exitCode(), k.left);
-        // A run without operands has written its completion file before
-        // the pause.
-        EXPECT_TRUE(c.exists("RES.OK"));
     }
 }
 

@@ -102,14 +102,15 @@ std::string DosboxConf(const std::string& cycles) {
 
 bool DosboxInstalled() { return system("command -v dosbox >/dev/null 2>&1") == 0; }
 
-std::string DosboxExitCodeLines(const std::string& dosFile) {
+std::string DosboxExitCodeLines(const std::string& dosFile, const std::string& label) {
     std::string s;
     for (int n = 255; n > 0; --n)
-        s += "IF ERRORLEVEL " + std::to_string(n) + " GOTO RC" + std::to_string(n) + "\r\n";
-    s += "ECHO 0> " + dosFile + "\r\nGOTO RCEND\r\n";
+        s += "IF ERRORLEVEL " + std::to_string(n) + " GOTO " + label + std::to_string(n) + "\r\n";
+    s += "ECHO 0> " + dosFile + "\r\nGOTO " + label + "END\r\n";
     for (int n = 255; n > 0; --n)
-        s += ":RC" + std::to_string(n) + "\r\nECHO " + std::to_string(n) + "> " + dosFile + "\r\nGOTO RCEND\r\n";
-    s += ":RCEND";
+        s += ":" + label + std::to_string(n) + "\r\nECHO " + std::to_string(n) + "> " + dosFile + "\r\nGOTO " + label +
+             "END\r\n";
+    s += ":" + label + "END";
     return s;
 }
 

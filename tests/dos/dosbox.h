@@ -34,8 +34,11 @@ std::string DosboxConf(const std::string& cycles = kDosboxSpeed);
 bool DosboxInstalled();
 
 // Batch lines that store the exit code of the program just run, as
-// decimal text and a line end, in the file named (a DOS path).
-std::string DosboxExitCodeLines(const std::string& dosFile);
+// decimal text and a line end, in the file named (a DOS path). Their
+// labels are label and a number or END: a batch that keeps two exit codes
+// gives each chain a label of its own (at most 5 characters, as DOS reads
+// 8 of a label).
+std::string DosboxExitCodeLines(const std::string& dosFile, const std::string& label = "RC");
 
 // One DOSBox start with `dir` mounted as drive Y and made current, that
 // runs `batch` (written to Y:\GO.BAT, CR LF added to each line) and ends.

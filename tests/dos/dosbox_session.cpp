@@ -23,7 +23,7 @@ public:
         y_.file("KEYS.TXT", keys);
         std::vector<std::string> lines = mounts_;
         lines.insert(lines.end(), batch.begin(), batch.end());
-        lines.push_back(DosboxExitCodeLines("Y:\\RC.TXT"));
+        for (const std::string& line : keepExitCode("Y:\\RC.TXT")) lines.push_back(line);
         start_ = RunDosboxOnce(y_.path(), lines, seconds);
         return start_.finished;
     }
@@ -36,6 +36,14 @@ public:
     std::string path(const std::string& dir) const override { return dir + ";Z:\\"; }
     // A start costs about 0.65 s whatever it runs, most of it a fixed wait.
     double startSeconds() const override { return 0.5; }
+
+    // The chain of its own per file: the labels are the file's base name.
+    std::vector<std::string> keepExitCode(const std::string& dosFile) const override {
+        std::string base = dosFile.substr(dosFile.find_last_of("\\:") + 1);
+        return {DosboxExitCodeLines(dosFile, base.substr(0, base.find('.')))};
+    }
+    // DOSBox raises no INT 23h of its own: the program alone sees a Ctrl-C.
+    std::vector<std::string> breakLeftToProgram() const override { return {}; }
 
 private:
     TempTree y_;

@@ -2,8 +2,7 @@
 // DOS build, each in a boot of its own: Ctrl-C typed in the middle of a
 // copy with BREAK ON, so that DOS itself raises INT 23h, handled once;
 // the machine stopped dead in the middle of a copy, as by a power cut;
-// Ctrl-C and Ctrl-Break in the closing pause with BREAK OFF; the causes
-// DOS's critical errors name (a write-protected floppy, a full root
+// the causes DOS's critical errors name (a write-protected floppy, a full root
 // directory); B: on a machine with one floppy drive. What both DOS
 // machines show is in dos_checks_test.cpp.
 #include <gtest/gtest.h>
@@ -144,63 +143,6 @@ TEST_F(FreedosOnly, APowerCutInTheMiddleOfACopyLeavesNoCutFileUnderARealName) {
         EXPECT_EQ(c.read("SAVE/BUDGET.WK3"), sheet);
         EXPECT_EQ(c.read("SAVE/BUDGET.FM3"), format);
         EXPECT_EQ(c.list("SAVE"), (std::vector<std::string>{"BUDGET.FM3", "BUDGET.WK3"})) << again.screen();
-    }
-}
-
-// A Ctrl-C typed while the program makes its closing pause (the 3,000 ms
-// one of a run without operands) ends the run as at any other wait: "^C",
-// exit code 130. With BREAK OFF no Ctrl-C may stay in the keyboard for
-// what runs next: FreeDOS halts on one. The second run's own pause would
-// end with 130 on a Ctrl-C left behind.
-TEST_F(FreedosOnly, CtrlCInTheClosingPauseEndsTheRunAndLeavesNoKeyBehind) {
-    TempTree c;
-    c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
-    Boot b;
-    b.machine.put("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
-    b.hardDisk('C', c);
-    const FreedosBoot& d = b.run({"BREAK OFF", "C:", "Y:\\CTRLC.COM 18", "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT",
-                                  "ECHO %ERRORLEVEL% > Y:\\FIRST.TXT",
-                                  "C:\\VARNHLP.EXE X C C:\\AGAIN < NUL > Y:\\AGAIN.TXT"},
-                                 "", 40);
-    ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
-    EXPECT_EQ(atoi(b.machine.get("FIRST.TXT").c_str()), 130);
-    EXPECT_EQ(b.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
-    EXPECT_EQ(b.exitCode(), 0) << UnixLines(b.machine.get("AGAIN.TXT"));
-    EXPECT_TRUE(c.exists("AGAIN.OK"));
-}
-
-// A Ctrl-C after a key typed ahead, and a Ctrl-Break, in the closing
-// pause with BREAK OFF: either ends the run with "^C" and 130; the key
-// typed ahead stays, while no break key and no BIOS break flag do
-// (CTRLC.COM ? tells what is left).
-TEST_F(FreedosOnly, ABreakInTheClosingPauseLeavesOtherKeysAndNoBreakFlag) {
-    struct Case {
-        const char* what;
-        const char* mode;
-        int left;  // CTRLC.COM ?: 1 the break flag, 2 a break key, 4 another key
-    } cases[] = {
-        {"a Ctrl-C after a key typed ahead", "X", 4},
-        {"a Ctrl-Break", "B", 0},
-    };
-    for (auto& k : cases) {
-        SCOPED_TRACE(k.what);
-        TempTree c;
-        c.file("VARNHLP.EXE", Program("VARNHLP.EXE"));
-        Boot b;
-        b.machine.put("CTRLC.COM", ReadHostFile(DOS_CTRLC_COM));
-        b.hardDisk('C', c);
-        const FreedosBoot& d =
-            b.run({"BREAK OFF", "C:", std::string("Y:\\CTRLC.COM 18 ") + k.mode,
-                   "C:\\VARNHLP.EXE X C C:\\RES < NUL > Y:\\SCREEN.TXT", "ECHO %ERRORLEVEL% > Y:\\FIRST.TXT",
-                   "Y:\\CTRLC.COM ?"},
-                  "", 40);
-        ASSERT_TRUE(d.finished) << FreedosScreenText(d.log);
-        EXPECT_EQ(atoi(b.machine.get("FIRST.TXT").c_str()), 130);
-        EXPECT_EQ(b.screen(), "\f" + Lines({kRelease, "", "", "Returning to 1-2-3.....", "^C"}));
-        EXPECT_EQ(b.exitCode(), k.left);
-        // A run without operands has written its completion file before
-        // the pause.
-        EXPECT_TRUE(c.exists("RES.OK"));
     }
 }
 

@@ -37,7 +37,7 @@ public:
     bool run(const std::vector<std::string>& batch, const std::string& keys, int seconds) override {
         machine_.put("KEYS.TXT", keys);
         std::vector<std::string> lines = batch;
-        lines.push_back("ECHO %ERRORLEVEL% > Y:\\RC.TXT");
+        for (const std::string& line : keepExitCode("Y:\\RC.TXT")) lines.push_back(line);
         boot_ = machine_.boot(drives_, lines, seconds);
         for (auto& f : folders_) f.first->copyBack(f.second);
         for (auto& i : images_) WriteHostFile(i.second, ReadHostFile(i.first->path()));
@@ -51,6 +51,11 @@ public:
     // A boot and power-off take about half a second; the pause alone is
     // asked for.
     double startSeconds() const override { return 0; }
+
+    std::vector<std::string> keepExitCode(const std::string& dosFile) const override {
+        return {"ECHO %ERRORLEVEL% > " + dosFile};
+    }
+    std::vector<std::string> breakLeftToProgram() const override { return {"BREAK OFF"}; }
 
 private:
     FreedosMachine machine_;

@@ -51,11 +51,22 @@ public:
     // The least a start of the machine costs beyond what it runs.
     virtual double startSeconds() const = 0;
 
+    // Batch lines that keep the exit code of the program just run in a
+    // file of Y:\ (dosFile its DOS path), for a run that goes on to run
+    // more programs; exitCodeIn reads it.
+    virtual std::vector<std::string> keepExitCode(const std::string& dosFile) const = 0;
+    // Batch lines after which DOS leaves a Ctrl-C at the keyboard to the
+    // program (BREAK OFF: DOS looks for one only in its console calls, and
+    // raises no INT 23h of its own in the program's other calls).
+    virtual std::vector<std::string> breakLeftToProgram() const = 0;
+
     // The program's screen file Y:\SCREEN.TXT, and the exit code kept
     // (-1 for none).
     std::string screen() const { return UnixLines(get("SCREEN.TXT")); }
-    int exitCode() const {
-        std::string rc = get("RC.TXT");
+    int exitCode() const { return exitCodeIn("RC.TXT"); }
+    // An exit code kept in a file of Y:\ (-1 for none).
+    int exitCodeIn(const std::string& name) const {
+        std::string rc = get(name);
         return rc.empty() ? -1 : atoi(rc.c_str());
     }
 };
