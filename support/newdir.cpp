@@ -6,7 +6,10 @@ void NewDirectory() {
     Str target;
     DosArg(4, target);
     // An entry of any kind, a plain or hidden file too, is already there.
-    if (DosExists(target, MASK_ANY_ENTRY)) {
+    // Any failed search counts as "not there": the making of the directory
+    // that follows then fails itself and says so, and nothing is lost.
+    FindState st;
+    if (DosFindFirst(target, MASK_ANY_ENTRY, st) == DOS_OK) {
         ConLine("Directory ", target, " already exists.");
         ConEndLine();
         ConLine("Check the directories listed in the section for this directory");
