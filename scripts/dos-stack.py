@@ -38,8 +38,10 @@ INDIRECT = {
     "_Z10EndOnBreakb": ["_Z12EndBreakCameh", "_Z14EndDiscardCopyh", "_Z12EndShowBreakh"],
     "_Z11ProgramExith": ["_Z8EndFlushh", "_Z9EndRecordh"],
     "_Z12DosTerminateh": ["_Z11EndHandlersh"],
-    "_Z8ConPauset": ["_Z8EndFlushh"],
-    "_ZN12_GLOBAL__N_16RecordEcRK3Str": ["_Z9ScreenPutPKct"],
+    # The real build's pause flushes; the test build's hands its record to
+    # the screen.
+    "_Z8ConPauset": ["_Z8EndFlushh", "_Z9ScreenPutPKct"],
+    "_Z9EndRecordh": ["_Z9ScreenPutPKct"],
 }
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 

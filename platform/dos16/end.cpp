@@ -30,10 +30,11 @@ void EndOnBreak(bool dosShowedIt) {
 
 extern "C" void OnBreak() { EndOnBreak(false); }
 
+// The test build's record goes after the screen text still gathered, and
+// both go out in the one flush.
 void ProgramExit(uint8_t code) {
-    RunEndStep(EndStep::Flush, 0);
     RunEndStep(EndStep::Record, code);
-    RunEndStep(EndStep::Flush, 0);  // the record, written out
+    RunEndStep(EndStep::Flush, 0);
     DosTerminate(code);
 }
 
