@@ -6,12 +6,14 @@
 #include "target.h"
 
 namespace {
-char g_tail[kTailCapacity];
+// All three are written by TailSet before anything reads them: the tail
+// as far as its length, a word's place for each of the g_words words.
+UNCLEARED char g_tail[kTailCapacity];
 // Where each word starts in g_tail and how long it is; a tail of
 // kTailCapacity bytes holds at most half as many words.
 const uint8_t kMostWords = (kTailCapacity + 1) / 2;
-uint8_t g_wordAt[kMostWords];
-uint8_t g_wordLength[kMostWords];
+UNCLEARED uint8_t g_wordAt[kMostWords];
+UNCLEARED uint8_t g_wordLength[kMostWords];
 uint8_t g_words = 0;
 
 bool Separates(char c) { return (unsigned char)c <= 32; }
