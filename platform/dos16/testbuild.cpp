@@ -108,7 +108,7 @@ namespace {
 // during a run.
 bool g_freeRead = false;
 bool g_freeGiven = false;
-Str g_freeList;
+UNCLEARED Str g_freeList;   // set by Environment before g_freeGiven is
 bool g_stackMeasured = false;
 // VARNEL_FINDFAIL, read at the start (a look later would cost the deep
 // search that makes it a string of stack).
