@@ -19,7 +19,7 @@ out=build-dos
 obj=$out/obj
 mkdir -p "$obj/core" "$obj/real" "$obj/test" "$out/bin" "$out/test"
 
-flags=(-m16 -march=i386 -mregparm=3 -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+flags=(-m16 -march=i386 -mregparm=3 -fomit-frame-pointer -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
        -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
        -fno-delete-null-pointer-checks -nostdlib -mpreferred-stack-boundary=2
        -ffunction-sections -fdata-sections --param=min-pagesize=0 -mstringop-strategy=rep_4byte
@@ -29,6 +29,9 @@ flags=(-m16 -march=i386 -mregparm=3 -Os -std=c++17 -ffreestanding -fno-exception
 # -mregparm=3: the first three arguments of a call go in registers, not
 # on the stack; the code is some 6 % smaller (loaded at every start) and
 # does less per call. platform/dos16/start.S's functions take them so.
+#
+# -fomit-frame-pointer: no function sets up EBP as a frame pointer (g++
+# does so for -m16 unless told), 1.6 KiB less code, one more register.
 #
 # -mstringop-strategy=rep_4byte: the copies and fills the compiler writes
 # in place (the string type's, the list file's lines) move four bytes at a
