@@ -40,9 +40,9 @@ uint16_t StackUsed() {
 }
 
 // Where the records go: the screen (ScreenPut). Each record is built
-// whole in a string the caller already has and handed over in one piece,
-// so that it costs the screen one write at most (none when screen text
-// is gathered before it), as the real build's run has none.
+// whole in a string the caller already has and handed over in one piece:
+// it goes out with the screen text gathered before it, or in one write
+// of its own when there is none.
 bool (*g_screen)(const char* p, uint16_t n);
 
 void RecordStart(Str& record, char kind) { record.add('\x01').add(kind); }
