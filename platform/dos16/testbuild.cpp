@@ -62,6 +62,17 @@ inline uint8_t EnvByte(uint16_t at) {
     return c;
 }
 
+// The offset just past the zero that ends the string at `at`, found by
+// one string instruction (ES held on the environment for it).
+inline uint16_t PastString(uint16_t at) {
+    uint32_t di = at, left = 0xFFFF;
+    __asm__ volatile("pushw %%es\n\tmovw %3, %%es\n\trepne scasb\n\tpopw %%es"
+                     : "+D"(di), "+c"(left)
+                     : "a"((uint8_t)0), "r"(g_environment)
+                     : "cc", "memory");
+    return (uint16_t)di;
+}
+
 void ScanEnvironment() {
     g_environment = FarWord(ProgramSegment(), kEnvironmentSegment);
     __asm__ volatile("pushw %%fs\n\tmovw %0, %%fs" : : "r"(g_environment) : "memory");
@@ -73,8 +84,7 @@ void ScanEnvironment() {
             while (nameIs[i] && EnvByte((uint16_t)(at + i)) == (uint8_t)nameIs[i]) ++i;
             if (nameIs[i] == '\0' && !g_valueAt[v]) g_valueAt[v] = (uint16_t)(at + i);
         }
-        while (EnvByte(at) != 0) ++at;
-        ++at;
+        at = PastString(at);
     }
     __asm__ volatile("popw %%fs" : : : "memory");
 }
