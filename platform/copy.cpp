@@ -11,8 +11,9 @@
 
 namespace {
 
-// Kept outside the stack: the DOS build has a small one.
-uint8_t g_buffer[DOS_BLOCK];
+// Kept outside the stack: the DOS build has a small one. Only the bytes a
+// read has just put there are written out.
+UNCLEARED uint8_t g_buffer[DOS_BLOCK];
 
 // Whether the earlier file of a name may make way for a copy, as a
 // create over it would: DOS creates over an ordinary file only, and

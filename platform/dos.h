@@ -96,6 +96,12 @@ inline uint8_t DriveNumber(char letter) {
 // it.
 const uint16_t DOS_BLOCK = 2048;
 
+// A static buffer that the DOS programs' start does not clear, unlike
+// every other static, which starts as zero: the clearing is paid for at
+// every start. Only for a buffer that is always written before it is
+// read (each one says how); elsewhere it is cleared as any static is.
+#define UNCLEARED __attribute__((section(".bss.uncleared")))
+
 // ------------------------------------------------------- directory search
 // The state of one find-first/find-next search and its current entry.
 // Laid out as the DOS disk transfer area; each search has its own, so

@@ -6,12 +6,16 @@
 #include "target.h"
 
 namespace {
-char g_tail[kTailCapacity];
+// All three are written by TailSet before anything reads them: the tail
+// as far as its length, a word's place for each of the g_words words.
+// The tail is followed by a separator of its own, so that the split
+// needs no count of what is left.
+UNCLEARED char g_tail[kTailCapacity + 1];
 // Where each word starts in g_tail and how long it is; a tail of
 // kTailCapacity bytes holds at most half as many words.
 const uint8_t kMostWords = (kTailCapacity + 1) / 2;
-uint8_t g_wordAt[kMostWords];
-uint8_t g_wordLength[kMostWords];
+UNCLEARED uint8_t g_wordAt[kMostWords];
+UNCLEARED uint8_t g_wordLength[kMostWords];
 uint8_t g_words = 0;
 
 bool Separates(char c) { return (unsigned char)c <= 32; }
@@ -19,18 +23,21 @@ bool Separates(char c) { return (unsigned char)c <= 32; }
 
 void TailSet(const char* text, uint16_t n) {
     if (n > kTailCapacity) n = kTailCapacity;
-    for (uint16_t i = 0; i < n; ++i) g_tail[i] = text[i];
-    g_words = 0;
-    uint8_t i = 0;
+    __builtin_memcpy(g_tail, text, n);
+    g_tail[n] = '\0';
+    const char* p = g_tail;
+    const char* end = g_tail + n;
+    uint8_t words = 0;
     for (;;) {
-        while (i < n && Separates(g_tail[i])) ++i;
-        if (i == n || g_words == kMostWords) return;
-        uint8_t start = i;
-        while (i < n && !Separates(g_tail[i])) ++i;
-        g_wordAt[g_words] = start;
-        g_wordLength[g_words] = (uint8_t)(i - start);
-        ++g_words;
+        while (p != end && Separates(*p)) ++p;
+        if (p == end || words == kMostWords) break;
+        const char* start = p;
+        while (!Separates(*p)) ++p;   // the separator after the tail ends the last
+        g_wordAt[words] = (uint8_t)(start - g_tail);
+        g_wordLength[words] = (uint8_t)(p - start);
+        ++words;
     }
+    g_words = words;
 }
 
 void DosArg(uint8_t n, Str& word) {

@@ -19,16 +19,31 @@ out=build-dos
 obj=$out/obj
 mkdir -p "$obj/core" "$obj/real" "$obj/test" "$out/bin" "$out/test"
 
-flags=(-m16 -march=i386 -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+flags=(-m16 -march=i386 -mregparm=3 -fomit-frame-pointer -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
        -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
        -fno-delete-null-pointer-checks -nostdlib -mpreferred-stack-boundary=2
        -ffunction-sections -fdata-sections --param=min-pagesize=0 -mstringop-strategy=rep_4byte
        -Wall -Wextra -Werror -fstack-usage -fcallgraph-info=su
        -Iplatform -Iplatform/dos16 -Isupport -Iinstall)
 
+# -mregparm=3: the first three arguments of a call go in registers, not
+# on the stack; the code is some 6 % smaller (loaded at every start) and
+# does less per call. platform/dos16/start.S's functions take them so.
+#
+# -fomit-frame-pointer: no function sets up EBP as a frame pointer (g++
+# does so for -m16 unless told), 1.6 KiB less code, one more register.
+#
 # -mstringop-strategy=rep_4byte: the copies and fills the compiler writes
 # in place (the string type's, the list file's lines) move four bytes at a
 # time; a string instruction costs per repetition, on a 386 as in DOSBox.
+
+# Objects compiled with other flags are not linked with these (a call
+# would pass its arguments where the callee does not look): a change of
+# flags compiles everything again.
+if [ "$(cat "$obj/flags" 2>/dev/null)" != "${flags[*]}" ]; then
+  rm -f "$obj"/core/*.o "$obj"/real/*.o "$obj"/test/*.o
+  printf '%s\n' "${flags[*]}" >"$obj/flags"
+fi
 
 # Object name of a source: its path with / turned into _.
 objname() { echo "$1" | tr / _ | sed 's/\.[^.]*$/.o/'; }

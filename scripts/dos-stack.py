@@ -38,8 +38,10 @@ INDIRECT = {
     "_Z10EndOnBreak10BreakShown": ["_Z12EndBreakCameh", "_Z14EndDiscardCopyh", "_Z12EndShowBreakh"],
     "_Z11ProgramExith": ["_Z8EndFlushh", "_Z9EndRecordh"],
     "_Z12DosTerminateh": ["_Z11EndHandlersh"],
-    "_Z8ConPauset": ["_Z8EndFlushh"],
-    "_ZN12_GLOBAL__N_16RecordEcRK3Str": ["_Z9ScreenPutPKct"],
+    # The real build's pause flushes; the test build's hands its record to
+    # the screen.
+    "_Z8ConPauset": ["_Z8EndFlushh", "_Z9ScreenPutPKct"],
+    "_Z9EndRecordh": ["_Z9ScreenPutPKct"],
 }
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
@@ -195,10 +197,12 @@ def main():
     image = os.path.getsize(exe)
     data = image_end - data_start
     bss = bss_end - image_end
+    cleared = bss_end - symbol(elf, "__bss_start")   # the rest is UNCLEARED
     top = symbol(elf, "__stack_top")
     stack = top - bss_end
-    print("%s: image %d bytes (EXE header %d, code %d, data %d) + BSS %d; data segment %d of 65536 bytes used "
-          "(%.1f KiB; target 48 KiB)" % (name, image, EXE_HEADER, code, data, bss, bss_end, bss_end / 1024.0))
+    print("%s: image %d bytes (EXE header %d, code %d, data %d) + BSS %d (%d cleared at the start); data segment %d of "
+          "65536 bytes used (%.1f KiB; target 48 KiB)" % (name, image, EXE_HEADER, code, data, bss, cleared, bss_end,
+                                                        bss_end / 1024.0))
     print("%s: stack %d bytes; deepest chain %d (%d + Ctrl-C handler %d + interrupts %d); headroom %d bytes; "
           "the data segment has %d bytes more room to grow; memory needed %d KiB" %
           (name, stack, chain, m[0], b[0], ALLOWANCE, stack - chain, LIMIT - top, symbol(elf, "__memory_kib")))

@@ -193,8 +193,9 @@ struct MenuEntry {
     char text[kEntryChars + 1];
 };
 
-// The menu, sorted once; entries 1 to g_count are g_entries[0 .. g_count-1].
-MenuEntry g_entries[kMaxEntries];
+// The menu, sorted once; entries 1 to g_count are g_entries[0 .. g_count-1],
+// and no entry beyond them is read.
+UNCLEARED MenuEntry g_entries[kMaxEntries];
 uint8_t g_count;
 // How many files matched, also beyond the 100 the menu holds.
 uint32_t g_matching;

@@ -51,7 +51,7 @@ const uint8_t kSearchingColumns = 30;
 const char kFound[] = " qualifying files found";
 
 TextFile g_list;         // the list file, open during the walk
-char g_block[DOS_BLOCK]; // its lines not yet written
+UNCLEARED char g_block[DOS_BLOCK]; // its lines not yet written, below g_blockUsed
 uint16_t g_blockUsed;
 bool g_withSubdirs;      // argument 6 is exactly "1"
 Str g_dirText;           // the directory being visited

@@ -36,6 +36,9 @@ SECTIONS
     }
     .data : AT(LOADADDR(.rodata) + (ADDR(.data) - ADDR(.rodata))) { *(.data .data.*) }
     __image_end = .;
+    /* Buffers the start-up does not clear (UNCLEARED, platform/dos.h):
+       each is written before it is read. */
+    .uncleared (NOLOAD) : { *(.bss.uncleared) }
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.*)

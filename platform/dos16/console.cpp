@@ -32,12 +32,12 @@ bool g_midLine = false;        // the screen's last character was not a line end
 // before a key is read or a pause taken, before a step that may take long
 // (ConShowNow), before anything goes to standard error, and at the end.
 // The menus and listings go out in one DOS call each, not one a line.
-char g_out[2048];
+UNCLEARED char g_out[2048];   // only its first g_outUsed bytes are read, all written
 uint16_t g_outUsed = 0;
 bool g_writing = false;   // a write of the screen is under way
 
 // Redirected input, read a block at a time.
-char g_in[128];
+UNCLEARED char g_in[128];     // only below g_inHave, the bytes the last read gave
 uint16_t g_inUsed = 0;
 uint16_t g_inHave = 0;
 bool g_inEnded = false;

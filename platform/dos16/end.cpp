@@ -30,10 +30,11 @@ void EndOnBreak(BreakShown shown) {
 
 extern "C" void OnBreak() { EndOnBreak(BreakShown::ByProgram); }
 
+// The test build's record goes after the screen text still gathered, and
+// both go out in the one flush.
 void ProgramExit(uint8_t code) {
-    RunEndStep(EndStep::Flush, 0);
     RunEndStep(EndStep::Record, code);
-    RunEndStep(EndStep::Flush, 0);  // the record, written out
+    RunEndStep(EndStep::Flush, 0);
     DosTerminate(code);
 }
 

@@ -144,7 +144,11 @@ _start:
 DataSegment:
         .word   0
 
-// void DosCall(DosRegs* r): cdecl, 32-bit stack slots.
+// The functions here are called as the C++ code calls its own (the build's
+// -mregparm=3): the first three arguments in EAX, EDX and ECX, the rest
+// in 32-bit stack slots; EAX, ECX and EDX are the caller's to lose.
+
+// void DosCall(DosRegs* r)
         .text
         .globl  DosCall
 DosCall:
@@ -154,7 +158,7 @@ DosCall:
         pushl   %edi
         push    %ds
         push    %es
-        movl    24(%esp), %ebp
+        movl    %eax, %ebp
         movw    0(%ebp), %ax
         movw    2(%ebp), %bx
         movw    4(%ebp), %cx
@@ -304,10 +308,8 @@ TakeBreakKeys:
 memcpy:
         pushl   %esi
         pushl   %edi
-        movl    12(%esp), %edi
-        movl    16(%esp), %esi
-        movl    20(%esp), %ecx
-        movl    %edi, %eax
+        movl    %eax, %edi
+        movl    %edx, %esi
         movl    %ecx, %edx
         shrl    $2, %ecx
         rep movsl
@@ -322,19 +324,13 @@ memcpy:
 // A destination at or below the source is a forward copy, memcpy's.
         .globl  memmove
 memmove:
-        movl    4(%esp), %eax
-        cmpl    8(%esp), %eax
+        cmpl    %edx, %eax
         jbe     memcpy
         // The destination lies above the source: copy from the end down.
         pushl   %esi
         pushl   %edi
-        movl    12(%esp), %edi
-        movl    16(%esp), %esi
-        movl    20(%esp), %ecx
-        addl    %ecx, %esi
-        addl    %ecx, %edi
-        decl    %esi
-        decl    %edi
+        leal    -1(%eax,%ecx), %edi
+        leal    -1(%edx,%ecx), %esi
         std
         rep movsb
         cld
@@ -346,9 +342,9 @@ memmove:
         .globl  memset
 memset:
         pushl   %edi
-        movl    8(%esp), %edi
-        movzbl  12(%esp), %eax
-        movl    16(%esp), %ecx
+        pushl   %eax
+        movl    %eax, %edi
+        movzbl  %dl, %eax
         imull   $0x01010101, %eax, %eax
         movl    %ecx, %edx
         shrl    $2, %ecx
@@ -356,7 +352,7 @@ memset:
         movl    %edx, %ecx
         andl    $3, %ecx
         rep stosb
-        movl    8(%esp), %eax
+        popl    %eax
         popl    %edi
         retl
 
@@ -365,9 +361,8 @@ memset:
 memcmp:
         pushl   %esi
         pushl   %edi
-        movl    12(%esp), %esi
-        movl    16(%esp), %edi
-        movl    20(%esp), %ecx
+        movl    %eax, %esi
+        movl    %edx, %edi
         xorl    %eax, %eax
         jcxz    .Lequal
         repe cmpsb

@@ -39,16 +39,14 @@ uint16_t StackUsed() {
     return (uint16_t)(top - at);
 }
 
-// In pieces, without a string of its own: the end of a run (the record
-// of a Ctrl-C's end among them) takes little stack.
+// Where the records go: the screen (ScreenPut). Each record is built
+// whole in a string the caller already has and handed over in one piece:
+// it goes out with the screen text gathered before it, or in one write
+// of its own when there is none.
 bool (*g_screen)(const char* p, uint16_t n);
 
-void Record(char kind, const Str& text) {
-    char start[2] = {'\x01', kind};
-    g_screen(start, 2);
-    g_screen(text.c_str(), text.length());
-    g_screen("\x02", 1);
-}
+void RecordStart(Str& record, char kind) { record.add('\x01').add(kind); }
+void RecordEnd(Str& record) { record.add('\x02'); }
 
 // The environment is scanned once, at the start, for the variables of
 // the test build: where each one's value starts in the environment's
@@ -64,6 +62,17 @@ inline uint8_t EnvByte(uint16_t at) {
     return c;
 }
 
+// The offset just past the zero that ends the string at `at`, found by
+// one string instruction (ES held on the environment for it).
+inline uint16_t PastString(uint16_t at) {
+    uint32_t di = at, left = 0xFFFF;
+    __asm__ volatile("pushw %%es\n\tmovw %3, %%es\n\trepne scasb\n\tpopw %%es"
+                     : "+D"(di), "+c"(left)
+                     : "a"((uint8_t)0), "r"(g_environment)
+                     : "cc", "memory");
+    return (uint16_t)di;
+}
+
 void ScanEnvironment() {
     g_environment = FarWord(ProgramSegment(), kEnvironmentSegment);
     __asm__ volatile("pushw %%fs\n\tmovw %0, %%fs" : : "r"(g_environment) : "memory");
@@ -75,8 +84,7 @@ void ScanEnvironment() {
             while (nameIs[i] && EnvByte((uint16_t)(at + i)) == (uint8_t)nameIs[i]) ++i;
             if (nameIs[i] == '\0' && !g_valueAt[v]) g_valueAt[v] = (uint16_t)(at + i);
         }
-        while (EnvByte(at) != 0) ++at;
-        ++at;
+        at = PastString(at);
     }
     __asm__ volatile("popw %%fs" : : : "memory");
 }
@@ -97,9 +105,12 @@ bool Environment(Variable v, Str& value) {
 }  // namespace
 
 void ConPause(uint16_t milliseconds) {
-    Str ms;
-    ms.clear().addUnsigned(milliseconds);
-    Record('P', ms);
+    Str record;
+    record.clear();
+    RecordStart(record, 'P');
+    record.addUnsigned(milliseconds);
+    RecordEnd(record);
+    g_screen(record.c_str(), record.length());
 }
 
 namespace {
@@ -107,7 +118,7 @@ namespace {
 // during a run.
 bool g_freeRead = false;
 bool g_freeGiven = false;
-Str g_freeList;
+UNCLEARED Str g_freeList;   // set by Environment before g_freeGiven is
 bool g_stackMeasured = false;
 // VARNEL_FINDFAIL, read at the start (a look later would cost the deep
 // search that makes it a string of stack).
@@ -165,21 +176,26 @@ void StackPaint() {
     if (from < end) __builtin_memset(__bss_end, kPaint, (uint16_t)(end - from));
 }
 
+// The stack's record, if measured, and the end record, in one piece:
+// handed to the screen before its last flush (ProgramExit).
 void EndRecord(uint8_t code) {
     Str e;
+    e.clear();
     if (g_stackMeasured) {
-        e.clear().addUnsigned(StackUsed());
-        Record('S', e);
+        RecordStart(e, 'S');
+        e.addUnsigned(StackUsed());
+        RecordEnd(e);
     }
-    e.clear()
-        .addUnsigned(code)
+    RecordStart(e, 'E');
+    e.addUnsigned(code)
         .add(',')
         .addUnsigned(g_inputTaken)
         .add(',')
         .add(DosGetVerify() ? '1' : '0')
         .add(',')
         .add(g_inputEnded ? '1' : '0');
-    Record('E', e);  // written by ProgramExit's flush after this step
+    RecordEnd(e);
+    g_screen(e.c_str(), e.length());
 }
 
 void RecordsTo(bool (*screen)(const char* p, uint16_t n)) { g_screen = screen; }
