@@ -72,32 +72,16 @@ void ReadTypedLine(Str& line, uint8_t maxLen) {
         }
     }
 }
-// A line and its end, in one write when it fits the buffer.
-void PutLine(const char* p, uint16_t n) {
-    if (n > Str::Capacity) {
-        ConPutBytes(p, n);
-        ConPutBytes("\n", 1);
-        return;
-    }
-    char buf[Str::Capacity + 1];
-    PutBytes(buf, p, n)[0] = '\n';
-    ConPutBytes(buf, (uint16_t)(n + 1));
-}
 }  // namespace
 
 void ConWrite(const char* s) { ConPutBytes(s, StrLen(s)); }
 void ConWrite(const Str& s) { ConPutBytes(s.c_str(), s.length()); }
 void ConWriteChar(char c) { ConPutBytes(&c, 1); }
-void ConEndLine() { ConPutBytes("\n", 1); }
-
-// A line and its end in one write.
-void ConLine(const char* s) { PutLine(s, StrLen(s)); }
-void ConLine(const Str& s) { PutLine(s.c_str(), s.length()); }
+// An empty line's end is a line of no pieces.
+void ConEndLine() { ConPiecesEnd(); }
 
 // The pieces go to the target, which puts the line together where it
 // writes the screen from.
-void ConPiece(const char* s) { ConPieceBytes(s, StrLen(s)); }
-void ConPiece(const Str& s) { ConPieceBytes(s.c_str(), s.length()); }
 void ConPiece(char c) { ConPieceBytes(&c, 1); }
 
 void ConPiece(ConNumber n) {

@@ -266,16 +266,18 @@ void ConEndLine();
 // and write it only where it must be seen (before a key is read, a pause,
 // a line left open, the end).
 void ConShowNow();
-void ConLine(const char* s);   // text, then end the line
-void ConLine(const Str& s);
+// Text, then the end of the line (below, with ConLine's pieces).
+inline void ConLine(const char* s);
+inline void ConLine(const Str& s);
 
 // A line made of a few pieces, written as one line:
 //     ConLine("Directory ", path, " not found.");
 // A piece is a text, a string, one character, or a number as ConNum(v)
 // (signed) or ConUnsigned(v) give it, in decimal without blanks. Nothing
-// is cut: a line longer than a string holds goes out whole.
+// is cut: a line longer than a string holds goes out whole. Inline, so
+// that each text the line is made of is measured by the compiler.
 template <typename A, typename B, typename... Rest>
-void ConLine(const A& a, const B& b, const Rest&... rest);
+inline __attribute__((always_inline)) void ConLine(const A& a, const B& b, const Rest&... rest);
 
 struct ConNumber {
     int32_t value;
@@ -285,9 +287,32 @@ inline ConNumber ConNum(int32_t v) { return ConNumber{v, true}; }
 inline ConNumber ConUnsigned(uint32_t v) { return ConNumber{(int32_t)v, false}; }
 
 // The pieces of ConLine, added one by one to the line it is building,
-// and the end that writes it.
-void ConPiece(const char* s);
-void ConPiece(const Str& s);
+// and the end that writes it. The target keeps them until the line's end:
+// n bytes from p, and the same for bytes known to hold no line end.
+void ConPieceBytes(const char* p, uint16_t n);
+void ConPieceText(const char* p, uint16_t n);
+// The text up to its zero, which lies within the first most bytes (a
+// name of a small array, such as a search's entry).
+void ConPieceName(const char* s, uint16_t most);
+// A text whose length the compiler knows is measured once, when the
+// program is built, and so is whether it holds a line end; one in an
+// array the compiler sees the size of (an entry's name) is measured
+// within it.
+inline __attribute__((always_inline)) void ConPiece(const char* s) {
+    const uint16_t kSmallArray = 32;
+    if (__builtin_constant_p(__builtin_strlen(s))) {
+        uint16_t n = (uint16_t)__builtin_strlen(s);
+        if (__builtin_constant_p(__builtin_memchr(s, '\n', n) == 0) && __builtin_memchr(s, '\n', n) == 0)
+            ConPieceText(s, n);
+        else
+            ConPieceBytes(s, n);
+    } else if (__builtin_object_size(s, 1) <= kSmallArray) {
+        ConPieceName(s, (uint16_t)__builtin_object_size(s, 1));
+    } else {
+        ConPieceBytes(s, StrLen(s));
+    }
+}
+inline __attribute__((always_inline)) void ConPiece(const Str& s) { ConPieceBytes(s.text, s.len); }
 void ConPiece(char c);
 void ConPiece(ConNumber n);
 // A number is no character: it goes through ConNum or ConUnsigned.
@@ -298,10 +323,18 @@ void ConPiece(unsigned long) = delete;
 void ConPiecesEnd();
 
 template <typename A, typename B, typename... Rest>
-void ConLine(const A& a, const B& b, const Rest&... rest) {
+inline __attribute__((always_inline)) void ConLine(const A& a, const B& b, const Rest&... rest) {
     ConPiece(a);
     ConPiece(b);
     (ConPiece(rest), ...);
+    ConPiecesEnd();
+}
+inline __attribute__((always_inline)) void ConLine(const char* s) {
+    ConPiece(s);
+    ConPiecesEnd();
+}
+inline __attribute__((always_inline)) void ConLine(const Str& s) {
+    ConPiece(s);
     ConPiecesEnd();
 }
 // One key, without echo and without waiting for Enter. Enter gives 13.

@@ -20,33 +20,48 @@ const uint8_t kRefusedAbove20[12] = {
     0x00, 0x00,   // 60h-6Fh
     0x00, 0x10,   // 70h-7Fh: '|'
 };
-}  // namespace
 
-bool NameCharRefused(uint8_t c) {
+// Inline in the name rule's loop: it is asked of every character.
+inline __attribute__((always_inline)) bool CharRefused(uint8_t c) {
     if (c <= 0x20) return true;
     if (c >= 0x80) return false;
     uint8_t k = (uint8_t)(c - 0x20);
     return (kRefusedAbove20[k / 8] >> (k % 8)) & 1;
 }
+}  // namespace
+
+bool NameCharRefused(uint8_t c) { return CharRefused(c); }
+
+namespace {
+// What ends or counts in the backward walk over a pattern's last name: a
+// separator ends it, a dot counts; every other byte is 0.
+const uint8_t kDot = 1, kSeparator = 2;
+struct NameWalk {
+    uint8_t kind[256];
+};
+constexpr NameWalk MakeNameWalk() {
+    NameWalk w = {};
+    w.kind[(uint8_t)'.'] = kDot;
+    w.kind[(uint8_t)'\\'] = kSeparator;
+    w.kind[(uint8_t)'/'] = kSeparator;
+    w.kind[(uint8_t)':'] = kSeparator;
+    return w;
+}
+constexpr NameWalk kNameWalk = MakeNameWalk();
+}  // namespace
 
 bool PatternHasSecondDot(const char* pattern, uint16_t n) {
     // The last name of the path, counted from its end: its dots, and the
-    // characters that are not dots from its length.
+    // characters that are not dots from its length. One look in a table
+    // a character.
     uint16_t dots = 0;
     const char* end = pattern + n;
     const char* p = end;
-    while (p != pattern) {
-        char c = p[-1];
-        // Letters and the wildcard '?' lie above ':', as the backslash
-        // does; the dot, the slash and the colon below or at it.
-        if (c > ':') {
-            if (c == '\\') break;
-        } else if (c == '.') {
-            ++dots;
-        } else if (c == '/' || c == ':') {
-            break;
-        }
-        --p;
+    for (; p != pattern; --p) {
+        uint8_t kind = kNameWalk.kind[(uint8_t)p[-1]];
+        if (!kind) continue;
+        if (kind == kSeparator) break;
+        ++dots;
     }
     return dots > 1 && (uint16_t)(end - p) > dots;  // ".." is the directory above
 }
@@ -89,7 +104,7 @@ bool NameRefused(const char* name, uint16_t n) {
             dot = true;   // the one dot between base and extension
             continue;
         }
-        if (NameCharRefused(c)) return true;
+        if (CharRefused(c)) return true;
     }
     return false;
 }

@@ -42,8 +42,6 @@ Str& Str::clear() {
     return *this;
 }
 
-Str& Str::set(const char* s) { return clear().add(s); }
-
 Str& Str::set(const Str& s) {
     if (&s != this) {
         len = s.len;
@@ -52,8 +50,6 @@ Str& Str::set(const Str& s) {
     }
     return *this;
 }
-
-Str& Str::add(const char* s) { return addBytes(s, StrLen(s)); }
 
 Str& Str::add(const char* s, uint16_t n) {
     uint16_t room = (uint16_t)(Capacity - len), i = 0;

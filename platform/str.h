@@ -9,6 +9,15 @@
 
 #include <stdint.h>
 
+uint16_t StrLen(const char* s);
+
+// The length of a C string: worked out by the compiler for a literal (and
+// for any text it can see whole), measured at run time otherwise. Inline
+// and always so, for the compiler to see the literal a caller passes.
+inline __attribute__((always_inline)) uint16_t TextLength(const char* s) {
+    return __builtin_constant_p(__builtin_strlen(s)) ? (uint16_t)__builtin_strlen(s) : StrLen(s);
+}
+
 struct Str {
     enum { Capacity = 255 };
 
@@ -25,9 +34,9 @@ struct Str {
 
     // Building; every call returns *this so calls chain.
     Str& clear();
-    Str& set(const char* s);
+    Str& set(const char* s) { return clear().add(s); }
     Str& set(const Str& s);
-    Str& add(const char* s);
+    Str& add(const char* s) { return addBytes(s, TextLength(s)); }
     Str& add(const char* s, uint16_t n);   // at most n characters of s
     Str& add(const Str& s);
     Str& add(char c);
@@ -63,8 +72,8 @@ struct Str {
     bool toInt(int32_t& v) const;
 };
 
-// C-string helpers for program code that may not use the C library.
-uint16_t StrLen(const char* s);
+// C-string helpers for program code that may not use the C library
+// (StrLen above).
 bool StrEq(const char* a, const char* b);
 
 // Writers into a buffer that the caller has made large enough, for texts

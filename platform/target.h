@@ -21,9 +21,6 @@ void ConPutBytes(const char* p, uint16_t n);
 // The same on the way out of the program (a report of what a clean-up
 // left): never acting on a Ctrl-C that waits, as the end is under way.
 void ConPutReport(const char* p, uint16_t n);
-// A piece of the line that ConLine puts together (ConPiecesEnd, in dos.h,
-// ends it): the target keeps the pieces until the line's end.
-void ConPieceBytes(const char* p, uint16_t n);
 // Whether the screen's last character written is not a line end (a line
 // such as a row of progress dots is still open).
 bool ConMidLine();

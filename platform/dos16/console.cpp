@@ -277,14 +277,34 @@ void ConPutBytes(const char* p, uint16_t n) {
 // ConLine's pieces go straight into the gathered screen, copied once;
 // its end closes the line there. A closed line waits, as any does, for
 // the next write that must be seen.
-void ConPieceBytes(const char* p, uint16_t n) {
-    // As a rule a piece holds no line end and fits the room left.
-    if (n <= sizeof g_out - g_outUsed && BeforeLineEnd(p, n) == n) {
-        __builtin_memcpy(g_out + g_outUsed, p, n);
-        g_outUsed = (uint16_t)(g_outUsed + n);
+namespace {
+inline __attribute__((always_inline)) void PutPiece(const char* p, uint16_t n) {
+    uint16_t used = g_outUsed;
+    if (n > sizeof g_out - used) {
+        PutScreenBytes(p, n);   // written out as the gathered screen fills
         return;
     }
-    GatherText(p, n);
+    CopyBytes(g_out + used, p, n);
+    g_outUsed = (uint16_t)(used + n);
+}
+}  // namespace
+
+void ConPieceText(const char* p, uint16_t n) { PutPiece(p, n); }
+
+void ConPieceBytes(const char* p, uint16_t n) {
+    // As a rule a piece holds no line end.
+    if (BeforeLineEnd(p, n) == n) PutPiece(p, n);
+    else GatherText(p, n);
+}
+
+void ConPieceName(const char* s, uint16_t most) {
+    // The text ends at its zero, which a bounded scan finds; without one
+    // it is all most bytes.
+    uint16_t left = most;
+    const char* p = s;
+    if (left) __asm__("repne scasb" : "+D"(p), "+c"(left) : "a"((uint8_t)0), "m"(*(const char(*)[0xFFFF])s) : "cc");
+    uint16_t n = most && p[-1] == '\0' ? (uint16_t)(p - s - 1) : most;
+    ConPieceBytes(s, n);
 }
 
 void ConPiecesEnd() {

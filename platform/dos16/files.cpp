@@ -24,11 +24,6 @@ uint16_t TextLength(const char* p, uint16_t n) {
     return i;
 }
 
-// Whether a path ends in a separator after a name (C:\DATA\): refused
-// here with 3, as DOS refuses it, before DOSBox opens or creates the name
-// before the separator.
-bool EndsInSeparator(const Str& path) { return PathEndsInSeparator(path.c_str(), path.length()); }
-
 // A DOS call on one path in DX; a path that ends in a separator names no
 // entry (only the change of directory takes one, and does not come here).
 uint16_t PathCall(uint8_t function, uint8_t al, const Str& path, DosRegs& r) {
@@ -209,8 +204,7 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
 
 uint16_t DosFindNext(FindState& st) {
     SetTransferArea(st);
-    uint16_t ax;
-    return SearchResult(QuickDos(0x4F00, 0, 0, 0, ax));
+    return SearchResult(QuickDos(0x4F00));
 }
 
 // ------------------------------------------------------------------ files

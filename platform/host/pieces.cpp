@@ -23,6 +23,13 @@ void ConPieceBytes(const char* p, uint16_t n) {
     g_piecedUsed = (uint16_t)(g_piecedUsed + n);
 }
 
+void ConPieceText(const char* p, uint16_t n) { ConPieceBytes(p, n); }
+void ConPieceName(const char* s, uint16_t most) {
+    uint16_t n = 0;
+    while (n < most && s[n]) ++n;
+    ConPieceBytes(s, n);
+}
+
 void ConPiecesEnd() {
     g_pieced[g_piecedUsed] = '\n';
     ConPutBytes(g_pieced, (uint16_t)(g_piecedUsed + 1));
