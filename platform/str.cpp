@@ -62,12 +62,6 @@ Str& Str::add(const char* s, uint16_t n) {
 // is copied from its start to its end.
 Str& Str::add(const Str& s) { return addBytes(s.text, s.len); }
 
-Str& Str::add(char c) {
-    if (len < Capacity) text[len++] = c;
-    text[len] = '\0';
-    return *this;
-}
-
 Str& Str::addBytes(const char* p, uint16_t n) {
     uint16_t room = (uint16_t)(Capacity - len);
     if (n > room) n = room;
@@ -168,11 +162,10 @@ Str& Str::substr(const Str& s, uint8_t from, uint8_t count) {
     return *this;
 }
 
-bool Str::equals(const char* s) const {
-    uint16_t i = 0;
-    for (; i < len; ++i)
-        if (s[i] == '\0' || s[i] != text[i]) return false;  // never past the end of s
-    return s[i] == '\0';
+bool Str::sameBytes(const char* s, uint16_t n) const {
+    for (uint16_t i = 0; i < n; ++i)
+        if (s[i] != text[i]) return false;
+    return true;
 }
 
 bool Str::equals(const Str& s) const {

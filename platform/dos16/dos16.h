@@ -51,8 +51,9 @@ inline DosRegs Call(uint8_t function, uint8_t al = 0) {
 // Calls DOS; the DOS error code (AX when the carry flag is set), or 0.
 uint16_t Dos(DosRegs& r);
 
-// INT 21h for the calls made for every entry and every block (set the
-// transfer area, find-first, find-next, read, write): AX, BX, CX and DX
+// INT 21h for the calls made for every entry, every block and every file
+// (set the transfer area, find-first, find-next, read, write, open,
+// create, close, the date set): AX, BX, CX and DX
 // in, AX and the carry out, without the register block that DosCall loads
 // and stores. DOS and resident programs are free to change the high
 // halves of the 32-bit registers, so all of them are saved and restored
@@ -108,7 +109,7 @@ uint16_t CodeSegment();
 // with 3, as DOS refuses it, before DOSBox opens or creates the name
 // before the separator. Most paths end in a name, which the last
 // character tells.
-inline bool EndsInSeparator(const Str& path) {
+inline __attribute__((always_inline)) bool EndsInSeparator(const Str& path) {
     char last = path.last();
     return (last == '\\' || last == '/') && PathEndsInSeparator(path.c_str(), path.length());
 }

@@ -215,10 +215,9 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
 }
 
 uint16_t CreateAsBuilt(const Str& path, FileHandle& h) {
-    DosRegs r = Call(0x3C);   // CX = 0: ordinary attributes
-    r.dx = Offset(path.c_str());
-    uint16_t err = Dos(r);
-    if (!err) h = (FileHandle)r.ax;
+    uint16_t ax;   // CX = 0: ordinary attributes
+    uint16_t err = QuickDos(0x3C00, 0, 0, Offset(path.c_str()), ax);
+    if (!err) h = (FileHandle)ax;
     // A directory without room for another entry (a full root): FreeDOS
     // says 4, as if the handles had run out (the programs never hold more
     // than a few open).
@@ -227,9 +226,10 @@ uint16_t CreateAsBuilt(const Str& path, FileHandle& h) {
 }
 
 uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
-    DosRegs r;
-    uint16_t err = PathCall(0x3D, mode, path, r);
-    if (!err) h = (FileHandle)r.ax;
+    if (EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
+    uint16_t ax;
+    uint16_t err = QuickDos((uint16_t)(0x3D00 | mode), 0, 0, Offset(path.c_str()), ax);
+    if (!err) h = (FileHandle)ax;
     return err;
 }
 
