@@ -80,22 +80,22 @@ void ConWriteChar(char c) { ConPutBytes(&c, 1); }
 // An empty line's end is a line of no pieces.
 void ConEndLine() { ConPiecesEnd(); }
 
-// The pieces go to the target, which puts the line together where it
-// writes the screen from.
-void ConPiece(char c) { ConPieceBytes(&c, 1); }
-
-void ConPiece(ConNumber n) {
+char* NumberText(const ConNumber& n, char* end) {
     bool negative = n.isSigned && n.value < 0;
     uint32_t v = negative ? (uint32_t)0 - (uint32_t)n.value : (uint32_t)n.value;
-    char digits[11];
-    char* end = digits + sizeof digits;
     char* first = end;
     do {
         *--first = (char)('0' + v % 10);
         v /= 10;
     } while (v);
     if (negative) *--first = '-';
-    ConPieceBytes(first, (uint16_t)(end - first));
+    return first;
+}
+
+uint16_t NameLength(const char* s, uint16_t most) {
+    uint16_t n = 0;
+    while (n < most && s[n]) ++n;
+    return n;
 }
 
 int16_t ConPipedKey() {

@@ -274,8 +274,10 @@ inline void ConLine(const Str& s);
 //     ConLine("Directory ", path, " not found.");
 // A piece is a text, a string, one character, or a number as ConNum(v)
 // (signed) or ConUnsigned(v) give it, in decimal without blanks. Nothing
-// is cut: a line longer than a string holds goes out whole. Inline, so
-// that each text the line is made of is measured by the compiler.
+// is cut: a line longer than a string holds goes out whole. Inline: the
+// pieces are handed to the target in one call, as a list the caller
+// fills in, and each text's length comes from the compiler where it can
+// tell it.
 template <typename A, typename B, typename... Rest>
 inline __attribute__((always_inline)) void ConLine(const A& a, const B& b, const Rest&... rest);
 
@@ -286,56 +288,61 @@ struct ConNumber {
 inline ConNumber ConNum(int32_t v) { return ConNumber{v, true}; }
 inline ConNumber ConUnsigned(uint32_t v) { return ConNumber{(int32_t)v, false}; }
 
-// The pieces of ConLine, added one by one to the line it is building,
-// and the end that writes it. The target keeps them until the line's end:
-// n bytes from p, and the same for bytes known to hold no line end.
-void ConPieceBytes(const char* p, uint16_t n);
-void ConPieceText(const char* p, uint16_t n);
-// The text up to its zero, which lies within the first most bytes (a
-// name of a small array, such as a search's entry).
-void ConPieceName(const char* s, uint16_t most);
+// One piece of a line: n bytes at p, and what is still to be done with
+// them, in the top two bits of nKind.
+struct ConSpan {
+    const void* p;
+    uint16_t nKind;
+};
+const uint16_t kSpanText = 0;         // text known to hold no line end
+const uint16_t kSpanBytes = 0x4000;   // text that may hold one
+const uint16_t kSpanName = 0x8000;    // text ending at its zero, within n bytes
+const uint16_t kSpanNumber = 0xC000;  // p is a ConNumber
+const uint16_t kSpanKind = 0xC000;
+// The pieces, in their order, and the end of the line; the target puts
+// them together where it writes the screen from.
+void ConPieces(const ConSpan* spans, uint8_t count);
+// The end of a line of no pieces.
+void ConPiecesEnd();
+
 // A text whose length the compiler knows is measured once, when the
 // program is built, and so is whether it holds a line end; one in an
 // array the compiler sees the size of (an entry's name) is measured
 // within it.
-inline __attribute__((always_inline)) void ConPiece(const char* s) {
+inline __attribute__((always_inline)) ConSpan ConSpanOf(const char* s) {
     const uint16_t kSmallArray = 32;
     if (__builtin_constant_p(__builtin_strlen(s))) {
         uint16_t n = (uint16_t)__builtin_strlen(s);
         if (__builtin_constant_p(__builtin_memchr(s, '\n', n) == 0) && __builtin_memchr(s, '\n', n) == 0)
-            ConPieceText(s, n);
-        else
-            ConPieceBytes(s, n);
-    } else if (__builtin_object_size(s, 1) <= kSmallArray) {
-        ConPieceName(s, (uint16_t)__builtin_object_size(s, 1));
-    } else {
-        ConPieceBytes(s, StrLen(s));
+            return ConSpan{s, (uint16_t)(n | kSpanText)};
+        return ConSpan{s, (uint16_t)(n | kSpanBytes)};
     }
+    if (__builtin_object_size(s, 1) <= kSmallArray) return ConSpan{s, (uint16_t)(__builtin_object_size(s, 1) | kSpanName)};
+    return ConSpan{s, (uint16_t)(StrLen(s) | kSpanBytes)};
 }
-inline __attribute__((always_inline)) void ConPiece(const Str& s) { ConPieceBytes(s.text, s.len); }
-void ConPiece(char c);
-void ConPiece(ConNumber n);
+inline __attribute__((always_inline)) ConSpan ConSpanOf(const Str& s) { return ConSpan{s.text, (uint16_t)(s.len | kSpanBytes)}; }
+// A character lives, as the line's other arguments do, until the line
+// has been put together.
+inline __attribute__((always_inline)) ConSpan ConSpanOf(const char& c) { return ConSpan{&c, (uint16_t)(1 | kSpanBytes)}; }
+inline __attribute__((always_inline)) ConSpan ConSpanOf(const ConNumber& v) { return ConSpan{&v, kSpanNumber}; }
 // A number is no character: it goes through ConNum or ConUnsigned.
-void ConPiece(int) = delete;
-void ConPiece(unsigned) = delete;
-void ConPiece(long) = delete;
-void ConPiece(unsigned long) = delete;
-void ConPiecesEnd();
+ConSpan ConSpanOf(int) = delete;
+ConSpan ConSpanOf(unsigned) = delete;
+ConSpan ConSpanOf(long) = delete;
+ConSpan ConSpanOf(unsigned long) = delete;
 
 template <typename A, typename B, typename... Rest>
 inline __attribute__((always_inline)) void ConLine(const A& a, const B& b, const Rest&... rest) {
-    ConPiece(a);
-    ConPiece(b);
-    (ConPiece(rest), ...);
-    ConPiecesEnd();
+    const ConSpan spans[] = {ConSpanOf(a), ConSpanOf(b), ConSpanOf(rest)...};
+    ConPieces(spans, (uint8_t)(sizeof spans / sizeof spans[0]));
 }
 inline __attribute__((always_inline)) void ConLine(const char* s) {
-    ConPiece(s);
-    ConPiecesEnd();
+    const ConSpan span = ConSpanOf(s);
+    ConPieces(&span, 1);
 }
 inline __attribute__((always_inline)) void ConLine(const Str& s) {
-    ConPiece(s);
-    ConPiecesEnd();
+    const ConSpan span = ConSpanOf(s);
+    ConPieces(&span, 1);
 }
 // One key, without echo and without waiting for Enter. Enter gives 13.
 char ConReadKey();

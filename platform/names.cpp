@@ -70,9 +70,14 @@ bool PatternHasSecondDot(const char* pattern, uint16_t n) {
 }
 
 Str& PathIn(Str& path, const Str& dir) {
-    path.set(dir);
+    // One copy of the directory, its backslash and the zero.
+    uint16_t n = dir.len;
     char last = dir.last();
-    return last == '\\' || last == '/' ? path : path.add('\\');
+    if (&path != &dir) PutBytes(path.text, dir.text, n);
+    if (last != '\\' && last != '/' && n < Str::Capacity) path.text[n++] = '\\';
+    path.text[n] = '\0';
+    path.len = (uint8_t)n;
+    return path;
 }
 
 Str& DirectoryOf(Str& dir, const Str& path) {

@@ -101,6 +101,13 @@ int16_t ConPipedKey();
 // Forgets a CR just read (a new run starts reading afresh).
 void ConResetInput();
 
+// A number piece of a line in decimal, its digits ending at end (room
+// for kNumberText characters before it); where it begins.
+const uint8_t kNumberText = 11;
+char* NumberText(const ConNumber& n, char* end);
+// The length of a name piece: up to its zero, at most most bytes.
+uint16_t NameLength(const char* s, uint16_t most);
+
 // The report of an input that ended while a key or line was awaited.
 void InputEndedText(const char* what, Str& line);
 // The report of a screen that can no longer be written (a fatal error 29,

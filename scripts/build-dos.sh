@@ -21,11 +21,14 @@ mkdir -p "$obj/core" "$obj/real" "$obj/test" "$out/bin" "$out/test"
 
 flags=(-m16 -march=i386 -Os -std=c++17 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
        -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
-       -fno-delete-null-pointer-checks -nostdlib -mpreferred-stack-boundary=2
+       -fno-delete-null-pointer-checks -nostdlib -mpreferred-stack-boundary=2 -fomit-frame-pointer
        -ffunction-sections -fdata-sections --param=min-pagesize=0 -mstringop-strategy=rep_4byte
        -Wall -Wextra -Werror -fstack-usage -fcallgraph-info=su
        -Iplatform -Iplatform/dos16 -Isupport -Iinstall)
 
+# -fomit-frame-pointer: no frame set up and taken down in every call (the
+# compiler's default for other 32-bit targets, not for -m16); each
+# function addresses its stack through SP.
 # -mstringop-strategy=rep_4byte: the copies and fills the compiler writes
 # in place (the string type's, the list file's lines) move four bytes at a
 # time; a string instruction costs per repetition, on a 386 as in DOSBox.
@@ -36,7 +39,8 @@ objname() { echo "$1" | tr / _ | sed 's/\.[^.]*$/.o/'; }
 compile() {  # source, object directory
   local src=$1 dir=$2 o
   o=$dir/$(objname "$src")
-  if [ ! -e "$o" ] || [ "$src" -nt "$o" ] || [ -n "$(find platform support install -name '*.h' -newer "$o" -print -quit)" ]; then
+  # This script's own change (its flags) makes every object again.
+  if [ ! -e "$o" ] || [ "$src" -nt "$o" ] || [ scripts/build-dos.sh -nt "$o" ] || [ -n "$(find platform support install -name '*.h' -newer "$o" -print -quit)" ]; then
     (cd "$dir" && g++ "${flags[@]/#-I/-I$root/}" -c "$root/$src" -o "$(basename "$o")")
   fi
 }

@@ -289,22 +289,44 @@ inline __attribute__((always_inline)) void PutPiece(const char* p, uint16_t n) {
 }
 }  // namespace
 
-void ConPieceText(const char* p, uint16_t n) { PutPiece(p, n); }
-
-void ConPieceBytes(const char* p, uint16_t n) {
-    // As a rule a piece holds no line end.
+namespace {
+// Text that may hold a line end: as a rule it holds none.
+inline __attribute__((always_inline)) void PutBytesPiece(const char* p, uint16_t n) {
     if (BeforeLineEnd(p, n) == n) PutPiece(p, n);
     else GatherText(p, n);
 }
 
-void ConPieceName(const char* s, uint16_t most) {
-    // The text ends at its zero, which a bounded scan finds; without one
-    // it is all most bytes.
-    uint16_t left = most;
-    const char* p = s;
-    if (left) __asm__("repne scasb" : "+D"(p), "+c"(left) : "a"((uint8_t)0), "m"(*(const char(*)[0xFFFF])s) : "cc");
-    uint16_t n = most && p[-1] == '\0' ? (uint16_t)(p - s - 1) : most;
-    ConPieceBytes(s, n);
+// A name measured to its zero, or a number.
+__attribute__((noinline)) void PutMeasuredPiece(const char* p, uint16_t nKind) {
+    uint16_t n = (uint16_t)(nKind & ~kSpanKind);
+    if ((nKind & kSpanKind) == kSpanNumber) {
+        char digits[kNumberText];
+        char* end = digits + sizeof digits;
+        const char* first = NumberText(*(const ConNumber*)p, end);
+        PutPiece(first, (uint16_t)(end - first));
+        return;
+    }
+    if (n) {
+        // The name ends at its zero, which a scan bounded by its array
+        // finds; without one it is all n bytes.
+        uint16_t left = n;
+        const char* q = p;
+        __asm__("repne scasb" : "+D"(q), "+c"(left) : "a"((uint8_t)0), "m"(*(const char(*)[0xFFFF])p) : "cc");
+        if (q[-1] == '\0') n = (uint16_t)(q - p - 1);
+    }
+    PutBytesPiece(p, n);
+}
+}  // namespace
+
+void ConPieces(const ConSpan* span, uint8_t count) {
+    for (const ConSpan* end = span + count; span != end; ++span) {
+        const char* p = (const char*)span->p;
+        uint16_t nKind = span->nKind;
+        if (nKind < kSpanBytes) PutPiece(p, nKind);
+        else if (nKind < kSpanName) PutBytesPiece(p, (uint16_t)(nKind - kSpanBytes));
+        else PutMeasuredPiece(p, nKind);
+    }
+    ConPiecesEnd();
 }
 
 void ConPiecesEnd() {

@@ -38,6 +38,20 @@ uint16_t PathCall(uint8_t function, const Str& path) {
     return PathCall(function, 0, path, r);
 }
 
+// Whether a path holds two dots or more anywhere: only then can its last
+// name hold a second one. Most paths hold one, which one string
+// instruction over the path finds, and the name's own walk is not made.
+bool TwoDots(const Str& path) {
+    const char* p = path.text;
+    uint32_t left = path.len;
+    for (uint8_t seen = 0; seen < 2; ++seen) {
+        if (!left) return false;
+        __asm__("repne scasb" : "+D"(p), "+c"(left) : "a"((uint8_t)'.'), "m"(*(const char(*)[Str::Capacity + 1])path.text) : "cc");
+        if (p[-1] != '.') return false;   // the scan ran out without one
+    }
+    return true;
+}
+
 // The transfer area DOS was last given (0: its own, at the start).
 const FindState* g_transferArea = 0;
 
@@ -194,7 +208,7 @@ bool OneDirectory(const Str& made, const Str& seen) {
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     // Refused here as DOSBox refuses it, whatever DOS it runs on; and a
     // pattern ending in a separator as DOS refuses it (DOSBox says 18).
-    if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
+    if (TwoDots(pattern) && PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
     if (EndsInSeparator(pattern)) return DOS_PATH_NOT_FOUND;
     if (FindFaultStrikes(pattern)) return kFindFault;
     SetTransferArea(st);
