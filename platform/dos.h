@@ -123,6 +123,14 @@ struct FindState {
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st);
 // The next entry of the search in st; 18 when there is none left.
 uint16_t DosFindNext(FindState& st);
+// The bytes of every entry that DosFindFirst and DosFindNext would find,
+// added up in one call: the sum stops at the largest signed 32-bit
+// figure (2,147,483,647) instead of wrapping. The error that ended the
+// search, as the last of those calls gives it: 18 after the last entry
+// (2 or 3 when nothing or no such directory was there), or the failure
+// that cut it short.
+const uint32_t DOS_MOST_BYTES = 2147483647;
+uint16_t DosFindSizes(const Str& pattern, uint8_t mask, uint32_t& sum);
 
 // ------------------------------------------------------------------ files
 typedef int16_t FileHandle;

@@ -256,8 +256,9 @@ bool ScreenPut(const char* p, uint16_t n) {
     if (!n) return false;
     g_midLine = p[n - 1] != '\n';
     // With nothing gathered before it, text without a line end (a copy's
-    // dot, the start of a progress line) is written as it is, at once.
-    if (g_outUsed == 0 && g_midLine && BeforeLineEnd(p, n) == n) {
+    // dot, the start of a progress line) is written as it is, at once. A
+    // single character that is no line end is told by that alone.
+    if (g_outUsed == 0 && g_midLine && (n == 1 || BeforeLineEnd(p, n) == n)) {
         WriteScreen(p, n);
         return true;
     }

@@ -84,12 +84,15 @@ inline __attribute__((always_inline)) uint16_t QuickDos(uint16_t ax) {
 }
 #undef VARNEL_QUICK_INT21
 
-// n bytes from p to to, one string instruction: a byte a step, where the
-// compiler's copy of a count it does not know takes a dozen steps around
-// its word copy.
+// n bytes from p to to: four at a time, then the rest, each a string
+// instruction (a step per repetition), where the compiler's copy of a
+// count it does not know takes a dozen steps around its word copy.
 inline __attribute__((always_inline)) void CopyBytes(char* to, const char* p, uint16_t n) {
-    uint32_t count = n;
-    __asm__ volatile("rep movsb" : "+D"(to), "+S"(p), "+c"(count) : : "memory");
+    uint32_t words = (uint32_t)(n >> 2);
+    __asm__ volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
+                     : "+D"(to), "+S"(p), "+c"(words)
+                     : "r"((uint32_t)(n & 3))
+                     : "memory");
 }
 
 // An offset in the program's segment, as DOS takes it in DX, SI or DI.

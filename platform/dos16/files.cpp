@@ -221,6 +221,23 @@ uint16_t DosFindNext(FindState& st) {
     return SearchResult(QuickDos(0x4F00));
 }
 
+// The entries' sizes are added in the loop around the find-next, which
+// keeps every register across DOS itself: nothing else is done per entry.
+uint16_t DosFindSizes(const Str& pattern, uint8_t mask, uint32_t& sum) {
+    FindState st;
+    uint32_t total = 0;
+    uint16_t err = DosFindFirst(pattern, mask, st);
+    if (!err) {
+        do {
+            uint32_t size = st.size;
+            total = size > DOS_MOST_BYTES - total ? DOS_MOST_BYTES : total + size;
+        } while (!(err = QuickDos(0x4F00)));
+        err = SearchResult(err);
+    }
+    sum = total;
+    return err;
+}
+
 // ------------------------------------------------------------------ files
 
 uint16_t DosCreate(const Str& path, FileHandle& h) {
@@ -265,7 +282,9 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
 // A directory given to delete is refused with 5 (FreeDOS); MS-DOS says 2,
 // as if it were not there: an entry that is there is never "not found".
 uint16_t DosDelete(const Str& path) {
-    uint16_t err = PathCall(0x41, path);
+    if (EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
+    uint16_t ax;
+    uint16_t err = QuickDos(0x4100, 0, 0, Offset(path.c_str()), ax);
     uint8_t attr;
     if (err == DOS_FILE_NOT_FOUND && DosGetAttr(path, attr) == 0) err = DOS_ACCESS_DENIED;
     return err;
