@@ -331,7 +331,9 @@ inline __attribute__((always_inline)) ConSpan ConSpanOf(const char* s) {
 inline __attribute__((always_inline)) ConSpan ConSpanOf(const Str& s) { return ConSpan{s.text, (uint16_t)(s.len | kSpanBytes)}; }
 // A character lives, as the line's other arguments do, until the line
 // has been put together.
-inline __attribute__((always_inline)) ConSpan ConSpanOf(const char& c) { return ConSpan{&c, (uint16_t)(1 | kSpanBytes)}; }
+inline __attribute__((always_inline)) ConSpan ConSpanOf(const char& c) {
+    return ConSpan{&c, (uint16_t)(c == '\n' ? 1 | kSpanBytes : 1 | kSpanText)};
+}
 inline __attribute__((always_inline)) ConSpan ConSpanOf(const ConNumber& v) { return ConSpan{&v, kSpanNumber}; }
 // A number is no character: it goes through ConNum or ConUnsigned.
 ConSpan ConSpanOf(int) = delete;

@@ -4,8 +4,14 @@
 // instruction with an open count: an emulator may charge such a scan
 // its whole count, not the bytes it looked at.
 uint16_t StrLen(const char* s) {
+    // Four characters a pass: the loop's own steps are paid once for them.
     const char* p = s;
-    while (*p) ++p;
+    for (;; p += 4) {
+        if (!p[0]) break;
+        if (!p[1]) return (uint16_t)(p + 1 - s);
+        if (!p[2]) return (uint16_t)(p + 2 - s);
+        if (!p[3]) return (uint16_t)(p + 3 - s);
+    }
     return (uint16_t)(p - s);
 }
 

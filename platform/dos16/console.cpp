@@ -272,6 +272,14 @@ bool ScreenPut(const char* p, uint16_t n) {
 // A Ctrl-C waiting is looked for where the screen was written: a long
 // copy shows each dot, a deletion its line first.
 void ConPutBytes(const char* p, uint16_t n) {
+    // A copy's dot, with nothing gathered before it, goes out at once, as
+    // ScreenPut would send it, without its tests.
+    if (n == 1 && g_outUsed == 0 && *p != '\n') {
+        g_midLine = true;
+        WriteScreen(p, 1);
+        PollBreak();
+        return;
+    }
     if (ScreenPut(p, n)) PollBreak();
 }
 
