@@ -221,22 +221,42 @@ uint16_t DosFindNext(FindState& st) {
     return SearchResult(QuickDos(0x4F00));
 }
 
-// The entries' sizes are added in the loop around the find-next, which
-// keeps every register across DOS itself: nothing else is done per entry.
+namespace {
+// The sum of DosFindSizes while its loop runs: in memory, where DOS
+// cannot touch it.
+uint32_t g_sizes;
+}  // namespace
+
+// The entries' sizes are added in one loop of the find-next's own, with
+// every register saved once around the whole loop: DOS keeps the 16-bit
+// BX that points at the entry's size, and the sum is in memory, so an
+// entry costs the call and the addition.
 uint16_t DosFindSizes(const Str& pattern, uint8_t mask, uint32_t& sum) {
     FindState st;
-    uint32_t total = 0;
+    g_sizes = 0;
     uint16_t err = DosFindFirst(pattern, mask, st);
     if (!err) {
-        do {
-            uint32_t size = st.size;
-            total = size > DOS_MOST_BYTES - total ? DOS_MOST_BYTES : total + size;
-        } while (!(err = QuickDos(0x4F00)));
+        __asm__ volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n"
+                         "1:\tmovl (%%bx), %%eax\n\t"
+                         "addl %%eax, %1\n\t"
+                         "jc 2f\n\t"
+                         "cmpl $0x7fffffff, %1\n\t"   // DOS_MOST_BYTES
+                         "jbe 3f\n"
+                         "2:\tmovl $0x7fffffff, %1\n"
+                         "3:\tmovw $0, g_criticalError\n\t"
+                         "movw $0x4f00, %%ax\n\t"
+                         "int $0x21\n\t"
+                         "jnc 1b\n\t"
+                         "popw %%es\n\tpopw %%ds\n\tmovw %%ax, 28(%%esp)\n\tpopal"
+                         : "=a"(err), "+m"(g_sizes)
+                         : "b"(&st.size)
+                         : "memory", "cc");
         err = SearchResult(err);
     }
-    sum = total;
+    sum = g_sizes;
     return err;
 }
+static_assert(DOS_MOST_BYTES == 0x7fffffff, "the sum's cap in DosFindSizes");
 
 // ------------------------------------------------------------------ files
 
