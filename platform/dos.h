@@ -296,8 +296,8 @@ struct ConNumber {
 inline ConNumber ConNum(int32_t v) { return ConNumber{v, true}; }
 inline ConNumber ConUnsigned(uint32_t v) { return ConNumber{(int32_t)v, false}; }
 
-// One piece of a line: n bytes at p, and what is still to be done with
-// them, in the top two bits of nKind.
+// One piece of a line: n bytes at p (fewer than 16,384), and what is
+// still to be done with them, in the top two bits of nKind.
 struct ConSpan {
     const void* p;
     uint16_t nKind;

@@ -296,9 +296,7 @@ inline __attribute__((always_inline)) void PutPiece(const char* p, uint16_t n) {
     CopyBytes(g_out + used, p, n);
     g_outUsed = (uint16_t)(used + n);
 }
-}  // namespace
 
-namespace {
 // Text that may hold a line end: as a rule it holds none.
 inline __attribute__((always_inline)) void PutBytesPiece(const char* p, uint16_t n) {
     if (BeforeLineEnd(p, n) == n) PutPiece(p, n);
