@@ -72,46 +72,30 @@ void ReadTypedLine(Str& line, uint8_t maxLen) {
         }
     }
 }
-// A line and its end, in one write when it fits the buffer.
-void PutLine(const char* p, uint16_t n) {
-    if (n > Str::Capacity) {
-        ConPutBytes(p, n);
-        ConPutBytes("\n", 1);
-        return;
-    }
-    char buf[Str::Capacity + 1];
-    PutBytes(buf, p, n)[0] = '\n';
-    ConPutBytes(buf, (uint16_t)(n + 1));
-}
 }  // namespace
 
 void ConWrite(const char* s) { ConPutBytes(s, StrLen(s)); }
 void ConWrite(const Str& s) { ConPutBytes(s.c_str(), s.length()); }
 void ConWriteChar(char c) { ConPutBytes(&c, 1); }
-void ConEndLine() { ConPutBytes("\n", 1); }
+// An empty line's end is a line of no pieces.
+void ConEndLine() { ConPiecesEnd(); }
 
-// A line and its end in one write.
-void ConLine(const char* s) { PutLine(s, StrLen(s)); }
-void ConLine(const Str& s) { PutLine(s.c_str(), s.length()); }
-
-// The pieces go to the target, which puts the line together where it
-// writes the screen from.
-void ConPiece(const char* s) { ConPieceBytes(s, StrLen(s)); }
-void ConPiece(const Str& s) { ConPieceBytes(s.c_str(), s.length()); }
-void ConPiece(char c) { ConPieceBytes(&c, 1); }
-
-void ConPiece(ConNumber n) {
+char* NumberText(const ConNumber& n, char* end) {
     bool negative = n.isSigned && n.value < 0;
     uint32_t v = negative ? (uint32_t)0 - (uint32_t)n.value : (uint32_t)n.value;
-    char digits[11];
-    char* end = digits + sizeof digits;
     char* first = end;
     do {
         *--first = (char)('0' + v % 10);
         v /= 10;
     } while (v);
     if (negative) *--first = '-';
-    ConPieceBytes(first, (uint16_t)(end - first));
+    return first;
+}
+
+uint16_t NameLength(const char* s, uint16_t most) {
+    uint16_t n = 0;
+    while (n < most && s[n]) ++n;
+    return n;
 }
 
 int16_t ConPipedKey() {

@@ -129,6 +129,14 @@ struct FindState {
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st);
 // The next entry of the search in st; 18 when there is none left.
 uint16_t DosFindNext(FindState& st);
+// The bytes of every entry that DosFindFirst and DosFindNext would find,
+// added up in one call: the sum stops at the largest signed 32-bit
+// figure (2,147,483,647) instead of wrapping. The error that ended the
+// search, as the last of those calls gives it: 18 after the last entry
+// (2 or 3 when nothing or no such directory was there), or the failure
+// that cut it short.
+const uint32_t DOS_MOST_BYTES = 2147483647;
+uint16_t DosFindSizes(const Str& pattern, uint8_t mask, uint32_t& sum);
 
 // Whether a find-first of path with mask finds an entry (the entry then in
 // st; the form without st keeps it in a look-up state of its own). Only an
@@ -282,16 +290,20 @@ void ConEndLine();
 // and write it only where it must be seen (before a key is read, a pause,
 // a line left open, the end).
 void ConShowNow();
-void ConLine(const char* s);   // text, then end the line
-void ConLine(const Str& s);
+// Text, then the end of the line (below, with ConLine's pieces).
+inline void ConLine(const char* s);
+inline void ConLine(const Str& s);
 
 // A line made of a few pieces, written as one line:
 //     ConLine("Directory ", path, " not found.");
 // A piece is a text, a string, one character, or a number as ConNum(v)
 // (signed) or ConUnsigned(v) give it, in decimal without blanks. Nothing
-// is cut: a line longer than a string holds goes out whole.
+// is cut: a line longer than a string holds goes out whole. Inline: the
+// pieces are handed to the target in one call, as a list the caller
+// fills in, and each text's length comes from the compiler where it can
+// tell it.
 template <typename A, typename B, typename... Rest>
-void ConLine(const A& a, const B& b, const Rest&... rest);
+inline __attribute__((always_inline)) void ConLine(const A& a, const B& b, const Rest&... rest);
 
 struct ConNumber {
     int32_t value;
@@ -300,25 +312,63 @@ struct ConNumber {
 inline ConNumber ConNum(int32_t v) { return ConNumber{v, true}; }
 inline ConNumber ConUnsigned(uint32_t v) { return ConNumber{(int32_t)v, false}; }
 
-// The pieces of ConLine, added one by one to the line it is building,
-// and the end that writes it.
-void ConPiece(const char* s);
-void ConPiece(const Str& s);
-void ConPiece(char c);
-void ConPiece(ConNumber n);
-// A number is no character: it goes through ConNum or ConUnsigned.
-void ConPiece(int) = delete;
-void ConPiece(unsigned) = delete;
-void ConPiece(long) = delete;
-void ConPiece(unsigned long) = delete;
+// One piece of a line: n bytes at p (fewer than 16,384), and what is
+// still to be done with them, in the top two bits of nKind.
+struct ConSpan {
+    const void* p;
+    uint16_t nKind;
+};
+const uint16_t kSpanText = 0;         // text known to hold no line end
+const uint16_t kSpanBytes = 0x4000;   // text that may hold one
+const uint16_t kSpanName = 0x8000;    // text ending at its zero, within n bytes
+const uint16_t kSpanNumber = 0xC000;  // p is a ConNumber
+const uint16_t kSpanKind = 0xC000;
+// The pieces, in their order, and the end of the line; the target puts
+// them together where it writes the screen from.
+void ConPieces(const ConSpan* spans, uint8_t count);
+// The end of a line of no pieces.
 void ConPiecesEnd();
 
+// A text whose length the compiler knows is measured once, when the
+// program is built, and so is whether it holds a line end; one in an
+// array the compiler sees the size of (an entry's name) is measured
+// within it.
+inline __attribute__((always_inline)) ConSpan ConSpanOf(const char* s) {
+    const uint16_t kSmallArray = 32;
+    if (__builtin_constant_p(__builtin_strlen(s))) {
+        uint16_t n = (uint16_t)__builtin_strlen(s);
+        if (__builtin_constant_p(__builtin_memchr(s, '\n', n) == 0) && __builtin_memchr(s, '\n', n) == 0)
+            return ConSpan{s, (uint16_t)(n | kSpanText)};
+        return ConSpan{s, (uint16_t)(n | kSpanBytes)};
+    }
+    if (__builtin_object_size(s, 1) <= kSmallArray) return ConSpan{s, (uint16_t)(__builtin_object_size(s, 1) | kSpanName)};
+    return ConSpan{s, (uint16_t)(StrLen(s) | kSpanBytes)};
+}
+inline __attribute__((always_inline)) ConSpan ConSpanOf(const Str& s) { return ConSpan{s.text, (uint16_t)(s.len | kSpanBytes)}; }
+// A character lives, as the line's other arguments do, until the line
+// has been put together.
+inline __attribute__((always_inline)) ConSpan ConSpanOf(const char& c) {
+    return ConSpan{&c, (uint16_t)(c == '\n' ? 1 | kSpanBytes : 1 | kSpanText)};
+}
+inline __attribute__((always_inline)) ConSpan ConSpanOf(const ConNumber& v) { return ConSpan{&v, kSpanNumber}; }
+// A number is no character: it goes through ConNum or ConUnsigned.
+ConSpan ConSpanOf(int) = delete;
+ConSpan ConSpanOf(unsigned) = delete;
+ConSpan ConSpanOf(long) = delete;
+ConSpan ConSpanOf(unsigned long) = delete;
+
 template <typename A, typename B, typename... Rest>
-void ConLine(const A& a, const B& b, const Rest&... rest) {
-    ConPiece(a);
-    ConPiece(b);
-    (ConPiece(rest), ...);
-    ConPiecesEnd();
+inline __attribute__((always_inline)) void ConLine(const A& a, const B& b, const Rest&... rest) {
+    const ConSpan spans[] = {ConSpanOf(a), ConSpanOf(b), ConSpanOf(rest)...};
+    ConPieces(spans, (uint8_t)(sizeof spans / sizeof spans[0]));
+}
+inline __attribute__((always_inline)) void ConLine(const char* s) {
+    const ConSpan span = ConSpanOf(s);
+    ConPieces(&span, 1);
+}
+inline __attribute__((always_inline)) void ConLine(const Str& s) {
+    const ConSpan span = ConSpanOf(s);
+    ConPieces(&span, 1);
 }
 // One key, without echo and without waiting for Enter. Enter gives 13.
 char ConReadKey();

@@ -20,50 +20,71 @@ const uint8_t kRefusedAbove20[12] = {
     0x00, 0x00,   // 60h-6Fh
     0x00, 0x10,   // 70h-7Fh: '|'
 };
-}  // namespace
 
-bool NameCharRefused(uint8_t c) {
+// Also the source of the table of the name walks below.
+constexpr bool CharRefused(uint8_t c) {
     if (c <= 0x20) return true;
     if (c >= 0x80) return false;
     uint8_t k = (uint8_t)(c - 0x20);
     return (kRefusedAbove20[k / 8] >> (k % 8)) & 1;
 }
+}  // namespace
+
+bool NameCharRefused(uint8_t c) { return CharRefused(c); }
+
+namespace {
+// What a byte is to the walks over a last name: a separator ends it, a
+// dot counts, and a byte DOS refuses in a name refuses it (a separator
+// too); every other byte is 0.
+const uint8_t kDot = 1, kSeparator = 2, kRefusedInName = 4;
+struct NameWalk {
+    uint8_t kind[256];
+};
+constexpr NameWalk MakeNameWalk() {
+    NameWalk w = {};
+    for (unsigned c = 0; c < 256; ++c)
+        if (c != '.' && CharRefused((uint8_t)c)) w.kind[c] = kRefusedInName;
+    w.kind[(uint8_t)'.'] = kDot;
+    w.kind[(uint8_t)'\\'] = kSeparator | kRefusedInName;
+    w.kind[(uint8_t)'/'] = kSeparator | kRefusedInName;
+    w.kind[(uint8_t)':'] = kSeparator | kRefusedInName;
+    return w;
+}
+constexpr NameWalk kNameWalk = MakeNameWalk();
+}  // namespace
 
 bool PatternHasSecondDot(const char* pattern, uint16_t n) {
     // The last name of the path, counted from its end: its dots, and the
-    // characters that are not dots from its length.
+    // characters that are not dots from its length. One look in a table
+    // a character.
     uint16_t dots = 0;
     const char* end = pattern + n;
     const char* p = end;
-    while (p != pattern) {
-        char c = p[-1];
-        // Letters and the wildcard '?' lie above ':', as the backslash
-        // does; the dot, the slash and the colon below or at it.
-        if (c > ':') {
-            if (c == '\\') break;
-        } else if (c == '.') {
-            ++dots;
-        } else if (c == '/' || c == ':') {
-            break;
-        }
-        --p;
+    for (; p != pattern; --p) {
+        uint8_t kind = kNameWalk.kind[(uint8_t)p[-1]] & (kDot | kSeparator);
+        if (!kind) continue;
+        if (kind == kSeparator) break;
+        ++dots;
     }
     return dots > 1 && (uint16_t)(end - p) > dots;  // ".." is the directory above
 }
 
 Str& PathIn(Str& path, const Str& dir) {
-    path.set(dir);
+    // One copy of the directory, its backslash and the zero.
+    uint16_t n = dir.len;
     char last = dir.last();
-    return last == '\\' || last == '/' ? path : path.add('\\');
+    if (&path != &dir) PutBytes(path.text, dir.text, n);
+    if (last != '\\' && last != '/' && n < Str::Capacity) path.text[n++] = '\\';
+    path.text[n] = '\0';
+    path.len = (uint8_t)n;
+    return path;
 }
 
 Str& DirectoryOf(Str& dir, const Str& path) {
-    uint8_t end = path.length();
-    for (; end > 0; --end) {
-        char c = path.at((uint8_t)(end - 1));
-        if (c == '\\' || c == '/' || c == ':') break;
-    }
-    return dir.set(path).cut(end);
+    const char* p = path.text + path.length();
+    while (p != path.text && !(kNameWalk.kind[(uint8_t)p[-1]] & kSeparator)) --p;
+    uint16_t n = (uint16_t)(p - path.text);
+    return &dir == &path ? dir.cut(n) : dir.clear().addBytes(path.text, n);
 }
 
 bool HasWildcards(const Str& text) {
@@ -84,12 +105,11 @@ bool NameRefused(const char* name, uint16_t n) {
     if (n == 0 || name[0] == '.') return true;   // no base name
     bool dot = false;
     for (uint16_t i = 0; i < n; ++i) {
-        uint8_t c = (uint8_t)name[i];
-        if (c == '.' && !dot) {
-            dot = true;   // the one dot between base and extension
-            continue;
-        }
-        if (NameCharRefused(c)) return true;
+        uint8_t kind = kNameWalk.kind[(uint8_t)name[i]];
+        if (!kind) continue;
+        if (kind & kRefusedInName) return true;
+        if (dot) return true;   // a second dot
+        dot = true;             // the one dot between base and extension
     }
     return false;
 }

@@ -4,8 +4,14 @@
 // instruction with an open count: an emulator may charge such a scan
 // its whole count, not the bytes it looked at.
 uint16_t StrLen(const char* s) {
+    // Four characters a pass: the loop's own steps are paid once for them.
     const char* p = s;
-    while (*p) ++p;
+    for (;; p += 4) {
+        if (!p[0]) break;
+        if (!p[1]) return (uint16_t)(p + 1 - s);
+        if (!p[2]) return (uint16_t)(p + 2 - s);
+        if (!p[3]) return (uint16_t)(p + 3 - s);
+    }
     return (uint16_t)(p - s);
 }
 
@@ -42,8 +48,6 @@ Str& Str::clear() {
     return *this;
 }
 
-Str& Str::set(const char* s) { return clear().add(s); }
-
 Str& Str::set(const Str& s) {
     if (&s != this) {
         len = s.len;
@@ -52,8 +56,6 @@ Str& Str::set(const Str& s) {
     }
     return *this;
 }
-
-Str& Str::add(const char* s) { return addBytes(s, StrLen(s)); }
 
 Str& Str::add(const char* s, uint16_t n) {
     uint16_t room = (uint16_t)(Capacity - len), i = 0;
@@ -65,12 +67,6 @@ Str& Str::add(const char* s, uint16_t n) {
 // The source never overlaps the part written: added to itself, the text
 // is copied from its start to its end.
 Str& Str::add(const Str& s) { return addBytes(s.text, s.len); }
-
-Str& Str::add(char c) {
-    if (len < Capacity) text[len++] = c;
-    text[len] = '\0';
-    return *this;
-}
 
 Str& Str::addBytes(const char* p, uint16_t n) {
     uint16_t room = (uint16_t)(Capacity - len);
@@ -172,11 +168,10 @@ Str& Str::substr(const Str& s, uint8_t from, uint8_t count) {
     return *this;
 }
 
-bool Str::equals(const char* s) const {
-    uint16_t i = 0;
-    for (; i < len; ++i)
-        if (s[i] == '\0' || s[i] != text[i]) return false;  // never past the end of s
-    return s[i] == '\0';
+bool Str::sameBytes(const char* s, uint16_t n) const {
+    for (uint16_t i = 0; i < n; ++i)
+        if (s[i] != text[i]) return false;
+    return true;
 }
 
 bool Str::equals(const Str& s) const {

@@ -9,6 +9,15 @@
 
 #include <stdint.h>
 
+uint16_t StrLen(const char* s);
+
+// The length of a C string: worked out by the compiler for a literal (and
+// for any text it can see whole), measured at run time otherwise. Inline
+// and always so, for the compiler to see the literal a caller passes.
+inline __attribute__((always_inline)) uint16_t TextLength(const char* s) {
+    return __builtin_constant_p(__builtin_strlen(s)) ? (uint16_t)__builtin_strlen(s) : StrLen(s);
+}
+
 struct Str {
     enum { Capacity = 255 };
 
@@ -21,16 +30,20 @@ struct Str {
     const char* c_str() const { return text; }
     char at(uint8_t i) const { return i < len ? text[i] : '\0'; }
     char first() const { return len ? text[0] : '\0'; }   // '\0' when empty
-    char last() const { return len ? text[len - 1] : '\0'; }
+    __attribute__((always_inline)) char last() const { return len ? text[len - 1] : '\0'; }
 
     // Building; every call returns *this so calls chain.
     Str& clear();
-    Str& set(const char* s);
+    __attribute__((always_inline)) Str& set(const char* s) { return clear().add(s); }
     Str& set(const Str& s);
-    Str& add(const char* s);
+    __attribute__((always_inline)) Str& add(const char* s) { return addBytes(s, TextLength(s)); }
     Str& add(const char* s, uint16_t n);   // at most n characters of s
     Str& add(const Str& s);
-    Str& add(char c);
+    __attribute__((always_inline)) Str& add(char c) {
+        if (len < Capacity) text[len++] = c;
+        text[len] = '\0';
+        return *this;
+    }
     Str& addBytes(const char* p, uint16_t n);  // exactly n bytes, zeros too
     Str& addFill(char c, uint16_t n);          // n copies of c
     Str& addNum(int32_t v);        // decimal, '-' for negatives, no blanks
@@ -49,7 +62,11 @@ struct Str {
     Str& substr(const Str& s, uint8_t from, uint8_t count);  // part of s
 
     // Comparison: exact and case-sensitive.
-    bool equals(const char* s) const;
+    // Against a literal, texts of other lengths differ at once.
+    __attribute__((always_inline)) bool equals(const char* s) const {
+        uint16_t n = TextLength(s);
+        return n == len && sameBytes(s, n);
+    }
     bool equals(const Str& s) const;
     // Byte-wise on unsigned codes; a text that begins a longer one sorts
     // first. Negative, zero or positive.
@@ -61,10 +78,13 @@ struct Str {
     // optional sign, at least one digit, nothing after the digits, and the
     // value within 32 bits. False (and v untouched) otherwise.
     bool toInt(int32_t& v) const;
+
+    // Whether the first n characters are the n bytes at s.
+    bool sameBytes(const char* s, uint16_t n) const;
 };
 
-// C-string helpers for program code that may not use the C library.
-uint16_t StrLen(const char* s);
+// C-string helpers for program code that may not use the C library
+// (StrLen above).
 bool StrEq(const char* a, const char* b);
 
 // Writers into a buffer that the caller has made large enough, for texts

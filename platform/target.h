@@ -21,9 +21,6 @@ void ConPutBytes(const char* p, uint16_t n);
 // The same on the way out of the program (a report of what a clean-up
 // left): never acting on a Ctrl-C that waits, as the end is under way.
 void ConPutReport(const char* p, uint16_t n);
-// A piece of the line that ConLine puts together (ConPiecesEnd, in dos.h,
-// ends it): the target keeps the pieces until the line's end.
-void ConPieceBytes(const char* p, uint16_t n);
 // Whether the screen's last character written is not a line end (a line
 // such as a row of progress dots is still open).
 bool ConMidLine();
@@ -106,6 +103,13 @@ bool DiscardGuardedFiles(Str& left, Str& alsoLeft);
 int16_t ConPipedKey();
 // Forgets a CR just read (a new run starts reading afresh).
 void ConResetInput();
+
+// A number piece of a line in decimal, its digits ending at end (room
+// for kNumberText characters before it); where it begins.
+const uint8_t kNumberText = 11;
+char* NumberText(const ConNumber& n, char* end);
+// The length of a name piece: up to its zero, at most most bytes.
+uint16_t NameLength(const char* s, uint16_t most);
 
 // The report of an input that ended while a key or line was awaited.
 void InputEndedText(const char* what, Str& line);

@@ -40,7 +40,8 @@ void FilePath(Str& path, const Str& dir, const Str& name, const char* ext) {
     PathIn(path, dir).add(name).add('.').add(ext);
 }
 
-void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) { FilePath(path, dir, name, ext.c_str()); }
+// The extension's length is known: it is not measured again.
+void FilePath(Str& path, const Str& dir, const Str& name, const Str& ext) { PathIn(path, dir).add(name).add('.').add(ext); }
 
 bool EnterDirectory(Str& dir) {
     if (DosChDir(dir) != DOS_OK) return false;

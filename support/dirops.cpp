@@ -278,10 +278,7 @@ void EstimateSpace(const Str& source, const Str& dest, int32_t& needed, int32_t&
     uint32_t sum = 0;
     Str pattern;
     AllFiles(pattern, source);
-    FindState st;
-    for (uint16_t e = DosFindFirst(pattern, kCopyable, st); SearchGoesOn(e); e = DosFindNext(st)) {
-        sum = st.size > (uint32_t)kMaxBytes - sum ? (uint32_t)kMaxBytes : sum + st.size;
-    }
+    (void)SearchGoesOn(DosFindSizes(pattern, kCopyable, sum));
     needed = (int32_t)sum;
     freeBytes = DosFreeSpace(DriveNumber(dest.first()));
 }

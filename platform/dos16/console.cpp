@@ -256,8 +256,9 @@ bool ScreenPut(const char* p, uint16_t n) {
     if (!n) return false;
     g_midLine = p[n - 1] != '\n';
     // With nothing gathered before it, text without a line end (a copy's
-    // dot, the start of a progress line) is written as it is, at once.
-    if (g_outUsed == 0 && g_midLine && BeforeLineEnd(p, n) == n) {
+    // dot, the start of a progress line) is written as it is, at once. A
+    // single character that is no line end is told by that alone.
+    if (g_outUsed == 0 && g_midLine && (n == 1 || BeforeLineEnd(p, n) == n)) {
         WriteScreen(p, n);
         return true;
     }
@@ -271,20 +272,68 @@ bool ScreenPut(const char* p, uint16_t n) {
 // A Ctrl-C waiting is looked for where the screen was written: a long
 // copy shows each dot, a deletion its line first.
 void ConPutBytes(const char* p, uint16_t n) {
+    // A copy's dot, with nothing gathered before it, goes out at once, as
+    // ScreenPut would send it, without its tests.
+    if (n == 1 && g_outUsed == 0 && *p != '\n') {
+        g_midLine = true;
+        WriteScreen(p, 1);
+        PollBreak();
+        return;
+    }
     if (ScreenPut(p, n)) PollBreak();
 }
 
 // ConLine's pieces go straight into the gathered screen, copied once;
 // its end closes the line there. A closed line waits, as any does, for
 // the next write that must be seen.
-void ConPieceBytes(const char* p, uint16_t n) {
-    // As a rule a piece holds no line end and fits the room left.
-    if (n <= sizeof g_out - g_outUsed && BeforeLineEnd(p, n) == n) {
-        __builtin_memcpy(g_out + g_outUsed, p, n);
-        g_outUsed = (uint16_t)(g_outUsed + n);
+namespace {
+inline __attribute__((always_inline)) void PutPiece(const char* p, uint16_t n) {
+    uint16_t used = g_outUsed;
+    if (n > sizeof g_out - used) {
+        PutScreenBytes(p, n);   // written out as the gathered screen fills
         return;
     }
-    GatherText(p, n);
+    CopyBytes(g_out + used, p, n);
+    g_outUsed = (uint16_t)(used + n);
+}
+
+// Text that may hold a line end: as a rule it holds none.
+inline __attribute__((always_inline)) void PutBytesPiece(const char* p, uint16_t n) {
+    if (BeforeLineEnd(p, n) == n) PutPiece(p, n);
+    else GatherText(p, n);
+}
+
+// A name measured to its zero, or a number.
+__attribute__((noinline)) void PutMeasuredPiece(const char* p, uint16_t nKind) {
+    uint16_t n = (uint16_t)(nKind & ~kSpanKind);
+    if ((nKind & kSpanKind) == kSpanNumber) {
+        char digits[kNumberText];
+        char* end = digits + sizeof digits;
+        const char* first = NumberText(*(const ConNumber*)p, end);
+        PutPiece(first, (uint16_t)(end - first));
+        return;
+    }
+    if (n) {
+        // The name ends at its zero, which a scan bounded by its array
+        // finds; without one it is all n bytes.
+        uint16_t left = n;
+        const char* q = p;
+        __asm__("repne scasb" : "+D"(q), "+c"(left) : "a"((uint8_t)0), "m"(*(const char(*)[0xFFFF])p) : "cc");
+        if (q[-1] == '\0') n = (uint16_t)(q - p - 1);
+    }
+    PutBytesPiece(p, n);
+}
+}  // namespace
+
+void ConPieces(const ConSpan* span, uint8_t count) {
+    for (const ConSpan* end = span + count; span != end; ++span) {
+        const char* p = (const char*)span->p;
+        uint16_t nKind = span->nKind;
+        if (nKind < kSpanBytes) PutPiece(p, nKind);
+        else if (nKind < kSpanName) PutBytesPiece(p, (uint16_t)(nKind - kSpanBytes));
+        else PutMeasuredPiece(p, nKind);
+    }
+    ConPiecesEnd();
 }
 
 void ConPiecesEnd() {

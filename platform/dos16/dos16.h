@@ -28,8 +28,8 @@
 #define VARNEL_PLATFORM_DOS16_H
 
 #include <stdint.h>
+#include "target.h"
 
-struct Str;
 
 // The registers an INT 21h call takes and gives back. DosCall loads them,
 // calls DOS and stores them back with the flags; it keeps every 32-bit
@@ -51,25 +51,48 @@ inline DosRegs Call(uint8_t function, uint8_t al = 0) {
 // Calls DOS; the DOS error code (AX when the carry flag is set), or 0.
 uint16_t Dos(DosRegs& r);
 
-// INT 21h for the calls made for every entry and every block (set the
-// transfer area, find-first, find-next, read, write): AX, BX, CX and DX
+// INT 21h for the calls made for every entry, every block and every file
+// (set the transfer area, find-first, find-next, read, write, open,
+// create, close, the date set): AX, BX, CX and DX
 // in, AX and the carry out, without the register block that DosCall loads
 // and stores. DOS and resident programs are free to change the high
-// halves of the 32-bit registers, so every register counts as changed;
-// DS and ES are kept, as DosCall keeps them. The DOS error code, or 0.
+// halves of the 32-bit registers, so all of them are saved and restored
+// around the call; DS and ES are kept, as DosCall keeps them. The DOS
+// error code, or 0.
 // The DOS error of the cause the critical-error handler (INT 24h) last
 // answered Fail to (19 write-protected, 21 not ready, ...), in the DOS
 // call made last; 0 when that call met none. DosCall and QuickDos clear it.
 extern "C" volatile uint16_t g_criticalError;
 
+#define VARNEL_QUICK_INT21                                                                      \
+    "movw $0, g_criticalError\n\tpushal\n\tpushw %%ds\n\tpushw %%es\n\tint $0x21\n\t" \
+    "popw %%es\n\tpopw %%ds\n\tmovw %%ax, 28(%%esp)\n\tpopal"
 inline __attribute__((always_inline)) uint16_t QuickDos(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t& axOut) {
+    // One push of every 32-bit register and one pop (which leaves the
+    // flags as DOS gave them); AX goes out through its place among them,
+    // so the caller saves none of its own around the call.
     bool carry;
-    __asm__ volatile("movw $0, g_criticalError\n\tpushw %%ds\n\tpushw %%es\n\tpushl %%ebp\n\tint $0x21\n\tpopl %%ebp\n\tpopw %%es\n\tpopw %%ds"
-                     : "+a"(ax), "=@ccc"(carry), "+b"(bx), "+c"(cx), "+d"(dx)
-                     :
-                     : "esi", "edi", "memory");
+    __asm__ volatile(VARNEL_QUICK_INT21 : "+a"(ax), "=@ccc"(carry) : "b"(bx), "c"(cx), "d"(dx) : "memory");
     axOut = ax;
     return carry ? ax : 0;
+}
+// The same for a call that takes AX alone (find-next).
+inline __attribute__((always_inline)) uint16_t QuickDos(uint16_t ax) {
+    bool carry;
+    __asm__ volatile(VARNEL_QUICK_INT21 : "+a"(ax), "=@ccc"(carry) : : "memory");
+    return carry ? ax : 0;
+}
+#undef VARNEL_QUICK_INT21
+
+// n bytes from p to to: four at a time, then the rest, each a string
+// instruction (a step per repetition), where the compiler's copy of a
+// count it does not know takes a dozen steps around its word copy.
+inline __attribute__((always_inline)) void CopyBytes(char* to, const char* p, uint16_t n) {
+    uint32_t words = (uint32_t)(n >> 2);
+    __asm__ volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
+                     : "+D"(to), "+S"(p), "+c"(words)
+                     : "r"((uint32_t)(n & 3))
+                     : "memory");
 }
 
 // An offset in the program's segment, as DOS takes it in DX, SI or DI.
@@ -84,6 +107,15 @@ uint16_t FarWord(uint16_t segment, uint16_t offset);
 // the interrupt handlers.
 uint16_t ProgramSegment();
 uint16_t CodeSegment();
+
+// Whether a path ends in a separator after a name (C:\DATA\): refused
+// with 3, as DOS refuses it, before DOSBox opens or creates the name
+// before the separator. Most paths end in a name, which the last
+// character tells.
+inline __attribute__((always_inline)) bool EndsInSeparator(const Str& path) {
+    char last = path.last();
+    return (last == '\\' || last == '/') && PathEndsInSeparator(path.c_str(), path.length());
+}
 
 // DosCreate and DosRename for paths the layer has built itself from a
 // name already checked (the copy's temporary name beside it): the name

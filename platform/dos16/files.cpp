@@ -24,11 +24,6 @@ uint16_t TextLength(const char* p, uint16_t n) {
     return i;
 }
 
-// Whether a path ends in a separator after a name (C:\DATA\): refused
-// here with 3, as DOS refuses it, before DOSBox opens or creates the name
-// before the separator.
-bool EndsInSeparator(const Str& path) { return PathEndsInSeparator(path.c_str(), path.length()); }
-
 // A DOS call on one path in DX; a path that ends in a separator names no
 // entry (only the change of directory takes one, and does not come here).
 uint16_t PathCall(uint8_t function, uint8_t al, const Str& path, DosRegs& r) {
@@ -41,6 +36,20 @@ uint16_t PathCall(uint8_t function, uint8_t al, const Str& path, DosRegs& r) {
 uint16_t PathCall(uint8_t function, const Str& path) {
     DosRegs r;
     return PathCall(function, 0, path, r);
+}
+
+// Whether a path holds two dots or more anywhere: only then can its last
+// name hold a second one. Most paths hold one, which one string
+// instruction over the path finds, and the name's own walk is not made.
+bool TwoDots(const Str& path) {
+    const char* p = path.text;
+    uint32_t left = path.len;
+    for (uint8_t seen = 0; seen < 2; ++seen) {
+        if (!left) return false;
+        __asm__("repne scasb" : "+D"(p), "+c"(left) : "a"((uint8_t)'.'), "m"(*(const char(*)[Str::Capacity + 1])path.text) : "cc");
+        if (p[-1] != '.') return false;   // the scan ran out without one
+    }
+    return true;
 }
 
 // The transfer area DOS was last given (0: its own, at the start).
@@ -199,7 +208,7 @@ bool OneDirectory(const Str& made, const Str& seen) {
 uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     // Refused here as DOSBox refuses it, whatever DOS it runs on; and a
     // pattern ending in a separator as DOS refuses it (DOSBox says 18).
-    if (PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
+    if (TwoDots(pattern) && PatternHasSecondDot(pattern.c_str(), pattern.length())) return DOS_PATH_NOT_FOUND;
     if (EndsInSeparator(pattern)) return DOS_PATH_NOT_FOUND;
     if (FindFaultStrikes(pattern)) return kFindFault;
     SetTransferArea(st);
@@ -209,9 +218,45 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
 
 uint16_t DosFindNext(FindState& st) {
     SetTransferArea(st);
-    uint16_t ax;
-    return SearchResult(QuickDos(0x4F00, 0, 0, 0, ax));
+    return SearchResult(QuickDos(0x4F00));
 }
+
+namespace {
+// The sum of DosFindSizes while its loop runs: in memory, where DOS
+// cannot touch it.
+uint32_t g_sizes;
+}  // namespace
+
+// The entries' sizes are added in one loop of the find-next's own, with
+// every register saved once around the whole loop: DOS keeps the 16-bit
+// BX that points at the entry's size, and the sum is in memory, so an
+// entry costs the call and the addition.
+uint16_t DosFindSizes(const Str& pattern, uint8_t mask, uint32_t& sum) {
+    FindState st;
+    g_sizes = 0;
+    uint16_t err = DosFindFirst(pattern, mask, st);
+    if (!err) {
+        __asm__ volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n"
+                         "1:\tmovl (%%bx), %%eax\n\t"
+                         "addl %%eax, %1\n\t"
+                         "jc 2f\n\t"
+                         "cmpl $0x7fffffff, %1\n\t"   // DOS_MOST_BYTES
+                         "jbe 3f\n"
+                         "2:\tmovl $0x7fffffff, %1\n"
+                         "3:\tmovw $0, g_criticalError\n\t"
+                         "movw $0x4f00, %%ax\n\t"
+                         "int $0x21\n\t"
+                         "jnc 1b\n\t"
+                         "popw %%es\n\tpopw %%ds\n\tmovw %%ax, 28(%%esp)\n\tpopal"
+                         : "=a"(err), "+m"(g_sizes)
+                         : "b"(&st.size)
+                         : "memory", "cc");
+        err = SearchResult(err);
+    }
+    sum = g_sizes;
+    return err;
+}
+static_assert(DOS_MOST_BYTES == 0x7fffffff, "the sum's cap in DosFindSizes");
 
 // ------------------------------------------------------------------ files
 
@@ -221,10 +266,9 @@ uint16_t DosCreate(const Str& path, FileHandle& h) {
 }
 
 uint16_t CreateAsBuilt(const Str& path, FileHandle& h) {
-    DosRegs r = Call(0x3C);   // CX = 0: ordinary attributes
-    r.dx = Offset(path.c_str());
-    uint16_t err = Dos(r);
-    if (!err) h = (FileHandle)r.ax;
+    uint16_t ax;   // CX = 0: ordinary attributes
+    uint16_t err = QuickDos(0x3C00, 0, 0, Offset(path.c_str()), ax);
+    if (!err) h = (FileHandle)ax;
     // A directory without room for another entry (a full root): FreeDOS
     // says 4, as if the handles had run out (the programs never hold more
     // than a few open).
@@ -233,9 +277,10 @@ uint16_t CreateAsBuilt(const Str& path, FileHandle& h) {
 }
 
 uint16_t DosOpen(const Str& path, uint8_t mode, FileHandle& h) {
-    DosRegs r;
-    uint16_t err = PathCall(0x3D, mode, path, r);
-    if (!err) h = (FileHandle)r.ax;
+    if (EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
+    uint16_t ax;
+    uint16_t err = QuickDos((uint16_t)(0x3D00 | mode), 0, 0, Offset(path.c_str()), ax);
+    if (!err) h = (FileHandle)ax;
     return err;
 }
 
@@ -257,7 +302,9 @@ uint16_t DosSetAttr(const Str& path, uint8_t attr) {
 // A directory given to delete is refused with 5 (FreeDOS); MS-DOS says 2,
 // as if it were not there: an entry that is there is never "not found".
 uint16_t DosDelete(const Str& path) {
-    uint16_t err = PathCall(0x41, path);
+    if (EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
+    uint16_t ax;
+    uint16_t err = QuickDos(0x4100, 0, 0, Offset(path.c_str()), ax);
     uint8_t attr;
     if (err == DOS_FILE_NOT_FOUND && DosGetAttr(path, attr) == 0) err = DOS_ACCESS_DENIED;
     return err;

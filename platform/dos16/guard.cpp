@@ -61,7 +61,7 @@ uint16_t Discard(Slot& s, Str& left) {
 uint16_t TargetCreateCopy(const Str& dest, FileHandle& h) {
     // The name the copy is to get is refused now, as a create of it would
     // be, not once the copy is written: it is checked here only.
-    if (NewNameRefused(dest) || PathEndsInSeparator(dest.c_str(), dest.length())) return DOS_PATH_NOT_FOUND;
+    if (NewNameRefused(dest) || EndsInSeparator(dest)) return DOS_PATH_NOT_FOUND;
     // The temporary name in the destination's directory.
     DirectoryOf(g_temp, dest).add(kCopyTempName);
     g_copy.mark = g_held.made ? kNextCopyTempName[7] : kCopyTempName[7];

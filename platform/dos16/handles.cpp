@@ -19,9 +19,8 @@ uint16_t DosRead(FileHandle h, void* buf, uint16_t n, uint16_t& got) { return Tr
 uint16_t DosWrite(FileHandle h, const void* buf, uint16_t n, uint16_t& put) { return Transfer(0x40, h, buf, n, put); }
 
 uint16_t DosClose(FileHandle h) {
-    DosRegs r = Call(0x3E);
-    r.bx = (uint16_t)h;
-    return Dos(r);
+    uint16_t ax;
+    return QuickDos(0x3E00, (uint16_t)h, 0, 0, ax);
 }
 
 uint16_t DosGetFileTime(FileHandle h, uint32_t& dateTime) {
@@ -33,9 +32,6 @@ uint16_t DosGetFileTime(FileHandle h, uint32_t& dateTime) {
 }
 
 uint16_t DosSetFileTime(FileHandle h, uint32_t dateTime) {
-    DosRegs r = Call(0x57, 1);
-    r.bx = (uint16_t)h;
-    r.cx = (uint16_t)dateTime;
-    r.dx = (uint16_t)(dateTime >> 16);
-    return Dos(r);
+    uint16_t ax;
+    return QuickDos(0x5701, (uint16_t)h, (uint16_t)dateTime, (uint16_t)(dateTime >> 16), ax);
 }

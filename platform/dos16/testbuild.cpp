@@ -75,7 +75,10 @@ inline uint16_t PastString(uint16_t at) {
 
 void ScanEnvironment() {
     g_environment = FarWord(ProgramSegment(), kEnvironmentSegment);
-    __asm__ volatile("pushw %%fs\n\tmovw %0, %%fs" : : "r"(g_environment) : "memory");
+    // FS is kept in a variable, not on the stack: the compiler addresses
+    // its own variables through SP, which a push in between would move.
+    uint16_t fs;
+    __asm__ volatile("movw %%fs, %0\n\tmovw %1, %%fs" : "=&r"(fs) : "r"(g_environment) : "memory");
     uint16_t at = 0;
     while (EnvByte(at) != 0 && at < 0x7FFF) {
         for (uint8_t v = 0; v < kVariableCount; ++v) {
@@ -86,7 +89,7 @@ void ScanEnvironment() {
         }
         at = PastString(at);
     }
-    __asm__ volatile("popw %%fs" : : : "memory");
+    __asm__ volatile("movw %0, %%fs" : : "r"(fs) : "memory");
 }
 
 // The value of one environment variable (its text after "NAME="), as the

@@ -463,6 +463,14 @@ uint16_t DosFindFirst(const Str& pattern, uint8_t mask, FindState& st) {
     return StartHandingOut(st, std::move(s));
 }
 
+uint16_t DosFindSizes(const Str& pattern, uint8_t mask, uint32_t& sum) {
+    FindState st;
+    sum = 0;
+    uint16_t err = DosFindFirst(pattern, mask, st);
+    for (; err == DOS_OK; err = DosFindNext(st)) sum = st.size > DOS_MOST_BYTES - sum ? DOS_MOST_BYTES : sum + st.size;
+    return err;
+}
+
 uint16_t DosFindNext(FindState& st) {
     SearchRef ref;
     if (!ReadRef(st, ref)) return DOS_NO_MORE_FILES;
