@@ -40,6 +40,19 @@ inline char* Digits(char* end, uint32_t v) {
 
 const uint8_t kMostDigits = 10;   // of a 32-bit number
 
+// Of n more characters, how many fit after the text.
+inline uint16_t Fitting(const Str& s, uint16_t n) {
+    uint16_t room = (uint16_t)(Str::Capacity - s.len);
+    return n > room ? room : n;
+}
+
+// The text grown by the n characters just written after it.
+inline Str& Grown(Str& s, uint16_t n) {
+    s.len = (uint8_t)(s.len + n);
+    s.text[s.len] = '\0';
+    return s;
+}
+
 }  // namespace
 
 Str& Str::clear() {
@@ -58,8 +71,8 @@ Str& Str::set(const Str& s) {
 }
 
 Str& Str::add(const char* s, uint16_t n) {
-    uint16_t room = (uint16_t)(Capacity - len), i = 0;
-    if (n > room) n = room;
+    uint16_t i = 0;
+    n = Fitting(*this, n);
     while (i < n && s[i]) ++i;
     return addBytes(s, i);
 }
@@ -69,21 +82,15 @@ Str& Str::add(const char* s, uint16_t n) {
 Str& Str::add(const Str& s) { return addBytes(s.text, s.len); }
 
 Str& Str::addBytes(const char* p, uint16_t n) {
-    uint16_t room = (uint16_t)(Capacity - len);
-    if (n > room) n = room;
+    n = Fitting(*this, n);
     Copy(text + len, p, n);
-    len = (uint8_t)(len + n);
-    text[len] = '\0';
-    return *this;
+    return Grown(*this, n);
 }
 
 Str& Str::addFill(char c, uint16_t n) {
-    uint16_t room = (uint16_t)(Capacity - len);
-    if (n > room) n = room;
+    n = Fitting(*this, n);
     Fill(text + len, c, n);
-    len = (uint8_t)(len + n);
-    text[len] = '\0';
-    return *this;
+    return Grown(*this, n);
 }
 
 Str& Str::addUnsigned(uint32_t v) {
