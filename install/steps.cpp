@@ -117,6 +117,7 @@ void CopyInstallFile(const Str& sourcePath, const char* name, const Str& destDir
     plan.dateTime = 0;
     plan.replaceWhenWhole = true;
     plan.goesWithNext = naming == kNamedWithNext;
+    plan.nameFree = false;
     bool complete = false;
     MustDos(DosCopyFile(in, dest, plan, complete));
 

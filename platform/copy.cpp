@@ -50,7 +50,7 @@ void PublishHeld() {
 uint16_t DosCopyFile(FileHandle in, const Str& dest, const CopyPlan& plan, bool& whole) {
     whole = false;
     bool exists = false;
-    uint16_t err = CheckReplaceable(dest, exists);
+    uint16_t err = plan.nameFree ? DOS_OK : CheckReplaceable(dest, exists);
     // The earlier file goes where a create over it would have emptied it,
     // so a full disk has the same room for the copy.
     if (!err && exists && !plan.replaceWhenWhole) err = DosDelete(dest);

@@ -207,6 +207,12 @@ struct CopyPlan {
     // never stands under its name without the next one beside it. Every
     // end of the program before then deletes it.
     bool goesWithNext;
+    // The caller knows that no entry of any kind (a file whatever its
+    // attributes, a directory, a volume label) bears dest's name now: a
+    // look with every attribute found none, or the file of that name has
+    // just been deleted, and nothing made one since. There is then
+    // nothing to make way, and it is not looked for. False when in doubt.
+    bool nameFree;
 };
 
 // The names of the programs' own helper files: a copy is written under

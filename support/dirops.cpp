@@ -205,10 +205,14 @@ void EntryText(uint8_t n, Str& out) {
     out.clear().add(e.text, e.len);
 }
 
-void SetEntry(uint8_t n, const Str& text) {
+// Marks an entry copied: its name filled to 12 characters, then
+// " copied", in place.
+void MarkCopied(uint8_t n) {
     MenuEntry& e = g_entries[n - 1];
-    uint8_t len = text.length() > kEntryChars ? kEntryChars : text.length();
-    for (uint8_t i = 0; i < len; ++i) e.text[i] = text.at(i);
+    const char* word = " copied";
+    uint8_t len = e.len;
+    while (len < kNameWidth) e.text[len++] = ' ';
+    for (uint8_t i = 0; word[i] && len < kEntryChars; ++i) e.text[len++] = word[i];
     e.text[len] = '\0';
     e.len = len;
 }
@@ -283,24 +287,26 @@ void EstimateSpace(const Str& source, const Str& dest, int32_t& needed, int32_t&
     freeBytes = DosFreeSpace(DriveNumber(dest.first()));
 }
 
-void SplitFileName(const Str& entry) {
-    int16_t dot = entry.find('.');
-    if (dot < 0) {
-        FileName.set(entry);
-        FileType.clear();
-    } else {
-        FileName.substr(entry, 0, (uint8_t)dot);
-        FileType.substr(entry, (uint8_t)(dot + 1), (uint8_t)(entry.length() - dot - 1));
-    }
+// FileName and FileType from an entry's name, straight from the menu.
+void SplitFileName(uint8_t n) {
+    const MenuEntry& e = g_entries[n - 1];
+    uint8_t dot = 0;
+    while (dot < e.len && e.text[dot] != '.') ++dot;
+    FileName.clear().addBytes(e.text, dot);
+    FileType.clear();
+    if (dot < e.len) FileType.addBytes(e.text + dot + 1, (uint16_t)(e.len - dot - 1));
 }
 
-char ConfirmReplace() {
-    Str path;
-    FilePath(path, DestDir, FileName, FileType);
-    if (!DosExists(path, MASK_ANY_ENTRY)) return 'Y';
-    Str mode;
-    DosArg(7, mode);
-    bool note = CommandWord.equals("COPYDIR") && mode.equals("B");
+// Whether the replace question carries the note on the worksheet's
+// documentation (COPYDIR in mode B): told once per run.
+bool g_replaceNote;
+
+// Whether the copy may go to dest, DestDir\FileName.FileType: Y when no
+// entry of any kind bears that name (absent), else the user's answer.
+char ConfirmReplace(const Str& dest, bool& absent) {
+    absent = !DosExists(dest, MASK_ANY_ENTRY);
+    if (absent) return 'Y';
+    bool note = g_replaceNote;
     return AskYesNo([&] {
         ConClear();
         ConEndLine();
@@ -317,20 +323,18 @@ char ConfirmReplace() {
     });
 }
 
+// The destination's path is built once, for the question's look, every
+// step of the copy and the look after it.
 CopyOutcome CopyEntry(uint8_t n) {
-    Str text;
-    EntryText(n, text);
-    SplitFileName(text);
-    if (ConfirmReplace() == 'N') return kDeclined;
-    Str operation;
-    operation.set("COPY");
-    TransferWorksheet(operation);
+    SplitFileName(n);
+    Str dest;
+    FilePath(dest, DestDir, FileName, FileType);
+    KnownDestination known = {&dest, false};
+    if (ConfirmReplace(dest, known.absent) == 'N') return kDeclined;
+    TransferWorksheet(kTransferCopy, known);
     // The copy's presence alone tells whether it succeeded.
-    Str copy;
-    PathIn(copy, DestDir).add(text);
-    if (DosExists(copy, kDestFiles)) {
-        text.padRight(kNameWidth).add(" copied");
-        SetEntry(n, text);
+    if (DosExists(dest, kDestFiles)) {
+        MarkCopied(n);
         return kCopied;
     }
     WaitKeyAfter("File was not copied.  Press enter.");
@@ -428,6 +432,7 @@ void CopyDirectory() {
     Str type, mode;
     DosArg(6, type);
     DosArg(7, mode);
+    g_replaceNote = CommandWord.equals("COPYDIR") && mode.equals("B");
     CollectEntries(type);
 
     int16_t first = 1;

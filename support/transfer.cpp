@@ -44,17 +44,18 @@ const CompanionRule& RuleFor(const Str& type) {
 // own extension. False, with ext emptied, when there is none. A look that
 // fails is fatal (DosExists): a companion must never be taken for absent
 // because the disk failed to show it.
-bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext) {
-    const CompanionRule& rule = RuleFor(type);
+// sheetSource is that worksheet's path, dir\name.type, whose first stem
+// characters are dir\name. : each probe puts its extension after them.
+bool CompanionForCopy(const CompanionRule& rule, const Str& sheetSource, uint16_t stem, const Str& type, Str& ext) {
     ext.clear();
     // DOS ignores case in names, so a worksheet typed fmt is the file
-    // NAME.FMT: the type is compared with the probes in capitals.
+    // NAME.FMT: the type is compared with the probes in capitals. A
+    // worksheet of a type the table names is none of its probes.
     Str upperType;
-    upperType.set(type).upper();
-    // dir\name. is the same for every probe.
+    upperType.clear();
+    if (!rule.type) upperType.set(type).upper();
     Str path;
-    PathIn(path, dir).add(name).add('.');
-    uint16_t stem = path.length();
+    path.set(sheetSource);
     for (unsigned i = 0; i < 3 && rule.copyProbes[i]; ++i) {
         // The worksheet itself is not its own companion: it would be
         // copied twice, and a move would delete it twice.
@@ -64,10 +65,6 @@ bool CompanionForCopy(const Str& dir, const Str& name, const Str& type, Str& ext
     }
     return !ext.empty();
 }
-
-// Companions of a worksheet type deleted in the destination before a
-// COPY or MOVE.
-CompanionList CompanionsToClear(const Str& type) { return RuleFor(type).cleared; }
 
 // Companions renamed along with a worksheet of this type; a later one is
 // renamed only when every earlier one was absent or renamed.
@@ -82,11 +79,12 @@ enum TakeBack : uint8_t { kNothingToTakeBack, kTakeBackSheet };
 // Whether a worksheet's companion is copied after it.
 enum AfterCopy : uint8_t { kNothingFollows, kCompanionFollows };
 
-// The base name a copy of SourceDir\name takes in DestDir: the duplicate
-// name, command-line argument 6, for DUPL, else the same name.
-void CopyBase(const Str& name, Str& base) {
-    if (CommandWord.equals("DUPL")) DosArg(6, base);
-    else base.set(name);
+// The operation of a transfer, from its word, told once per transfer.
+TransferOperation OperationOf(const Str& word) {
+    if (word.equals("COPY")) return kTransferCopy;
+    if (word.equals("MOVE")) return kTransferMove;
+    if (word.equals("DUPL")) return kTransferDupl;
+    return kTransferOther;
 }
 
 // A source of a copy, opened before anything in the destination changes,
@@ -98,29 +96,42 @@ struct Source {
 };
 
 // One file of a transfer, SourceDir\FileName.ext to DestDir\base.ext: its
-// two paths, built once for every step of that copy, and its source.
+// two paths, built once for every step of that copy (dest is built, or
+// the caller's), its source, and whether nothing is known to bear the
+// destination's name (CopyPlan::nameFree).
 struct CopyJob {
     const Str* ext;
     Str source;
-    Str dest;
+    Str built;
+    const Str* dest;
     Source src;
+    bool nameFree;
 };
 
-void MakeCopyJob(const Str& base, const Str& ext, CopyJob& job) {
-    job.ext = &ext;
-    FilePath(job.source, SourceDir, FileName, ext);
-    FilePath(job.dest, DestDir, base, ext);
-}
-
-// The transfer of one worksheet: the base name its copies take, the
-// companion that goes with it, and the job of each file.
+// The transfer of one worksheet: the operation, the companion rule of its
+// type, the base name its copies take (FileName, or for DUPL the
+// duplicate name, command-line argument 6), the companion that goes with
+// it, and the job of each file.
 struct Transfer {
-    Str base;
+    TransferOperation op;
+    const CompanionRule* rule;
+    Str duplicate;
+    const Str* base;
     Str companion;
     bool hasCompanion;
     CopyJob sheet;
     CopyJob other;   // the companion's, when there is one
 };
+
+// The destination of a job: the caller's path when it has one, else
+// DestDir\base.ext.
+void SetDestination(const Transfer& t, CopyJob& job, const KnownDestination& known) {
+    job.nameFree = known.path && known.absent;
+    job.dest = known.path;
+    if (job.dest) return;
+    FilePath(job.built, DestDir, *t.base, *job.ext);
+    job.dest = &job.built;
+}
 
 // Opens the job's source for reading; false when it cannot be opened.
 bool OpenSource(CopyJob& job) {
@@ -163,7 +174,7 @@ void TakeBackSheet() {
 // unnamed when it is complete, and named only once the companion has got
 // its name: a worksheet under its real name always has its format file.
 CopyOutcome CopyOneFile(CopyJob& job, TakeBack takeBack, AfterCopy after) {
-    const Str& dest = job.dest;
+    const Str& dest = *job.dest;
     Source& src = job.src;
     bool companionFollows = after == kCompanionFollows;
     CopyPlan plan;
@@ -171,6 +182,7 @@ CopyOutcome CopyOneFile(CopyJob& job, TakeBack takeBack, AfterCopy after) {
     plan.dateTime = src.stamped ? &src.stamp : 0;
     plan.replaceWhenWhole = false;
     plan.goesWithNext = companionFollows;
+    plan.nameFree = job.nameFree;
     bool whole = false;
     if (DosCopyFile(src.handle, dest, plan, whole) != DOS_OK) CannotWriteDestination(takeBack);
     ConEndLine();
@@ -190,23 +202,29 @@ CopyOutcome CopyOneFile(CopyJob& job, TakeBack takeBack, AfterCopy after) {
 
 // ------------------------------------------------- copy, move, duplicate
 
-// Old copies of the worksheet (sheetDest, the path its copy takes) and its
-// companions go before a COPY or MOVE.
-void ClearDestination(const Str& sheetDest) {
-    if (DosExists(sheetDest, MASK_PLAIN_FILES) && DeleteAnyFile(sheetDest) != DOS_OK) CannotWriteDestination(kNothingToTakeBack);
+// Old copies of the worksheet and its companions go before a COPY or
+// MOVE. A file deleted here leaves its name to the copy that follows: no
+// entry bears it any more.
+void ClearDestination(Transfer& t) {
+    const Str& sheetDest = *t.sheet.dest;
+    if (DosExists(sheetDest, MASK_PLAIN_FILES)) {
+        if (DeleteAnyFile(sheetDest) != DOS_OK) CannotWriteDestination(kNothingToTakeBack);
+        t.sheet.nameFree = true;
+    }
     Str path;
-    CompanionList clear = CompanionsToClear(FileType);
+    CompanionList clear = t.rule->cleared;
     for (uint8_t i = 0; i < clear.count; ++i) {
         FilePath(path, DestDir, FileName, clear.ext[i]);
         if (!DosExists(path, MASK_PLAIN_FILES)) continue;
         MustDos(DeleteAnyFile(path));
+        if (t.hasCompanion && t.other.dest->equals(path)) t.other.nameFree = true;
     }
 }
 
-// "copied", "moved" or "duplicated" for the operation word.
-const char* DoneWord(const Str& operation) {
-    if (operation.equals("MOVE")) return "moved";
-    if (operation.equals("DUPL")) return "duplicated";
+// "copied", "moved" or "duplicated" for the operation.
+const char* DoneWord(TransferOperation op) {
+    if (op == kTransferMove) return "moved";
+    if (op == kTransferDupl) return "duplicated";
     return "copied";
 }
 
@@ -227,9 +245,9 @@ void ShownName(const Str& path, Str& name) {
 // asked once (COPYDIR copies many files between the same two); per file
 // only what can differ: in one directory the two names, in two a second
 // name of the file.
-void RefuseCopyOntoItself(const Str& operation, const Str& base, const CopyJob& job) {
+void RefuseCopyOntoItself(TransferOperation op, const Str& base, const CopyJob& job) {
     const Str& source = job.source;
-    const Str& dest = job.dest;
+    const Str& dest = *job.dest;
     if (SameDirectories == kDirectoriesNotAsked) {
         bool one = false;
         if (DosSameFile(SourceDir, DestDir, one) == DOS_OK) SameDirectories = one ? kDirectoriesOne : kDirectoriesTwo;
@@ -243,7 +261,7 @@ void RefuseCopyOntoItself(const Str& operation, const Str& base, const CopyJob& 
     ShownName(source, shownSource);
     ShownName(dest, shownDest);
 
-    const char* done = DoneWord(operation);
+    const char* done = DoneWord(op);
     ConEndLine();
     if (sameDirectory && !CommandWord.equals("DUPL"))
         ConLine(FileName, '.', FileType, " not ", done, ": ", SourceDir, " and ", DestDir, " are the same directory.");
@@ -258,20 +276,35 @@ void RefuseCopyOntoItself(const Str& operation, const Str& base, const CopyJob& 
 // The companion is chosen before anything is touched, so that both
 // copies can be checked first (CheckTransfer); only a copy into the
 // source directory could change what the probes find, and that copy is
-// refused there. Each file's paths are built here, once. Not inlined:
-// the probes' strings stay off the stack of the copies that follow (the
-// DOS build runs COPYDIR's copies on one of its deepest stacks).
-__attribute__((noinline)) void ChooseCompanion(Transfer& t) {
-    t.hasCompanion = CompanionForCopy(SourceDir, FileName, FileType, t.companion);
-    CopyBase(FileName, t.base);
-    MakeCopyJob(t.base, FileType, t.sheet);
-    if (t.hasCompanion) MakeCopyJob(t.base, t.companion, t.other);
+// refused there. Each file's paths are built here, once; the probes'
+// from the worksheet's own source path. Not inlined: the probes' strings
+// stay off the stack of the copies that follow (the DOS build runs
+// COPYDIR's copies on one of its deepest stacks).
+__attribute__((noinline)) void ChooseCompanion(Transfer& t, const KnownDestination& known) {
+    t.rule = &RuleFor(FileType);
+    t.base = &FileName;
+    if (t.op == kTransferDupl) {
+        DosArg(6, t.duplicate);
+        t.base = &t.duplicate;
+    }
+    CopyJob& sheet = t.sheet;
+    sheet.ext = &FileType;
+    PathIn(sheet.source, SourceDir).add(FileName).add('.');
+    uint16_t stem = sheet.source.length();
+    sheet.source.add(FileType);
+    SetDestination(t, sheet, known);
+    t.hasCompanion = CompanionForCopy(*t.rule, sheet.source, stem, FileType, t.companion);
+    if (!t.hasCompanion) return;
+    CopyJob& other = t.other;
+    other.ext = &t.companion;
+    other.source.set(sheet.source).cut(stem).add(t.companion);
+    SetDestination(t, other, KnownDestination{0, false});
 }
 
 // No copy of the transfer may land on its own source.
-void CheckTransfer(const Str& operation, const Transfer& t) {
-    RefuseCopyOntoItself(operation, t.base, t.sheet);
-    if (t.hasCompanion) RefuseCopyOntoItself(operation, t.base, t.other);
+void CheckTransfer(const Transfer& t) {
+    RefuseCopyOntoItself(t.op, *t.base, t.sheet);
+    if (t.hasCompanion) RefuseCopyOntoItself(t.op, *t.base, t.other);
 }
 
 // Both sources are opened before anything in the destination is
@@ -305,17 +338,17 @@ bool CopyFiles(Transfer& t) {
 
 // The sources of a move go, the completion file and the closing line.
 // Both copies are complete and closed before a source is deleted.
-void FinishTransfer(const Str& operation, const Transfer& t) {
-    bool move = operation.equals("MOVE"), copy = operation.equals("COPY"), dupl = operation.equals("DUPL");
-    if (!move && !copy && !dupl) return;
+void FinishTransfer(const Transfer& t) {
+    bool move = t.op == kTransferMove, dupl = t.op == kTransferDupl;
+    if (t.op == kTransferOther) return;
     if (move) {
         MustDos(DosDelete(t.sheet.source));
         if (t.hasCompanion) MustDos(DosDelete(t.other.source));
     }
     WriteCompletionFile();
-    const char* done = DoneWord(operation);
+    const char* done = DoneWord(t.op);
     if (dupl) {
-        ConLine(FileName, '.', FileType, ' ', done, " as ", t.base, '.', FileType);
+        ConLine(FileName, '.', FileType, ' ', done, " as ", *t.base, '.', FileType);
     } else {
         ConLine(FileName, '.', FileType, ' ', done, " from ", SourceDir, " to ", DestDir);
     }
@@ -323,17 +356,20 @@ void FinishTransfer(const Str& operation, const Transfer& t) {
 
 }  // namespace
 
-void TransferWorksheet(const Str& operation) {
+void TransferWorksheet(const Str& operation) { TransferWorksheet(OperationOf(operation), KnownDestination{0, false}); }
+
+void TransferWorksheet(TransferOperation op, const KnownDestination& known) {
     Transfer t;
-    ChooseCompanion(t);
-    CheckTransfer(operation, t);
+    t.op = op;
+    ChooseCompanion(t, known);
+    CheckTransfer(t);
 
     ConEndLine();
     ConWrite("working");
 
     OpenSources(t);
-    if (!CommandWord.equals("DUPL")) ClearDestination(t.sheet.dest);
-    if (CopyFiles(t)) FinishTransfer(operation, t);
+    if (!CommandWord.equals("DUPL")) ClearDestination(t);
+    if (CopyFiles(t)) FinishTransfer(t);
 }
 
 // ---------------------------------------------------------------- rename

@@ -48,6 +48,18 @@ void FindFiles();
 // the worksheet's own name, a hard link) ends the program before
 // anything is touched.
 void TransferWorksheet(const Str& operation);
+// The same for an operation told already (COPY, MOVE, DUPL: any other
+// copies nothing), with what the caller knows of the worksheet copy's
+// destination, DestDir\FileName.FileType (not a DUPL's): the path it
+// built, used for every step, and whether a look at every kind of entry
+// (MASK_ANY_ENTRY) has just found nothing of that name, so that the copy
+// does not look again. No path: it is built here, and looked at.
+enum TransferOperation : uint8_t { kTransferCopy, kTransferMove, kTransferDupl, kTransferOther };
+struct KnownDestination {
+    const Str* path;
+    bool absent;
+};
+void TransferWorksheet(TransferOperation op, const KnownDestination& known);
 // RENAME of SourceDir\FileName.FileType to NewName with its companions.
 void RenameWorksheet();
 // DELDIR: lists a directory's files, asks once, deletes them and removes

@@ -609,6 +609,36 @@ TEST_F(CopyDir, AFileInTheWayIsReplacedOnlyAfterY) {
                                          "\r\nF02.WK3\r\n" + Mark("F03.WK3") + "\r\n");
 }
 
+// An entry of the name that a create cannot replace, and that the clearing
+// does not take (a hidden or system file, a directory), is asked about
+// like any other; after Y the copy is refused before anything is written,
+// and the entry stays as it was.
+TEST_F(CopyDir, AnEntryInTheWayThatCannotBeReplacedEndsTheRunAfterY) {
+    struct Case {
+        const char* what;
+        FileAttr attr;
+        bool directory;
+    };
+    auto names = files("DATA", 2);
+    int n = 0;
+    for (const Case& k : {Case{"hidden", FileAttr::Hidden, false}, Case{"system", FileAttr::System, false},
+                          Case{"hidden read-only", FileAttr::Hidden | FileAttr::ReadOnly, false},
+                          Case{"directory", FileAttr{}, true}}) {
+        SCOPED_TRACE(k.what);
+        const std::string dir = "SAVE" + std::to_string(n++), dst = "C:\\" + dir;
+        if (k.directory) c.dir(dir + "/F01.WK3");
+        else c.file(dir + "/F01.WK3", "old", k.attr);
+        RunResult r = RunVarnhlp(CopyDirOn("1\ny\n", "WK3", "A", "C:\\DATA", dst));
+        EXPECT_EQ(Occurrences(r.screen, "File F01.WK3 already exists in " + dst), 1u) << r.screen;
+        EXPECT_EQ(Segments(r.screen).back(), Lines({"", dst + " could not be written to.  Press enter to exit."})) << r.screen;
+        EXPECT_EQ(r.keysLeft, 0u);
+        EXPECT_EQ(c.list(dir), std::vector<std::string>{"F01.WK3"}) << "no copy and no helper file";
+        EXPECT_EQ(k.directory ? "" : c.read(dir + "/F01.WK3"), k.directory ? "" : "old");
+        EXPECT_FALSE(c.exists("OUT/RES.LST"));
+        EXPECT_FALSE(c.exists("OUT/RES.OK"));
+    }
+}
+
 // ------------------------------------------------ marks and the destination
 
 // An erase does not unmark entries: what was copied once is not offered
