@@ -5,12 +5,14 @@
 #include "common.h"
 #include "varnhlp.h"
 
-Str CommandWord;
-Str SourceDir;
-Str DestDir;
-Str FileName;
-Str FileType;
-Str NewName;
+// The request's texts are emptied by ResetRequest, the first step of a
+// run, before anything reads them: the start need not clear them too.
+UNCLEARED Str CommandWord;
+UNCLEARED Str SourceDir;
+UNCLEARED Str DestDir;
+UNCLEARED Str FileName;
+UNCLEARED Str FileType;
+UNCLEARED Str NewName;
 int16_t SourceError;
 int16_t DestDirError;
 int16_t DestFileError;

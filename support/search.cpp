@@ -54,10 +54,12 @@ TextFile g_list;         // the list file, open during the walk
 UNCLEARED char g_block[DOS_BLOCK]; // its lines not yet written, below g_blockUsed
 uint16_t g_blockUsed;
 bool g_withSubdirs;      // argument 6 is exactly "1"
-Str g_dirText;           // the directory being visited
-Str g_line;              // a screen line or header line being built
-Str g_column;            // the directory column of the directory listed
-Str g_searchPath;        // directory text and type pattern
+// Each string is set before it is read (the walk's start, each line's
+// and each search's own start), so none is cleared at the start.
+UNCLEARED Str g_dirText;     // the directory being visited
+UNCLEARED Str g_line;        // a screen line or header line being built
+UNCLEARED Str g_column;      // the directory column of the directory listed
+UNCLEARED Str g_searchPath;  // directory text and type pattern
 FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
 
 // The list file goes out a block at a time, not a line at a time; a block
@@ -90,10 +92,6 @@ bool WalkGoesOn(uint16_t err) {
     return SearchGoesOn(err);
 }
 
-void ListLine(const char* line) {
-    uint16_t n = StrLen(line);
-    EndListLine(PutBytes(ListRoom(n), line, n));
-}
 
 // The directory column: the directory text without its final backslash,
 // filled to 68 characters. Built once for each directory, for its
@@ -110,7 +108,7 @@ char* StartListLine(uint16_t n) {
 // and the date and time of the file last written (the files of a
 // directory often share them). A file line is this copied whole, with
 // its name and size, and a date or time that differs, written over it.
-char g_fileLine[DOS_MAX_PATH - 1 + kFileFields + 2];
+UNCLEARED char g_fileLine[DOS_MAX_PATH - 1 + kFileFields + 2];  // StartFileLines writes it
 uint16_t g_fileLineLength;   // without the line end
 char* g_fields;              // where the fields after the column begin
 uint16_t g_lineDate, g_lineTime;
@@ -252,10 +250,13 @@ void FindFiles() {
     DosArg(3, arg);
     arg.add(".LST");
     TextCreate(g_list, arg);
-    g_blockUsed = 0;
-    ListLine("This file may be deleted - it is a temporary file");
-    ListLine("created by the Varnel program.  Normally, it is");
-    ListLine("deleted when the macro completes execution.");
+    // The lines that say what the file is, in the block as one piece.
+    static const char kHeader[] =
+        "This file may be deleted - it is a temporary file\r\n"
+        "created by the Varnel program.  Normally, it is\r\n"
+        "deleted when the macro completes execution.\r\n";
+    PutBytes(g_block, kHeader, sizeof kHeader - 1);
+    g_blockUsed = sizeof kHeader - 1;
 
     PathIn(g_dirText, start);
     Str type, pattern;
