@@ -52,8 +52,11 @@ bool TwoDots(const Str& path) {
     return true;
 }
 
-// The transfer area DOS was last given (0: its own, at the start).
-const FindState* g_transferArea = 0;
+// The transfer area DOS was last given. At the start it is DOS's own, in
+// the program segment prefix the program was started with (copied to the
+// data segment by then): it serves the look-ups that keep no entry until
+// another search has been given its own, as nobody reads their entry.
+const FindState* g_transferArea = &LookUpState;
 
 // Each search's state lives in the transfer area DOS is given, so it is
 // set again when another search's state has been current since.
