@@ -51,7 +51,7 @@ void MustDos(uint16_t err) {
 
 // The search state of every look-up that keeps no entry: in one place,
 // DOS's transfer area needs setting again only after another search.
-FindState LookUpState;
+UNCLEARED FindState LookUpState;   // written by DOS, never read
 
 bool DosExists(const Str& path, uint8_t mask, FindState& st) {
     uint16_t err = DosFindFirst(path, mask, st);

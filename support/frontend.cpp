@@ -72,10 +72,11 @@ namespace {
 // takes as a file or directory name reaches DOS as a name, where a
 // wildcard would stand for files nobody named: one is refused before
 // anything is touched. FINDFILES' and COPYDIR's file types (arguments 5
-// and 6) are search patterns, and lie beyond the last.
-void RefuseWildcards(uint8_t last) {
+// and 6) are search patterns, and lie beyond the last. The arguments
+// from first on are looked at (3 is looked at before the others).
+void RefuseWildcards(uint8_t first, uint8_t last) {
     Str arg;
-    for (uint8_t n = 3; n <= last; ++n) {
+    for (uint8_t n = first; n <= last; ++n) {
         DosArg(n, arg);
         if (!HasWildcards(arg)) continue;
         ConLine(arg, " is not a valid name: * and ? are not allowed.");
@@ -85,7 +86,7 @@ void RefuseWildcards(uint8_t last) {
 }
 
 void RemoveStaleCompletionFile() {
-    RefuseWildcards(3);  // a wildcard there would reach the deletion below
+    RefuseWildcards(3, 3);  // a wildcard there would reach the deletion below
     Str name;
     if (!CompletionName(name)) return;
     if (!DosExists(name, MASK_ANY_ENTRY)) return;
@@ -211,6 +212,9 @@ void SetCommandWord() {
     else if (CommandWord.equals("D")) CommandWord.set("COPYDIR");
 }
 
+// The first argument after the result files' name (argument 3), which
+// RemoveStaleCompletionFile has looked at already.
+const uint8_t kAfterResultName = 4;
 // The last argument each command takes as a name.
 const uint8_t kDirectoryOnly = 4;    // FINDFILES, DELDIR, NEWDIR: the directory
 const uint8_t kTwoDirectories = 5;   // COPYDIR: the source and destination
@@ -218,28 +222,28 @@ const uint8_t kWorksheetNames = 7;   // COPY, MOVE, DUPL, RENAME: up to the type
 
 void Dispatch() {
     if (CommandWord.equals("FINDFILES")) {
-        RefuseWildcards(kDirectoryOnly);
+        RefuseWildcards(kAfterResultName, kDirectoryOnly);
         FindFiles();
     } else if (CommandWord.equals("COPY") || CommandWord.equals("MOVE")) {
-        RefuseWildcards(kWorksheetNames);
+        RefuseWildcards(kAfterResultName, kWorksheetNames);
         CopyOrMove();
     } else if (CommandWord.equals("DUPL")) {
-        RefuseWildcards(kWorksheetNames);
+        RefuseWildcards(kAfterResultName, kWorksheetNames);
         Duplicate();
     } else if (CommandWord.equals("RENAME")) {
-        RefuseWildcards(kWorksheetNames);
+        RefuseWildcards(kAfterResultName, kWorksheetNames);
         Rename();
     } else if (CommandWord.equals("DELDIR")) {
-        RefuseWildcards(kDirectoryOnly);
+        RefuseWildcards(kAfterResultName, kDirectoryOnly);
         DeleteDirectory();
     } else if (CommandWord.equals("COPYDIR")) {
-        RefuseWildcards(kTwoDirectories);
+        RefuseWildcards(kAfterResultName, kTwoDirectories);
         DosArg(4, SourceDir);
         DosArg(5, DestDir);
         CheckDrive(DestDir);
         CopyDirectory();
     } else if (CommandWord.equals("NEWDIR")) {
-        RefuseWildcards(kDirectoryOnly);
+        RefuseWildcards(kAfterResultName, kDirectoryOnly);
         NewDirectory();
     }
 }

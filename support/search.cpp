@@ -60,7 +60,7 @@ UNCLEARED Str g_dirText;     // the directory being visited
 UNCLEARED Str g_line;        // a screen line or header line being built
 UNCLEARED Str g_column;      // the directory column of the directory listed
 UNCLEARED Str g_searchPath;  // directory text and type pattern
-FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
+UNCLEARED FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
 
 // The list file goes out a block at a time, not a line at a time; a block
 // that does not fit on the disk is the same fatal error as a line.
