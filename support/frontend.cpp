@@ -278,7 +278,8 @@ void VarnhlpMain() {
     Str prefix;
     DosArg(3, prefix);
     CheckDrive(prefix);
-    CheckDrive(arg);
+    // A directory on the prefix's drive is on a drive found ready just now.
+    if (prefix.empty() || arg.first() != prefix.first()) CheckDrive(arg);
     SetCommandWord();
     Dispatch();
     Close(2000);
