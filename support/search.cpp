@@ -172,12 +172,14 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     // 75 with "*.WK3" searches "*.WK"), but one tree gives one list file,
     // where each DOS would otherwise answer a longer path its own way.
     g_searchPath.set(dirText).add(typePattern).cut(DOS_MAX_PATH);
-    // SearchTree has built the directory column of dirText.
-    StartFileLines();
     uint32_t count = 0;
     for (uint16_t err = DosFindFirst(g_searchPath, MASK_ALL_BUT_VOLUMES, g_fileSearch); WalkGoesOn(err);
          err = DosFindNext(g_fileSearch)) {
         if (!Qualifies(g_fileSearch)) continue;
+        // The file line is built for the first file that has one (SearchTree
+        // has built the directory column of dirText): a directory without
+        // one, empty or of subdirectories only, needs none.
+        if (!count) StartFileLines();
         WriteFileLine(g_fileSearch);
         ++count;
     }
