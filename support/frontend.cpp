@@ -40,13 +40,17 @@ void ResetRequest() {
 
 // ------------------------------------------------------ completion file
 
-// The completion file's name; false when argument 3 is empty (a bare
-// ".OK" in the current directory would name nobody's result).
-bool CompletionName(Str& name) {
-    DosArg(3, name);
+// The completion file's name made of argument 3 in name; false when it is
+// empty (a bare ".OK" in the current directory would name nobody's result).
+bool AsCompletionName(Str& name) {
     if (name.empty()) return false;
     name.add(".OK");
     return true;
+}
+
+bool CompletionName(Str& name) {
+    DosArg(3, name);
+    return AsCompletionName(name);
 }
 
 }  // namespace
@@ -72,23 +76,28 @@ namespace {
 // takes as a file or directory name reaches DOS as a name, where a
 // wildcard would stand for files nobody named: one is refused before
 // anything is touched. FINDFILES' and COPYDIR's file types (arguments 5
-// and 6) are search patterns, and lie beyond the last. The arguments
-// from first on are looked at (3 is looked at before the others).
+// and 6) are search patterns, and lie beyond the last.
+void RefuseWildcard(const Str& arg) {
+    if (!HasWildcards(arg)) return;
+    ConLine(arg, " is not a valid name: * and ? are not allowed.");
+    ConEndLine();
+    EndAfterKey("Press enter to exit.");
+}
+
+// The arguments from first to last (3 is looked at before the others).
 void RefuseWildcards(uint8_t first, uint8_t last) {
     Str arg;
     for (uint8_t n = first; n <= last; ++n) {
         DosArg(n, arg);
-        if (!HasWildcards(arg)) continue;
-        ConLine(arg, " is not a valid name: * and ? are not allowed.");
-        ConEndLine();
-        EndAfterKey("Press enter to exit.");
+        RefuseWildcard(arg);
     }
 }
 
 void RemoveStaleCompletionFile() {
-    RefuseWildcards(3, 3);  // a wildcard there would reach the deletion below
     Str name;
-    if (!CompletionName(name)) return;
+    DosArg(3, name);
+    RefuseWildcard(name);  // a wildcard there would reach the deletion below
+    if (!AsCompletionName(name)) return;
     if (!DosExists(name, MASK_ANY_ENTRY)) return;
     MustDos(DeleteAnyFile(name));
 }
