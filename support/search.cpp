@@ -58,7 +58,6 @@ bool g_withSubdirs;      // argument 6 is exactly "1"
 // and each search's own start), so none is cleared at the start.
 UNCLEARED Str g_dirText;     // the directory being visited
 UNCLEARED Str g_line;        // a screen line or header line being built
-UNCLEARED Str g_column;      // the directory column of the directory listed
 UNCLEARED Str g_searchPath;  // directory text and type pattern
 UNCLEARED FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
 
@@ -94,13 +93,18 @@ bool WalkGoesOn(uint16_t err) {
 
 
 // The directory column: the directory text without its final backslash,
-// filled to 68 characters. Built once for each directory, for its
-// directory line and its file lines.
-void StartLine(const Str& dirText) { g_column.set(dirText).dropLast().padRight(kDirColumn); }
+// filled with blanks to 68 characters (a longer text is not cut), written
+// straight into the line that starts with it, for the directory's line
+// and its file line.
+uint16_t ColumnLength(const Str& dirText) {
+    uint16_t n = (uint16_t)(dirText.length() - 1);
+    return n < kDirColumn ? (uint16_t)kDirColumn : n;
+}
 
-// A line of the directory listed: its column, then fields of n characters.
-char* StartListLine(uint16_t n) {
-    return PutBytes(ListRoom(g_column.length() + n), g_column.c_str(), g_column.length());
+char* PutColumn(char* at, const Str& dirText) {
+    uint16_t n = (uint16_t)(dirText.length() - 1);
+    at = PutBytes(at, dirText.c_str(), n);
+    return n < kDirColumn ? PutFill(at, ' ', (uint16_t)(kDirColumn - n)) : at;
 }
 
 // The file lines of one directory as far as they are alike: the column,
@@ -124,11 +128,11 @@ void PutTime(char* fields, uint16_t time) {
     PutZeroPadded(fields + kTimeAt + 3, (time >> 5) & 63, 2);   // minute
 }
 
-// The file line of the directory whose column StartLine has built.
-void StartFileLines() {
-    g_fields = PutBytes(g_fileLine, g_column.c_str(), g_column.length());
+// The file line of the directory dirText.
+void StartFileLines(const Str& dirText) {
+    g_fields = PutColumn(g_fileLine, dirText);
     PutBytes(g_fields, kFieldsOfTimeZero, kFileFields + 2);
-    g_fileLineLength = (uint16_t)(g_column.length() + kFileFields);
+    g_fileLineLength = (uint16_t)(g_fields - g_fileLine + kFileFields);
     g_lineDate = 0;
     g_lineTime = 0;
 }
@@ -176,10 +180,9 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     for (uint16_t err = DosFindFirst(g_searchPath, MASK_ALL_BUT_VOLUMES, g_fileSearch); WalkGoesOn(err);
          err = DosFindNext(g_fileSearch)) {
         if (!Qualifies(g_fileSearch)) continue;
-        // The file line is built for the first file that has one (SearchTree
-        // has built the directory column of dirText): a directory without
-        // one, empty or of subdirectories only, needs none.
-        if (!count) StartFileLines();
+        // The file line is built for the first file that has one: a
+        // directory without one, empty or of subdirectories only, needs none.
+        if (!count) StartFileLines(dirText);
         WriteFileLine(g_fileSearch);
         ++count;
     }
@@ -196,8 +199,7 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
 // dirText while it is being walked and restores it afterwards, so one
 // buffer serves every level.
 void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
-    StartLine(dirText);
-    char* p = StartListLine(1);
+    char* p = PutColumn(ListRoom(ColumnLength(dirText) + 1), dirText);
     *p++ = '0';
     EndListLine(p);
     SearchDirectory(dirText, typePattern, foundCount);
