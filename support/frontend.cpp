@@ -63,9 +63,10 @@ void WriteCompletionFile() {
     // The macro reads only whether the file exists: one cut short by a
     // full disk would report success, so a failed write takes it away.
     DosGuardCopy(f.handle, name);
+    // The line and its end built whole (a command word is short): one write.
     Str line;
-    line.set(CommandWord).add(kCompleted);
-    TextWriteLine(f, line);
+    line.set(CommandWord).add(kCompleted).add("\r\n");
+    TextWriteBytes(f, line.c_str(), line.length());
     TextClose(f);
     DosReleaseCopy();
 }
