@@ -32,7 +32,8 @@ void TailSet(const char* text, uint16_t n) {
         while (p != end && Separates(*p)) ++p;
         if (p == end || words == kMostWords) break;
         const char* start = p;
-        while (!Separates(*p)) ++p;   // the separator after the tail ends the last
+        do ++p;
+        while (!Separates(*p));   // the separator after the tail ends the last
         g_wordAt[words] = (uint8_t)(start - g_tail);
         g_wordLength[words] = (uint8_t)(p - start);
         ++words;
