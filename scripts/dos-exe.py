@@ -3,12 +3,12 @@
 header without relocations, padded to one whole sector of 512 bytes,
 before the image that objcopy made (the code, padded to whole
 paragraphs, then the data segment's first bytes and its data). With the
-image on a sector boundary of the file, a DOS that reads whole sectors
-straight into memory (FreeDOS does) loads it so, instead of through its
-buffers a sector at a time: some 10,000 instructions less at every
-start, for 480 bytes more on the disk. The loader starts it at _start
-with SS:SP at the top of the data segment's first 256 bytes; it asks for no memory beyond
-the image, and for all there is (the start-up checks the 64 KiB of the
+image on a sector boundary of the file, FreeDOS loads it a little faster
+(some 0.3 % of an empty FINDFILES run in rounds of 20, which find the
+file in the kernel's buffers), for 480 bytes more on the disk. The
+loader starts it at _start with SS:SP at the top of the data segment's
+first 256 bytes; it asks for no memory beyond the image, and for all
+there is (the start-up checks the 64 KiB of the
 data segment itself, so that too little memory gets the program's own
 one line).
 
