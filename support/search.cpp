@@ -167,8 +167,16 @@ bool Qualifies(const FindState& e) { return e.name[0] != '.' && e.attr != ATTR_D
 
 // The file lines of one directory and its progress line on the screen.
 void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& foundCount) {
-    // The line stays open while the directory is searched.
-    g_line.clear().addBytes(kSearching, kSearchingLength).add(dirText).padRight(kSearchingLength + kSearchingColumns).addBytes("  ", 2);
+    // The line stays open while the directory is searched. Its bytes are
+    // put in place at once: a directory text of DOS_MAX_PATH fits.
+    static_assert(kSearchingLength + DOS_MAX_PATH + 2 <= Str::Capacity, "a Searching line fits");
+    uint8_t n = dirText.length();
+    char* p = PutBytes(g_line.text, kSearching, kSearchingLength);
+    p = PutBytes(p, dirText.c_str(), n);
+    if (n < kSearchingColumns) p = PutFill(p, ' ', (uint16_t)(kSearchingColumns - n));
+    p = PutBytes(p, "  ", 2);
+    *p = '\0';
+    g_line.len = (uint8_t)(p - g_line.text);
     ConWrite(g_line);
 
     // Cut to 79 characters, as the search forms it, on every target: near
