@@ -147,6 +147,8 @@ uint16_t DosFindSizes(const Str& pattern, uint8_t mask, uint32_t& sum);
 // file, or a user's file over the user's own.
 bool DosExists(const Str& path, uint8_t mask, FindState& st);
 bool DosExists(const Str& path, uint8_t mask);
+// The search state of those look-ups, whose entry nobody reads.
+extern FindState LookUpState;
 
 // ------------------------------------------------------------------ files
 typedef int16_t FileHandle;

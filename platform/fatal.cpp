@@ -49,11 +49,9 @@ void MustDos(uint16_t err) {
     if (err) FatalFileError(err);
 }
 
-namespace {
 // The search state of every look-up that keeps no entry: in one place,
 // DOS's transfer area needs setting again only after another search.
-FindState g_lookUp;
-}  // namespace
+UNCLEARED FindState LookUpState;   // written by DOS, never read
 
 bool DosExists(const Str& path, uint8_t mask, FindState& st) {
     uint16_t err = DosFindFirst(path, mask, st);
@@ -61,4 +59,4 @@ bool DosExists(const Str& path, uint8_t mask, FindState& st) {
     return err == DOS_OK;
 }
 
-bool DosExists(const Str& path, uint8_t mask) { return DosExists(path, mask, g_lookUp); }
+bool DosExists(const Str& path, uint8_t mask) { return DosExists(path, mask, LookUpState); }

@@ -20,7 +20,7 @@ const Str* g_path = 0;     // the caller's, live until DosReleaseCopy
 // format file's places).
 bool g_held = false;
 bool g_heldReplaces = false;
-Str g_heldPath;
+UNCLEARED Str g_heldPath;   // set before g_held, read only while it is
 
 // A clean-up that itself failed: the user is told which file stayed.
 void SayLeft(const Str& name) {

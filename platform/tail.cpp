@@ -32,7 +32,8 @@ void TailSet(const char* text, uint16_t n) {
         while (p != end && Separates(*p)) ++p;
         if (p == end || words == kMostWords) break;
         const char* start = p;
-        while (!Separates(*p)) ++p;   // the separator after the tail ends the last
+        do ++p;
+        while (!Separates(*p));   // the separator after the tail ends the last
         g_wordAt[words] = (uint8_t)(start - g_tail);
         g_wordLength[words] = (uint8_t)(p - start);
         ++words;
@@ -40,8 +41,18 @@ void TailSet(const char* text, uint16_t n) {
     g_words = words;
 }
 
+// A word is shorter than a string's capacity: it is copied whole, without
+// the string's checks of its room.
+static_assert(kTailCapacity < Str::Capacity, "a word of the tail fits a string");
+
 void DosArg(uint8_t n, Str& word) {
-    word.clear();
-    if (n < 1 || n > g_words) return;
-    word.addBytes(g_tail + g_wordAt[n - 1], g_wordLength[n - 1]);
+    uint8_t length = 0;
+    const char* at = g_tail;
+    if (n >= 1 && n <= g_words) {
+        at += g_wordAt[n - 1];
+        length = g_wordLength[n - 1];
+    }
+    __builtin_memcpy(word.text, at, length);
+    word.text[length] = '\0';
+    word.len = length;
 }

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """The EXE file of a DOS program linked by platform/dos16/com.ld: a
-32-byte header without relocations before the image that objcopy made
-(the code, padded to whole paragraphs, then the data segment's first
-bytes and its data). The loader starts it at _start with SS:SP at the
-top of the data segment's first 256 bytes; it asks for no memory beyond
-the image, and for all there is (the start-up checks the 64 KiB of the
+header without relocations, padded to one whole sector of 512 bytes,
+before the image that objcopy made (the code, padded to whole
+paragraphs, then the data segment's first bytes and its data). With the
+image on a sector boundary of the file, FreeDOS loads it a little faster
+(some 0.3 % of an empty FINDFILES run in rounds of 20, which find the
+file in the kernel's buffers), for 480 bytes more on the disk. The
+loader starts it at _start with SS:SP at the top of the data segment's
+first 256 bytes; it asks for no memory beyond the image, and for all
+there is (the start-up checks the 64 KiB of the
 data segment itself, so that too little memory gets the program's own
 one line).
 
@@ -32,7 +36,7 @@ def main():
     code_paragraphs = sym["__code_paragraphs"]
     if sym["_start"] != 0:
         sys.exit("dos-exe: _start is not at the start of the code")
-    header_paragraphs = 2
+    header_paragraphs = 512 // 16
     size = header_paragraphs * 16 + len(image)
     header = struct.pack(
         "<2sHHHHHHHHHHHHH",

@@ -26,7 +26,7 @@ import sys
 HEADROOM = 12288         # the stack the program gets above the deepest chain
 LIMIT = 0xFFF0           # the highest stack top a data segment allows (platform/dos16/com.ld)
 ALLOWANCE = 512          # DOS, BIOS and hardware interrupts on our stack
-EXE_HEADER = 32          # scripts/dos-exe.py
+EXE_HEADER = 512         # scripts/dos-exe.py
 # Functions written in assembler: the stack each takes, return address,
 # saved registers and the INT 21h frame included.
 ASM = {"DosCall": 24 + 6, "TakeBreakKeys": 14 + 6, "memcpy": 12, "memmove": 12, "memset": 12, "memcmp": 12}

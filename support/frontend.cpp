@@ -5,12 +5,14 @@
 #include "common.h"
 #include "varnhlp.h"
 
-Str CommandWord;
-Str SourceDir;
-Str DestDir;
-Str FileName;
-Str FileType;
-Str NewName;
+// The request's texts are emptied by ResetRequest, the first step of a
+// run, before anything reads them: the start need not clear them too.
+UNCLEARED Str CommandWord;
+UNCLEARED Str SourceDir;
+UNCLEARED Str DestDir;
+UNCLEARED Str FileName;
+UNCLEARED Str FileType;
+UNCLEARED Str NewName;
 int16_t SourceError;
 int16_t DestDirError;
 int16_t DestFileError;
@@ -38,13 +40,17 @@ void ResetRequest() {
 
 // ------------------------------------------------------ completion file
 
-// The completion file's name; false when argument 3 is empty (a bare
-// ".OK" in the current directory would name nobody's result).
-bool CompletionName(Str& name) {
-    DosArg(3, name);
+// The completion file's name made of argument 3 in name; false when it is
+// empty (a bare ".OK" in the current directory would name nobody's result).
+bool AsCompletionName(Str& name) {
     if (name.empty()) return false;
     name.add(".OK");
     return true;
+}
+
+bool CompletionName(Str& name) {
+    DosArg(3, name);
+    return AsCompletionName(name);
 }
 
 }  // namespace
@@ -57,9 +63,10 @@ void WriteCompletionFile() {
     // The macro reads only whether the file exists: one cut short by a
     // full disk would report success, so a failed write takes it away.
     DosGuardCopy(f.handle, name);
+    // The line and its end built whole (a command word is short): one write.
     Str line;
-    line.set(CommandWord).add(kCompleted);
-    TextWriteLine(f, line);
+    line.set(CommandWord).add(kCompleted).add("\r\n");
+    TextWriteBytes(f, line.c_str(), line.length());
     TextClose(f);
     DosReleaseCopy();
 }
@@ -71,21 +78,27 @@ namespace {
 // wildcard would stand for files nobody named: one is refused before
 // anything is touched. FINDFILES' and COPYDIR's file types (arguments 5
 // and 6) are search patterns, and lie beyond the last.
-void RefuseWildcards(uint8_t last) {
+void RefuseWildcard(const Str& arg) {
+    if (!HasWildcards(arg)) return;
+    ConLine(arg, " is not a valid name: * and ? are not allowed.");
+    ConEndLine();
+    EndAfterKey("Press enter to exit.");
+}
+
+// The arguments from first to last (3 is looked at before the others).
+void RefuseWildcards(uint8_t first, uint8_t last) {
     Str arg;
-    for (uint8_t n = 3; n <= last; ++n) {
+    for (uint8_t n = first; n <= last; ++n) {
         DosArg(n, arg);
-        if (!HasWildcards(arg)) continue;
-        ConLine(arg, " is not a valid name: * and ? are not allowed.");
-        ConEndLine();
-        EndAfterKey("Press enter to exit.");
+        RefuseWildcard(arg);
     }
 }
 
 void RemoveStaleCompletionFile() {
-    RefuseWildcards(3);  // a wildcard there would reach the deletion below
     Str name;
-    if (!CompletionName(name)) return;
+    DosArg(3, name);
+    RefuseWildcard(name);  // a wildcard there would reach the deletion below
+    if (!AsCompletionName(name)) return;
     if (!DosExists(name, MASK_ANY_ENTRY)) return;
     MustDos(DeleteAnyFile(name));
 }
@@ -209,6 +222,9 @@ void SetCommandWord() {
     else if (CommandWord.equals("D")) CommandWord.set("COPYDIR");
 }
 
+// The first argument after the result files' name (argument 3), which
+// RemoveStaleCompletionFile has looked at already.
+const uint8_t kAfterResultName = 4;
 // The last argument each command takes as a name.
 const uint8_t kDirectoryOnly = 4;    // FINDFILES, DELDIR, NEWDIR: the directory
 const uint8_t kTwoDirectories = 5;   // COPYDIR: the source and destination
@@ -216,28 +232,28 @@ const uint8_t kWorksheetNames = 7;   // COPY, MOVE, DUPL, RENAME: up to the type
 
 void Dispatch() {
     if (CommandWord.equals("FINDFILES")) {
-        RefuseWildcards(kDirectoryOnly);
+        RefuseWildcards(kAfterResultName, kDirectoryOnly);
         FindFiles();
     } else if (CommandWord.equals("COPY") || CommandWord.equals("MOVE")) {
-        RefuseWildcards(kWorksheetNames);
+        RefuseWildcards(kAfterResultName, kWorksheetNames);
         CopyOrMove();
     } else if (CommandWord.equals("DUPL")) {
-        RefuseWildcards(kWorksheetNames);
+        RefuseWildcards(kAfterResultName, kWorksheetNames);
         Duplicate();
     } else if (CommandWord.equals("RENAME")) {
-        RefuseWildcards(kWorksheetNames);
+        RefuseWildcards(kAfterResultName, kWorksheetNames);
         Rename();
     } else if (CommandWord.equals("DELDIR")) {
-        RefuseWildcards(kDirectoryOnly);
+        RefuseWildcards(kAfterResultName, kDirectoryOnly);
         DeleteDirectory();
     } else if (CommandWord.equals("COPYDIR")) {
-        RefuseWildcards(kTwoDirectories);
+        RefuseWildcards(kAfterResultName, kTwoDirectories);
         DosArg(4, SourceDir);
         DosArg(5, DestDir);
         CheckDrive(DestDir);
         CopyDirectory();
     } else if (CommandWord.equals("NEWDIR")) {
-        RefuseWildcards(kDirectoryOnly);
+        RefuseWildcards(kAfterResultName, kDirectoryOnly);
         NewDirectory();
     }
 }
@@ -272,7 +288,8 @@ void VarnhlpMain() {
     Str prefix;
     DosArg(3, prefix);
     CheckDrive(prefix);
-    CheckDrive(arg);
+    // A directory on the prefix's drive is on a drive found ready just now.
+    if (prefix.empty() || arg.first() != prefix.first()) CheckDrive(arg);
     SetCommandWord();
     Dispatch();
     Close(2000);

@@ -54,11 +54,12 @@ TextFile g_list;         // the list file, open during the walk
 UNCLEARED char g_block[DOS_BLOCK]; // its lines not yet written, below g_blockUsed
 uint16_t g_blockUsed;
 bool g_withSubdirs;      // argument 6 is exactly "1"
-Str g_dirText;           // the directory being visited
-Str g_line;              // a screen line or header line being built
-Str g_column;            // the directory column of the directory listed
-Str g_searchPath;        // directory text and type pattern
-FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
+// Each string is set before it is read (the walk's start, each line's
+// and each search's own start), so none is cleared at the start.
+UNCLEARED Str g_dirText;     // the directory being visited
+UNCLEARED Str g_line;        // a screen line or header line being built
+UNCLEARED Str g_searchPath;  // directory text and type pattern
+UNCLEARED FindState g_fileSearch;  // the file search of SearchDirectory (never nested)
 
 // The list file goes out a block at a time, not a line at a time; a block
 // that does not fit on the disk is the same fatal error as a line.
@@ -90,19 +91,20 @@ bool WalkGoesOn(uint16_t err) {
     return SearchGoesOn(err);
 }
 
-void ListLine(const char* line) {
-    uint16_t n = StrLen(line);
-    EndListLine(PutBytes(ListRoom(n), line, n));
-}
 
 // The directory column: the directory text without its final backslash,
-// filled to 68 characters. Built once for each directory, for its
-// directory line and its file lines.
-void StartLine(const Str& dirText) { g_column.set(dirText).dropLast().padRight(kDirColumn); }
+// filled with blanks to 68 characters (a longer text is not cut), written
+// straight into the line that starts with it, for the directory's line
+// and its file line.
+uint16_t ColumnLength(const Str& dirText) {
+    uint16_t n = (uint16_t)(dirText.length() - 1);
+    return n < kDirColumn ? (uint16_t)kDirColumn : n;
+}
 
-// A line of the directory listed: its column, then fields of n characters.
-char* StartListLine(uint16_t n) {
-    return PutBytes(ListRoom(g_column.length() + n), g_column.c_str(), g_column.length());
+char* PutColumn(char* at, const Str& dirText) {
+    uint16_t n = (uint16_t)(dirText.length() - 1);
+    at = PutBytes(at, dirText.c_str(), n);
+    return n < kDirColumn ? PutFill(at, ' ', (uint16_t)(kDirColumn - n)) : at;
 }
 
 // The file lines of one directory as far as they are alike: the column,
@@ -110,7 +112,7 @@ char* StartListLine(uint16_t n) {
 // and the date and time of the file last written (the files of a
 // directory often share them). A file line is this copied whole, with
 // its name and size, and a date or time that differs, written over it.
-char g_fileLine[DOS_MAX_PATH - 1 + kFileFields + 2];
+UNCLEARED char g_fileLine[DOS_MAX_PATH - 1 + kFileFields + 2];  // StartFileLines writes it
 uint16_t g_fileLineLength;   // without the line end
 char* g_fields;              // where the fields after the column begin
 uint16_t g_lineDate, g_lineTime;
@@ -126,11 +128,11 @@ void PutTime(char* fields, uint16_t time) {
     PutZeroPadded(fields + kTimeAt + 3, (time >> 5) & 63, 2);   // minute
 }
 
-// The file line of the directory whose column StartLine has built.
-void StartFileLines() {
-    g_fields = PutBytes(g_fileLine, g_column.c_str(), g_column.length());
+// The file line of the directory dirText.
+void StartFileLines(const Str& dirText) {
+    g_fields = PutColumn(g_fileLine, dirText);
     PutBytes(g_fields, kFieldsOfTimeZero, kFileFields + 2);
-    g_fileLineLength = (uint16_t)(g_column.length() + kFileFields);
+    g_fileLineLength = (uint16_t)(g_fields - g_fileLine + kFileFields);
     g_lineDate = 0;
     g_lineTime = 0;
 }
@@ -165,8 +167,16 @@ bool Qualifies(const FindState& e) { return e.name[0] != '.' && e.attr != ATTR_D
 
 // The file lines of one directory and its progress line on the screen.
 void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& foundCount) {
-    // The line stays open while the directory is searched.
-    g_line.clear().addBytes(kSearching, kSearchingLength).add(dirText).padRight(kSearchingLength + kSearchingColumns).addBytes("  ", 2);
+    // The line stays open while the directory is searched. Its bytes are
+    // put in place at once: a directory text of DOS_MAX_PATH fits.
+    static_assert(kSearchingLength + DOS_MAX_PATH + 2 <= Str::Capacity, "a Searching line fits");
+    uint8_t n = dirText.length();
+    char* p = PutBytes(g_line.text, kSearching, kSearchingLength);
+    p = PutBytes(p, dirText.c_str(), n);
+    if (n < kSearchingColumns) p = PutFill(p, ' ', (uint16_t)(kSearchingColumns - n));
+    p = PutBytes(p, "  ", 2);
+    *p = '\0';
+    g_line.len = (uint8_t)(p - g_line.text);
     ConWrite(g_line);
 
     // Cut to 79 characters, as the search forms it, on every target: near
@@ -174,12 +184,13 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     // 75 with "*.WK3" searches "*.WK"), but one tree gives one list file,
     // where each DOS would otherwise answer a longer path its own way.
     g_searchPath.set(dirText).add(typePattern).cut(DOS_MAX_PATH);
-    // SearchTree has built the directory column of dirText.
-    StartFileLines();
     uint32_t count = 0;
     for (uint16_t err = DosFindFirst(g_searchPath, MASK_ALL_BUT_VOLUMES, g_fileSearch); WalkGoesOn(err);
          err = DosFindNext(g_fileSearch)) {
         if (!Qualifies(g_fileSearch)) continue;
+        // The file line is built for the first file that has one: a
+        // directory without one, empty or of subdirectories only, needs none.
+        if (!count) StartFileLines(dirText);
         WriteFileLine(g_fileSearch);
         ++count;
     }
@@ -196,8 +207,7 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
 // dirText while it is being walked and restores it afterwards, so one
 // buffer serves every level.
 void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
-    StartLine(dirText);
-    char* p = StartListLine(1);
+    char* p = PutColumn(ListRoom(ColumnLength(dirText) + 1), dirText);
     *p++ = '0';
     EndListLine(p);
     SearchDirectory(dirText, typePattern, foundCount);
@@ -252,10 +262,13 @@ void FindFiles() {
     DosArg(3, arg);
     arg.add(".LST");
     TextCreate(g_list, arg);
-    g_blockUsed = 0;
-    ListLine("This file may be deleted - it is a temporary file");
-    ListLine("created by the Varnel program.  Normally, it is");
-    ListLine("deleted when the macro completes execution.");
+    // The lines that say what the file is, in the block as one piece.
+    static const char kHeader[] =
+        "This file may be deleted - it is a temporary file\r\n"
+        "created by the Varnel program.  Normally, it is\r\n"
+        "deleted when the macro completes execution.\r\n";
+    PutBytes(g_block, kHeader, sizeof kHeader - 1);
+    g_blockUsed = sizeof kHeader - 1;
 
     PathIn(g_dirText, start);
     Str type, pattern;

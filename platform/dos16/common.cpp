@@ -8,11 +8,7 @@ uint16_t Dos(DosRegs& r) {
     return (r.flags & kCarryFlag) ? r.ax : 0;
 }
 
-bool DosGetVerify() {
-    DosRegs r = Call(0x54);
-    DosCall(&r);
-    return (r.ax & 0xFF) != 0;
-}
+bool DosGetVerify() { return (QuickDosAx(0x5400) & 0xFF) != 0; }
 
 uint8_t FarByte(uint16_t segment, uint16_t offset) {
     uint8_t value;

@@ -82,6 +82,12 @@ inline __attribute__((always_inline)) uint16_t QuickDos(uint16_t ax) {
     __asm__ volatile(VARNEL_QUICK_INT21 : "+a"(ax), "=@ccc"(carry) : : "memory");
     return carry ? ax : 0;
 }
+// The same for a call that takes AX and DX alone, for the AX DOS gives
+// back (the version, the verify flag).
+inline __attribute__((always_inline)) uint16_t QuickDosAx(uint16_t ax, uint16_t dx = 0) {
+    __asm__ volatile(VARNEL_QUICK_INT21 : "+a"(ax) : "d"(dx) : "memory", "cc");
+    return ax;
+}
 #undef VARNEL_QUICK_INT21
 
 // n bytes from p to to: four at a time, then the rest, each a string

@@ -32,7 +32,4 @@ int32_t DosFreeSpace(uint8_t drive) {
     return (int32_t)(cluster * r.bx);
 }
 
-void DosSetVerify(bool on) {
-    DosRegs r = Call(0x2E, on ? 1 : 0);
-    DosCall(&r);
-}
+void DosSetVerify(bool on) { (void)QuickDosAx(on ? 0x2E01 : 0x2E00); }

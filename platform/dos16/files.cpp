@@ -52,8 +52,11 @@ bool TwoDots(const Str& path) {
     return true;
 }
 
-// The transfer area DOS was last given (0: its own, at the start).
-const FindState* g_transferArea = 0;
+// The transfer area DOS was last given. At the start it is DOS's own, in
+// the program segment prefix the program was started with (copied to the
+// data segment by then): it serves the look-ups that keep no entry until
+// another search has been given its own, as nobody reads their entry.
+const FindState* g_transferArea = &LookUpState;
 
 // Each search's state lives in the transfer area DOS is given, so it is
 // set again when another search's state has been current since.
@@ -378,23 +381,16 @@ uint16_t DosChDir(const Str& path) {
     if (hasDrive && path.length() == 2) dir = &here.set(path).add('.');
     // DOS takes a path that ends in a separator here, as the directory
     // before it: PathCall, which refuses one, is not used.
-    DosRegs r = Call(0x3B);
-    r.dx = Offset(dir->c_str());
-    uint16_t err = Dos(r);
+    uint16_t ax;
+    uint16_t err = QuickDos(0x3B00, 0, 0, Offset(dir->c_str()), ax);
     if (err || !hasDrive) return err;
     char letter = path.first();
     if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
-    r = Call(0x0E);
-    r.dx = (uint16_t)(letter - 'A');
-    DosCall(&r);
+    (void)QuickDosAx(0x0E00, (uint16_t)(letter - 'A'));
     return 0;
 }
 
-uint8_t DosGetDrive() {
-    DosRegs r = Call(0x19);
-    DosCall(&r);
-    return (uint8_t)((r.ax & 0xFF) + 1);
-}
+uint8_t DosGetDrive() { return (uint8_t)((QuickDosAx(0x1900) & 0xFF) + 1); }
 
 // A current directory that does not fit a string with its drive and root
 // is refused (3), never handed out cut: a cut one names another

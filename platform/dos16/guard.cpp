@@ -18,7 +18,9 @@ struct Slot {
 Slot g_copy, g_held;
 // The temporary names share the directory (a held copy's next one goes
 // beside it), so one path serves both: Temp puts a slot's mark in it.
-Str g_temp;
+// Set by TargetCreateCopy before a slot counts as made, and read only
+// for a made one.
+UNCLEARED Str g_temp;
 const uint8_t kMarkFromEnd = 5;   // the Y of VARNCOPY.$$$
 
 const Str& Temp(const Slot& s) {

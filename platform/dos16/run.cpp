@@ -16,11 +16,7 @@ const uint16_t kTailText = 0x81;
 // (60h) and Fail as an answer to a critical error.
 const uint8_t kLeastDosMajor = 3;
 
-bool DosIsRecentEnough() {
-    DosRegs r = Call(0x30);
-    DosCall(&r);
-    return (uint8_t)r.ax >= kLeastDosMajor;
-}
+bool DosIsRecentEnough() { return (uint8_t)QuickDosAx(0x3000) >= kLeastDosMajor; }
 }  // namespace
 
 // The steps of the end of a run (end.cpp), each the call of one room.
