@@ -63,10 +63,14 @@ void WriteCompletionFile() {
     // The macro reads only whether the file exists: one cut short by a
     // full disk would report success, so a failed write takes it away.
     DosGuardCopy(f.handle, name);
-    // The line and its end built whole (a command word is short): one write.
-    Str line;
-    line.set(CommandWord).add(kCompleted).add("\r\n");
-    TextWriteBytes(f, line.c_str(), line.length());
+    // The line and its end built whole in place: one write. A command
+    // word is short; the line is held to a string's capacity all the same.
+    char line[Str::Capacity + sizeof kCompleted + 2];
+    char* p = PutBytes(line, CommandWord.c_str(), CommandWord.length());
+    p = PutBytes(PutBytes(p, kCompleted, sizeof kCompleted - 1), "\r\n", 2);
+    uint16_t n = (uint16_t)(p - line);
+    if (n > Str::Capacity) n = Str::Capacity;
+    TextWriteBytes(f, line, n);
     TextClose(f);
     DosReleaseCopy();
 }

@@ -165,6 +165,24 @@ bool Qualifies(const FindState& e) { return e.name[0] != '.' && e.attr != ATTR_D
 // characters; typePattern is "*." and the file type. foundCount collects
 // the qualifying files of the whole run.
 
+// The line that ends a directory's progress line: count right-aligned in
+// three columns (wider when it has more digits), then kFound, put in
+// place at once.
+void PutCountLine(uint32_t count) {
+    static_assert(3 + 10 + sizeof kFound <= Str::Capacity, "a count line fits");
+    char digits[10];
+    char* first = digits + sizeof digits;
+    do {
+        *--first = (char)('0' + count % 10);
+        count /= 10;
+    } while (count);
+    uint8_t n = (uint8_t)(digits + sizeof digits - first);
+    char* p = PutFill(g_line.text, ' ', n < 3 ? (uint16_t)(3 - n) : 0);
+    p = PutBytes(PutBytes(p, first, n), kFound, sizeof kFound - 1);
+    *p = '\0';
+    g_line.len = (uint8_t)(p - g_line.text);
+}
+
 // The file lines of one directory and its progress line on the screen.
 void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     // The line stays open while the directory is searched. Its bytes are
@@ -183,7 +201,11 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     // that length the cut pattern selects other files or none (a text of
     // 75 with "*.WK3" searches "*.WK"), but one tree gives one list file,
     // where each DOS would otherwise answer a longer path its own way.
-    g_searchPath.set(dirText).add(typePattern).cut(DOS_MAX_PATH);
+    uint8_t m = typePattern.length();
+    if (n + m > DOS_MAX_PATH) m = (uint8_t)(DOS_MAX_PATH - n);
+    p = PutBytes(PutBytes(g_searchPath.text, dirText.c_str(), n), typePattern.c_str(), m);
+    *p = '\0';
+    g_searchPath.len = (uint8_t)(p - g_searchPath.text);
     uint32_t count = 0;
     for (uint16_t err = DosFindFirst(g_searchPath, MASK_ALL_BUT_VOLUMES, g_fileSearch); WalkGoesOn(err);
          err = DosFindNext(g_fileSearch)) {
@@ -195,7 +217,7 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
         ++count;
     }
 
-    g_line.clear().addUnsigned(count, 3).addBytes(kFound, sizeof kFound - 1);
+    PutCountLine(count);
     ConLine(g_line);
     foundCount += count;
 }
@@ -233,6 +255,15 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
         SearchTree(dirText, typePattern, foundCount);
         dirText.cut(base);
     }
+}
+
+// "*." and the file type, cut to DOS_MAX_PATH characters.
+void PutPattern(Str& pattern, const Str& type) {
+    uint8_t n = type.length();
+    if (n + 2 > DOS_MAX_PATH) n = DOS_MAX_PATH - 2;
+    char* p = PutBytes(PutBytes(pattern.text, "*.", 2), type.c_str(), n);
+    *p = '\0';
+    pattern.len = (uint8_t)(p - pattern.text);
 }
 
 }  // namespace
@@ -273,7 +304,7 @@ void FindFiles() {
     PathIn(g_dirText, start);
     Str type, pattern;
     DosArg(5, type);
-    pattern.set("*.").add(type).cut(DOS_MAX_PATH);
+    PutPattern(pattern, type);
     SearchTree(g_dirText, pattern, foundCount);
     FlushList();
     TextClose(g_list);
