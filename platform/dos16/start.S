@@ -53,13 +53,26 @@ _start:
         jb      .Lnomemory
         cmp     $__data_paragraphs, %bx
         jb      .Lnomemory
-        // The program segment prefix, copied to the start of the data
-        // segment: the command tail and the environment's segment are read
-        // there, as in a program of one segment.
+        // The parts of the program segment prefix the program reads,
+        // copied to the same offsets at the start of the data segment,
+        // where they are read as in a program of one segment: the
+        // environment's segment (word 2Ch) and the command tail (its
+        // length byte at 80h and its text), the tail in just as many
+        // double words as hold it, never past the copy's 256 bytes.
         mov     %ax, %es
-        xor     %si, %si
-        xor     %di, %di
-        mov     $64, %cx
+        mov     $0x2C, %si
+        mov     %si, %di
+        movsw
+        mov     $0x80, %si
+        mov     %si, %di
+        xor     %cx, %cx
+        mov     (%si), %cl
+        add     $4, %cx
+        shr     $2, %cx
+        cmp     $32, %cx
+        jbe     .Ltailsize
+        mov     $32, %cx
+.Ltailsize:
         rep movsl
         mov     %ax, %ds
         // The stack above the BSS, with the room the build measured.
