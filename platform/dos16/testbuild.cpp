@@ -40,13 +40,36 @@ uint16_t StackUsed() {
 }
 
 // Where the records go: the screen (ScreenPut). Each record is built
-// whole in a string the caller already has and handed over in one piece:
+// whole in place in a buffer the caller has and handed over in one piece:
 // it goes out with the screen text gathered before it, or in one write
-// of its own when there is none.
+// of its own when there is none. The writers below return the position
+// after what they put.
 bool (*g_screen)(const char* p, uint16_t n);
 
-void RecordStart(Str& record, char kind) { record.add('\x01').add(kind); }
-void RecordEnd(Str& record) { record.add('\x02'); }
+// Room for the records of one piece: each number has at most 10 digits.
+const uint16_t kRecordRoom = 48;
+
+char* RecordStart(char* at, char kind) {
+    at[0] = '\x01';
+    at[1] = kind;
+    return at + 2;
+}
+
+// v in decimal.
+char* PutNumber(char* at, uint32_t v) {
+    char digits[10];
+    char* first = digits + sizeof digits;
+    do *--first = (char)('0' + v % 10);
+    while (v /= 10);
+    return PutBytes(at, first, (uint16_t)(digits + sizeof digits - first));
+}
+
+// A number and the byte that ends the record.
+char* RecordEnd(char* at, uint32_t v) {
+    at = PutNumber(at, v);
+    *at = '\x02';
+    return at + 1;
+}
 
 // The environment is scanned once, at the start, for the variables of
 // the test build: where each one's value starts in the environment's
@@ -108,12 +131,9 @@ bool Environment(Variable v, Str& value) {
 }  // namespace
 
 void ConPause(uint16_t milliseconds) {
-    Str record;
-    record.clear();
-    RecordStart(record, 'P');
-    record.addUnsigned(milliseconds);
-    RecordEnd(record);
-    g_screen(record.c_str(), record.length());
+    char record[kRecordRoom];
+    char* end = RecordEnd(RecordStart(record, 'P'), milliseconds);
+    g_screen(record, (uint16_t)(end - record));
 }
 
 namespace {
@@ -182,23 +202,18 @@ void StackPaint() {
 // The stack's record, if measured, and the end record, in one piece:
 // handed to the screen before its last flush (ProgramExit).
 void EndRecord(uint8_t code) {
-    Str e;
-    e.clear();
-    if (g_stackMeasured) {
-        RecordStart(e, 'S');
-        e.addUnsigned(StackUsed());
-        RecordEnd(e);
-    }
-    RecordStart(e, 'E');
-    e.addUnsigned(code)
-        .add(',')
-        .addUnsigned(g_inputTaken)
-        .add(',')
-        .add(DosGetVerify() ? '1' : '0')
-        .add(',')
-        .add(g_inputEnded ? '1' : '0');
-    RecordEnd(e);
-    g_screen(e.c_str(), e.length());
+    char e[kRecordRoom];
+    char* at = e;
+    if (g_stackMeasured) at = RecordEnd(RecordStart(at, 'S'), StackUsed());
+    at = PutNumber(RecordStart(at, 'E'), code);
+    *at++ = ',';
+    at = PutNumber(at, g_inputTaken);
+    at[0] = ',';
+    at[1] = DosGetVerify() ? '1' : '0';
+    at[2] = ',';
+    at[3] = g_inputEnded ? '1' : '0';
+    at[4] = '\x02';
+    g_screen(e, (uint16_t)(at + 5 - e));
 }
 
 void RecordsTo(bool (*screen)(const char* p, uint16_t n)) { g_screen = screen; }
