@@ -98,13 +98,13 @@ void RefuseWildcards(uint8_t first, uint8_t last) {
     }
 }
 
-void RemoveStaleCompletionFile() {
-    Str name;
-    DosArg(3, name);
-    RefuseWildcard(name);  // a wildcard there would reach the deletion below
-    if (!AsCompletionName(name)) return;
-    if (!DosExists(name, MASK_ANY_ENTRY)) return;
-    MustDos(DeleteAnyFile(name));
+// prefix is argument 3; it is the completion file's name while it is
+// looked for, and is given back as it was.
+void RemoveStaleCompletionFile(Str& prefix) {
+    RefuseWildcard(prefix);  // a wildcard there would reach the deletion below
+    if (!AsCompletionName(prefix)) return;
+    if (DosExists(prefix, MASK_ANY_ENTRY)) MustDos(DeleteAnyFile(prefix));
+    prefix.cut(prefix.length() - 3);
 }
 
 // --------------------------------------------------------- drive check
@@ -229,14 +229,14 @@ void SetCommandWord() {
 // The first argument after the result files' name (argument 3), which
 // RemoveStaleCompletionFile has looked at already.
 const uint8_t kAfterResultName = 4;
-// The last argument each command takes as a name.
-const uint8_t kDirectoryOnly = 4;    // FINDFILES, DELDIR, NEWDIR: the directory
+// The last argument each command takes as a name. FINDFILES, DELDIR and
+// NEWDIR take just the directory, argument 4, which the caller has.
 const uint8_t kTwoDirectories = 5;   // COPYDIR: the source and destination
 const uint8_t kWorksheetNames = 7;   // COPY, MOVE, DUPL, RENAME: up to the type
 
-void Dispatch() {
+void Dispatch(const Str& directory) {
     if (CommandWord.equals("FINDFILES")) {
-        RefuseWildcards(kAfterResultName, kDirectoryOnly);
+        RefuseWildcard(directory);
         FindFiles();
     } else if (CommandWord.equals("COPY") || CommandWord.equals("MOVE")) {
         RefuseWildcards(kAfterResultName, kWorksheetNames);
@@ -248,7 +248,7 @@ void Dispatch() {
         RefuseWildcards(kAfterResultName, kWorksheetNames);
         Rename();
     } else if (CommandWord.equals("DELDIR")) {
-        RefuseWildcards(kAfterResultName, kDirectoryOnly);
+        RefuseWildcard(directory);
         DeleteDirectory();
     } else if (CommandWord.equals("COPYDIR")) {
         RefuseWildcards(kAfterResultName, kTwoDirectories);
@@ -257,7 +257,7 @@ void Dispatch() {
         CheckDrive(DestDir);
         CopyDirectory();
     } else if (CommandWord.equals("NEWDIR")) {
-        RefuseWildcards(kAfterResultName, kDirectoryOnly);
+        RefuseWildcard(directory);
         NewDirectory();
     }
 }
@@ -280,7 +280,9 @@ void VarnhlpMain() {
     DosArg(1, arg);
     if (arg.empty()) ProgramExit(0);
     ConEndLine();
-    RemoveStaleCompletionFile();
+    Str prefix;
+    DosArg(3, prefix);
+    RemoveStaleCompletionFile(prefix);
     DosArg(4, arg);
     if (arg.empty()) {
         ConEndLine();
@@ -289,12 +291,10 @@ void VarnhlpMain() {
         ConPause(3000);
         ProgramExit(0);
     }
-    Str prefix;
-    DosArg(3, prefix);
     CheckDrive(prefix);
     // A directory on the prefix's drive is on a drive found ready just now.
     if (prefix.empty() || arg.first() != prefix.first()) CheckDrive(arg);
     SetCommandWord();
-    Dispatch();
+    Dispatch(arg);
     Close(2000);
 }
