@@ -16,9 +16,15 @@
 namespace {
 
 const uint16_t kEnvironmentSegment = 0x2C;   // its word in the PSP
-const char kFreeVariable[] = "VARNEL_FREE=";
-const char kStackVariable[] = "VARNEL_STACK=";
-const char kFindFailVariable[] = "VARNEL_FINDFAIL=";
+constexpr char kFreeVariable[] = "VARNEL_FREE=";
+constexpr char kStackVariable[] = "VARNEL_STACK=";
+constexpr char kFindFailVariable[] = "VARNEL_FINDFAIL=";
+// The letter every one of them starts with: a string of the environment
+// that starts with another is passed over at once.
+const char kVariablesStart = 'V';
+static_assert(kFreeVariable[0] == kVariablesStart && kStackVariable[0] == kVariablesStart &&
+                  kFindFailVariable[0] == kVariablesStart,
+              "the variables share their first letter");
 const uint8_t kPaint = 0xA5;
 extern "C" char __bss_end[];
 extern "C" char __stack_top[];   // the stack pointer at the start (com.ld)
@@ -103,14 +109,14 @@ void ScanEnvironment() {
     uint16_t fs;
     __asm__ volatile("movw %%fs, %0\n\tmovw %1, %%fs" : "=&r"(fs) : "r"(g_environment) : "memory");
     uint16_t at = 0;
-    while (EnvByte(at) != 0 && at < 0x7FFF) {
+    for (uint8_t c; (c = EnvByte(at)) != 0 && at < 0x7FFF; at = PastString(at)) {
+        if (c != kVariablesStart) continue;
         for (uint8_t v = 0; v < kVariableCount; ++v) {
             const char* nameIs = kVariables[v];
             uint16_t i = 0;
             while (nameIs[i] && EnvByte((uint16_t)(at + i)) == (uint8_t)nameIs[i]) ++i;
             if (nameIs[i] == '\0' && !g_valueAt[v]) g_valueAt[v] = (uint16_t)(at + i);
         }
-        at = PastString(at);
     }
     __asm__ volatile("movw %0, %%fs" : : "r"(fs) : "memory");
 }
