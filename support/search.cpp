@@ -240,7 +240,10 @@ void SearchTree(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
 // which ends in its separator.
 void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundCount) {
     uint8_t base = dirText.length();
-    dirText.addBytes("*.", 2);
+    // The pattern of names without extension, put in place with its zero.
+    static_assert(DOS_MAX_PATH + 2 <= Str::Capacity, "a directory text and its pattern fit");
+    PutBytes(dirText.text + base, "*.", 3);
+    dirText.len = (uint8_t)(base + 2);
     FindState st;
     uint16_t err = DosFindFirst(dirText, MASK_ALL_BUT_VOLUMES, st);
     dirText.cut(base);
