@@ -165,6 +165,10 @@ bool Qualifies(const FindState& e) { return e.name[0] != '.' && e.attr != ATTR_D
 // characters; typePattern is "*." and the file type. foundCount collects
 // the qualifying files of the whole run.
 
+// PutBytes kept out of line, for the lines put together once a directory:
+// a copy of a length known only at run time is long code when inlined.
+__attribute__((noinline)) char* PutRun(char* at, const char* p, uint16_t n) { return PutBytes(at, p, n); }
+
 // The line that ends a directory's progress line: count right-aligned in
 // three columns (wider when it has more digits), then kFound, put in
 // place at once.
@@ -177,8 +181,8 @@ void PutCountLine(uint32_t count) {
         count /= 10;
     } while (count);
     uint8_t n = (uint8_t)(digits + sizeof digits - first);
-    char* p = PutFill(g_line.text, ' ', n < 3 ? (uint16_t)(3 - n) : 0);
-    p = PutBytes(PutBytes(p, first, n), kFound, sizeof kFound - 1);
+    char* p = PutFill(g_line.text, ' ', 3) - (n < 3 ? n : 3);
+    p = PutBytes(PutRun(p, first, n), kFound, sizeof kFound - 1);
     *p = '\0';
     g_line.len = (uint8_t)(p - g_line.text);
 }
@@ -203,7 +207,7 @@ void SearchDirectory(const Str& dirText, const Str& typePattern, uint32_t& found
     // where each DOS would otherwise answer a longer path its own way.
     uint8_t m = typePattern.length();
     if (n + m > DOS_MAX_PATH) m = (uint8_t)(DOS_MAX_PATH - n);
-    p = PutBytes(PutBytes(g_searchPath.text, dirText.c_str(), n), typePattern.c_str(), m);
+    p = PutRun(PutRun(g_searchPath.text, dirText.c_str(), n), typePattern.c_str(), m);
     *p = '\0';
     g_searchPath.len = (uint8_t)(p - g_searchPath.text);
     uint32_t count = 0;
@@ -264,7 +268,7 @@ void SearchSubdirectories(Str& dirText, const Str& typePattern, uint32_t& foundC
 void PutPattern(Str& pattern, const Str& type) {
     uint8_t n = type.length();
     if (n + 2 > DOS_MAX_PATH) n = DOS_MAX_PATH - 2;
-    char* p = PutBytes(PutBytes(pattern.text, "*.", 2), type.c_str(), n);
+    char* p = PutRun(PutBytes(pattern.text, "*.", 2), type.c_str(), n);
     *p = '\0';
     pattern.len = (uint8_t)(p - pattern.text);
 }
