@@ -411,9 +411,12 @@ void WriteMenu(int16_t first) {
     ConLine("There are a total of ", ConNum(g_count), " files on ", SourceDir, ", the source directory.");
     ConLine("To see more files, enter \"N\" for the next list, \"P\" for the previous list.");
     ConEndLine();
-    // Each entry right of its number, the numbers ending in column 12.
-    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n)
-        ConLine(n < 10 ? "           " : "          ", ConNum(n), "  ", g_entries[n - 1].text);
+    // Each entry right of its number, the numbers ending in column 12:
+    // each indent a text of its own, measured when the program is built.
+    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
+        if (n < 10) ConLine("           ", ConNum(n), "  ", g_entries[n - 1].text);
+        else ConLine("          ", ConNum(n), "  ", g_entries[n - 1].text);
+    }
     ConEndLine();
 }
 
