@@ -223,18 +223,17 @@ bool IsMarked(uint8_t n) {
 }
 
 // Byte-wise on unsigned codes; a text that begins a longer one sorts first.
-int CompareEntry(const MenuEntry& e, const char* name) {
-    for (uint8_t i = 0;; ++i) {
-        unsigned char a = i < e.len ? (unsigned char)e.text[i] : 0;
-        unsigned char b = (unsigned char)name[i];
-        if (a != b || a == 0) return (int)a - (int)b;
-    }
+// While the menu is collected every entry is an 8.3 name, as the listed
+// name is: the entry and its zero lie within the name's 13 bytes.
+int CompareEntry(const MenuEntry& e, const char (&name)[13]) {
+    uint8_t n = e.len < sizeof name - 1 ? e.len : (uint8_t)(sizeof name - 1);
+    return __builtin_memcmp(e.text, name, n + 1u);
 }
 
 // Puts a name into its sorted place. With the menu full, a name that sorts
 // after every entry is left out, and otherwise the last entry makes room,
 // so the menu holds the first 100 names in sorted order.
-void InsertSorted(const char* name) {
+void InsertSorted(const char (&name)[13]) {
     // The first entry that does not sort before the name, by halving: a
     // directory mostly lists its names in the order they were made, so a
     // walk from the first entry would compare with nearly every one. For
