@@ -202,7 +202,7 @@ uint32_t g_matching;
 
 void EntryText(uint8_t n, Str& out) {
     const MenuEntry& e = g_entries[n - 1];
-    out.clear().add(e.text, e.len);
+    out.clear().addBytes(e.text, e.len);  // a name holds no zero
 }
 
 // Marks an entry copied: its name filled to 12 characters, then
