@@ -175,18 +175,10 @@ Str& Str::substr(const Str& s, uint8_t from, uint8_t count) {
     return *this;
 }
 
-bool Str::sameBytes(const char* s, uint16_t n) const {
-    for (uint16_t i = 0; i < n; ++i)
-        if (s[i] != text[i]) return false;
-    return true;
-}
+// One string instruction on DOS, where a byte loop costs five a byte.
+bool Str::sameBytes(const char* s, uint16_t n) const { return __builtin_memcmp(s, text, n) == 0; }
 
-bool Str::equals(const Str& s) const {
-    if (s.len != len) return false;
-    for (uint8_t i = 0; i < len; ++i)
-        if (s.text[i] != text[i]) return false;
-    return true;
-}
+bool Str::equals(const Str& s) const { return s.len == len && sameBytes(s.text, len); }
 
 int Str::compare(const Str& s) const {
     uint8_t n = len < s.len ? len : s.len;

@@ -1,14 +1,8 @@
 #include "common.h"
 
-namespace {
-// The one search state of every look-up: in one place, DOS's transfer
-// area needs setting again only after a listing's search.
-FindState g_lookUp;
-}  // namespace
-
+// A look-up that keeps no entry: it shares the platform's search state.
 uint16_t FindError(const Str& path, uint8_t mask) {
-    FindState& st = g_lookUp;
-    uint16_t err = DosFindFirst(path, mask, st);
+    uint16_t err = DosFindFirst(path, mask, LookUpState);
     (void)SearchGoesOn(err);
     return err;
 }

@@ -202,7 +202,7 @@ uint32_t g_matching;
 
 void EntryText(uint8_t n, Str& out) {
     const MenuEntry& e = g_entries[n - 1];
-    out.clear().add(e.text, e.len);
+    out.clear().addBytes(e.text, e.len);  // a name holds no zero
 }
 
 // Marks an entry copied: its name filled to 12 characters, then
@@ -223,18 +223,17 @@ bool IsMarked(uint8_t n) {
 }
 
 // Byte-wise on unsigned codes; a text that begins a longer one sorts first.
-int CompareEntry(const MenuEntry& e, const char* name) {
-    for (uint8_t i = 0;; ++i) {
-        unsigned char a = i < e.len ? (unsigned char)e.text[i] : 0;
-        unsigned char b = (unsigned char)name[i];
-        if (a != b || a == 0) return (int)a - (int)b;
-    }
+// While the menu is collected every entry is an 8.3 name, as the listed
+// name is: the entry and its zero lie within the name's 13 bytes.
+int CompareEntry(const MenuEntry& e, const char (&name)[13]) {
+    uint8_t n = e.len < sizeof name - 1 ? e.len : (uint8_t)(sizeof name - 1);
+    return __builtin_memcmp(e.text, name, n + 1u);
 }
 
 // Puts a name into its sorted place. With the menu full, a name that sorts
 // after every entry is left out, and otherwise the last entry makes room,
 // so the menu holds the first 100 names in sorted order.
-void InsertSorted(const char* name) {
+void InsertSorted(const char (&name)[13]) {
     // The first entry that does not sort before the name, by halving: a
     // directory mostly lists its names in the order they were made, so a
     // walk from the first entry would compare with nearly every one. For
@@ -411,9 +410,12 @@ void WriteMenu(int16_t first) {
     ConLine("There are a total of ", ConNum(g_count), " files on ", SourceDir, ", the source directory.");
     ConLine("To see more files, enter \"N\" for the next list, \"P\" for the previous list.");
     ConEndLine();
-    // Each entry right of its number, the numbers ending in column 12.
-    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n)
-        ConLine(n < 10 ? "           " : "          ", ConNum(n), "  ", g_entries[n - 1].text);
+    // Each entry right of its number, the numbers ending in column 12:
+    // each indent a text of its own, measured when the program is built.
+    for (int16_t n = first; n < first + kPageEntries && n <= g_count; ++n) {
+        if (n < 10) ConLine("           ", ConNum(n), "  ", g_entries[n - 1].text);
+        else ConLine("          ", ConNum(n), "  ", g_entries[n - 1].text);
+    }
     ConEndLine();
 }
 

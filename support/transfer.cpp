@@ -57,11 +57,13 @@ bool CompanionForCopy(const CompanionRule& rule, const Str& sheetSource, uint16_
     Str path;
     path.set(sheetSource);
     for (unsigned i = 0; i < 3 && rule.copyProbes[i]; ++i) {
+        const char* probe = rule.copyProbes[i];
+        uint16_t n = StrLen(probe);   // measured once for its three uses
         // The worksheet itself is not its own companion: it would be
         // copied twice, and a move would delete it twice.
-        if (upperType.equals(rule.copyProbes[i])) continue;
-        path.cut(stem).add(rule.copyProbes[i]);
-        if (DosExists(path, MASK_PLAIN_FILES)) ext.set(rule.copyProbes[i]);
+        if (upperType.length() == n && upperType.sameBytes(probe, n)) continue;
+        path.cut(stem).addBytes(probe, n);
+        if (DosExists(path, MASK_PLAIN_FILES)) ext.clear().addBytes(probe, n);
     }
     return !ext.empty();
 }

@@ -263,8 +263,20 @@ static_assert(DOS_MOST_BYTES == 0x7fffffff, "the sum's cap in DosFindSizes");
 
 // ------------------------------------------------------------------ files
 
+namespace {
+// The last name DosCreate let through. Its looks depend on the name
+// alone, so a name created again (a completion file, once a copy) is
+// not looked at again.
+UNCLEARED Str g_created;   // read only while g_createdKnown
+bool g_createdKnown = false;
+}  // namespace
+
 uint16_t DosCreate(const Str& path, FileHandle& h) {
-    if (NewNameRefused(path) || EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
+    if (!g_createdKnown || !path.equals(g_created)) {
+        if (NewNameRefused(path) || EndsInSeparator(path)) return DOS_PATH_NOT_FOUND;
+        g_created.set(path);
+        g_createdKnown = true;
+    }
     return CreateAsBuilt(path, h);
 }
 
