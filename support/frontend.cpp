@@ -44,7 +44,7 @@ void ResetRequest() {
 // empty (a bare ".OK" in the current directory would name nobody's result).
 bool AsCompletionName(Str& name) {
     if (name.empty()) return false;
-    AddResultType(name, ".OK");
+    name.add(".OK");
     return true;
 }
 

@@ -298,7 +298,7 @@ void FindFiles() {
     // The name is used whole: a cut one would leave the list file where
     // the worksheet does not look while the completion file says success.
     DosArg(3, arg);
-    AddResultType(arg, ".LST");
+    arg.add(".LST");
     TextCreate(g_list, arg);
     // The lines that say what the file is, in the block as one piece.
     static const char kHeader[] =

@@ -27,18 +27,6 @@ extern uint8_t SameDirectories;
 // The whole program: start-up, one command, closing. Ends the program.
 void VarnhlpMain();
 
-// A result file's name: the result prefix (a word of the command tail)
-// followed by the file type given with its dot, as an append would make
-// it; put in place at once when it fits, as a word of the tail always does.
-template <uint16_t N> void AddResultType(Str& name, const char (&type)[N]) {
-    if (name.len + (N - 1) > Str::Capacity) {
-        name.add(type);
-        return;
-    }
-    __builtin_memcpy(name.text + name.len, type, N);
-    name.len = (uint8_t)(name.len + (N - 1));
-}
-
 // ------------------------------------------------------------ front end
 // The completion file: argument 3 and ".OK", holding the command word and
 // " procedure completed successfully"; none when argument 3 is empty.
